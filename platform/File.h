@@ -1,0 +1,57 @@
+// An open file descriptor that closes itself.
+//
+// Open() resolves the game path first (see GamePath.h), so every caller gets the
+// case-insensitive lookup. Reads and writes retry after signals and short transfers. A failed
+// open leaves an invalid File whose Error() holds the errno value. Not shared between threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+class File {
+ public:
+  enum class Mode {
+    kRead,       // existing file, read only
+    kWrite,      // create or truncate, write only
+    kReadWrite,  // create when missing, keep contents
+    kAppend,     // create when missing, every write at the end
+  };
+
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  static File Open(std::string_view gamePath, Mode mode);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+  int Error() const { return error_; }
+
+  // Reads until `size` bytes or the end of the file; returns the count, or -1 on error.
+  int64_t Read(void* buffer, size_t size);
+  // Same at an absolute offset, without moving the file position.
+  int64_t ReadAt(void* buffer, size_t size, uint64_t offset);
+  bool WriteAll(const void* data, size_t size);
+  bool WriteAllAt(const void* data, size_t size, uint64_t offset);
+  // Size in bytes, or -1.
+  int64_t Size() const;
+  bool Seek(uint64_t offset);
+  bool Truncate(uint64_t size);
+  bool Sync();
+  // Closes now; false when the kernel reported a delayed write error.
+  bool Close();
+
+ private:
+  explicit File(int fd, int error) : fd_(fd), error_(error) {}
+
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+}  // namespace platform

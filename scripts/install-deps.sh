@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the demo need. Idempotent and quiet
+# when everything is already present.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  clang-14 libclang-rt-14-dev            # sanitizer and fuzzer build
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libglib2.0-dev libglib2.0-dev-bin      # GResource for embedded resources
+  libcurl4-openssl-dev rapidjson-dev libssl-dev libsodium-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxres-dev
+  zlib1g-dev libdeflate-dev              # peers for codec tests and benchmarks only
+  nginx vsftpd python3-pyftpdlib curl rsync
+  xvfb xauth imagemagick desktop-file-utils xdg-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == installed ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

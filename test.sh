@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs every test twice: an optimised build with GCC, then a build with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer that also runs each fuzz target briefly on its
+# committed corpus.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh
+
+jobs=$(nproc)
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/release
+ctest --test-dir build/release --output-on-failure -j"$jobs"
+
+CC=clang-14 CXX=clang++-14 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DLAUNCHER_SANITIZE=ON -DLAUNCHER_FUZZ=ON -DLAUNCHER_BENCH=OFF >/dev/null
+cmake --build build/sanitize
+ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
