@@ -2,6 +2,7 @@
 
 find_package(GTest REQUIRED)
 include(GoogleTest)
+include(Subfolders)
 
 # launcher_library(NAME SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 function(launcher_library name)
