@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 namespace core {
 
@@ -15,6 +16,17 @@ class NedAllocatedObject {
   static void* operator new[](std::size_t size) noexcept;
   static void operator delete(void* p) noexcept;
   static void operator delete[](void* p) noexcept;
+  // The explicit nothrow forms mean the same; declared so `new (std::nothrow)` still compiles.
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return operator new(size);
+  }
+  static void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return operator new[](size);
+  }
+  static void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+  static void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    operator delete[](p);
+  }
 };
 
 }  // namespace core
