@@ -1,0 +1,124 @@
+#include "platform/FileSystem.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/GamePath.h"
+
+namespace platform {
+namespace {
+
+int ErrnoOf(int rc) { return rc == 0 ? 0 : errno; }
+
+CalendarTime FromTm(const struct tm& tm) {
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+          tm.tm_min,         tm.tm_sec,     tm.tm_wday};
+}
+
+}  // namespace
+
+PathInfo GetPathInfo(std::string_view gamePath) {
+  PathInfo info;
+  struct stat st;
+  if (lstat(ResolveGamePath(gamePath).c_str(), &st) != 0) return info;
+  info.kind = S_ISREG(st.st_mode)   ? PathKind::kFile
+              : S_ISDIR(st.st_mode) ? PathKind::kFolder
+                                    : PathKind::kOther;
+  info.readOnly = (st.st_mode & S_IWUSR) == 0;
+  info.size = static_cast<uint64_t>(st.st_size);
+  info.writeTime = st.st_mtim.tv_sec;
+  info.accessTime = st.st_atim.tv_sec;
+  info.changeTime = st.st_ctim.tv_sec;
+  return info;
+}
+
+PathKind GetPathKind(std::string_view gamePath) { return GetPathInfo(gamePath).kind; }
+
+int MakeFolder(std::string_view gamePath) {
+  return ErrnoOf(mkdir(ResolveGamePath(gamePath).c_str(), 0755));
+}
+
+int RemoveFile(std::string_view gamePath) {
+  return ErrnoOf(unlink(ResolveGamePath(gamePath).c_str()));
+}
+
+int RemoveFolder(std::string_view gamePath) {
+  return ErrnoOf(rmdir(ResolveGamePath(gamePath).c_str()));
+}
+
+int ClearReadOnly(std::string_view gamePath) {
+  const std::string path = ResolveGamePath(gamePath);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno;
+  if (S_ISLNK(st.st_mode)) return 0;
+  return ErrnoOf(chmod(path.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR));
+}
+
+int SetWriteTime(std::string_view gamePath, int64_t seconds) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = 0;
+  return ErrnoOf(utimensat(AT_FDCWD, ResolveGamePath(gamePath).c_str(), times, 0));
+}
+
+FolderListing::FolderListing(std::string_view gamePath) : path_(ResolveGamePath(gamePath)) {
+  dir_ = opendir(path_.empty() ? "." : path_.c_str());
+}
+
+FolderListing::~FolderListing() {
+  if (dir_) closedir(static_cast<DIR*>(dir_));
+}
+
+bool FolderListing::Next(Entry* entry) {
+  if (!dir_) return false;
+  while (const dirent* d = readdir(static_cast<DIR*>(dir_))) {
+    const std::string_view name(d->d_name);
+    if (name == "." || name == "..") continue;
+    entry->name = name;
+    if (d->d_type == DT_UNKNOWN) {
+      struct stat st;
+      const std::string full = path_ + "/" + entry->name;
+      entry->isFolder = lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    } else {
+      entry->isFolder = d->d_type == DT_DIR;
+    }
+    return true;
+  }
+  return false;
+}
+
+int64_t LocalCalendarToSeconds(int year, int month, int day, int hour, int minute, int second) {
+  struct tm tm = {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = 0;
+  return static_cast<int64_t>(mktime(&tm));
+}
+
+CalendarTime UtcCalendar(int64_t seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm tm = {};
+  gmtime_r(&t, &tm);
+  return FromTm(tm);
+}
+
+CalendarTime LocalCalendar(int64_t seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm tm = {};
+  localtime_r(&t, &tm);
+  return FromTm(tm);
+}
+
+int64_t Now() { return static_cast<int64_t>(time(nullptr)); }
+
+}  // namespace platform

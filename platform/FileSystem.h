@@ -1,0 +1,76 @@
+// File-system chores on game paths (see GamePath.h for how a game path is resolved).
+//
+// Plain functions over POSIX calls; results are values, errno values where a caller may want
+// to report them. Symbolic links are never followed by the tree operations: a link is an
+// entry like a file. Thread-safe; no state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class PathKind { kMissing, kFile, kFolder, kOther };
+
+struct PathInfo {
+  PathKind kind = PathKind::kMissing;
+  bool readOnly = false;     // the owner may not write it
+  uint64_t size = 0;
+  int64_t writeTime = 0;     // seconds since 1970-01-01 UTC
+  int64_t accessTime = 0;
+  int64_t changeTime = 0;    // status change: the nearest Linux has to a creation time
+};
+
+// The entry's kind and times without following a final symbolic link.
+PathInfo GetPathInfo(std::string_view gamePath);
+PathKind GetPathKind(std::string_view gamePath);
+
+// 0 or errno.
+int MakeFolder(std::string_view gamePath);
+int RemoveFile(std::string_view gamePath);
+int RemoveFolder(std::string_view gamePath);  // empty folders only
+// Makes the file a plain writable file again (the owner may read and write it): 0 or errno.
+int ClearReadOnly(std::string_view gamePath);
+// Sets the modification time (seconds since 1970-01-01 UTC): 0 or errno.
+int SetWriteTime(std::string_view gamePath, int64_t seconds);
+
+// One folder's entries, "." and ".." left out, in the order the kernel lists them.
+class FolderListing {
+ public:
+  struct Entry {
+    std::string name;
+    bool isFolder = false;  // a real folder, not a link to one
+  };
+
+  // An unreadable or missing folder gives a listing that is not open.
+  explicit FolderListing(std::string_view gamePath);
+  ~FolderListing();
+  FolderListing(const FolderListing&) = delete;
+  FolderListing& operator=(const FolderListing&) = delete;
+
+  bool IsOpen() const { return dir_ != nullptr; }
+  // The next entry; false when the listing is exhausted.
+  bool Next(Entry* entry);
+
+ private:
+  std::string path_;
+  void* dir_ = nullptr;  // DIR*
+};
+
+// Seconds since 1970-01-01 UTC of the calendar fields read as local time with daylight
+// saving off (mktime with tm_isdst = 0).
+int64_t LocalCalendarToSeconds(int year, int month, int day, int hour, int minute, int second);
+
+// UTC calendar fields of a time.
+struct CalendarTime {
+  int year, month, day, hour, minute, second, weekday;  // weekday 0 = Sunday
+};
+CalendarTime UtcCalendar(int64_t seconds);
+CalendarTime LocalCalendar(int64_t seconds);
+
+// Seconds since 1970-01-01 UTC now.
+int64_t Now();
+
+}  // namespace platform
