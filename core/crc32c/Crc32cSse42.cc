@@ -7,8 +7,8 @@
 // state(A)*x^(16L) + state(B)*x^(8L) + state(C) modulo the polynomial, for stripes of L bytes.
 // Multiplying by x^(8L) is one carry-less multiply by the constant x^(8L-33) followed by a crc32
 // of the 64-bit product, which reduces it and contributes the missing x^32; the remaining x^1
-// comes from the bit-reflected layout of the product. Long stripes keep the merge cost
-// negligible on big buffers; short stripes catch what is left before the plain loop.
+// comes from the bit-reflected layout of the product. Each block costs two such merges, so
+// stripes are as long as the remaining data allows.
 #include <nmmintrin.h>
 #include <wmmintrin.h>
 
@@ -20,7 +20,10 @@ namespace core::crc32c {
 namespace {
 
 constexpr uint32_t kPolynomial = 0x82F63B78;
-constexpr size_t kLongStripe = 8192;
+// Stripes of 64 KiB keep the hardware prefetchers on long sequential runs (with 8 KiB stripes a
+// 64 MiB buffer ran about a third slower); the shorter sizes catch what is left.
+constexpr size_t kLongStripe = 65536;
+constexpr size_t kMediumStripe = 4096;
 constexpr size_t kShortStripe = 256;
 
 // a * b modulo the polynomial, both bit-reflected (bit 31 holds the coefficient of x^0).
@@ -93,6 +96,7 @@ uint32_t ExtendSse42(uint32_t crc, const uint8_t* data, size_t size) {
     --size;
   }
   ThreeStripes<kLongStripe>(state, p, size);
+  ThreeStripes<kMediumStripe>(state, p, size);
   ThreeStripes<kShortStripe>(state, p, size);
   uint64_t wide = state;
   for (; size >= 8; size -= 8, p += 8) wide = _mm_crc32_u64(wide, Load64(p));

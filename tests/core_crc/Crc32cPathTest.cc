@@ -81,9 +81,9 @@ TEST_P(Crc32cPathTest, ContinuesAFinishedChecksum) {
 }
 
 TEST_P(Crc32cPathTest, LongBuffersAcrossBlockSizesMatchBytewise) {
-  // Around one and two blocks of three 256-byte and three 8 KiB stripes, plus a few MiB.
-  const size_t lengths[] = {767,   768,   769,   1536,  24575,           24576,
-                            24577, 25351, 49152, 49159, 3 * 1048576 + 77};
+  // Around blocks of three stripes of 256 bytes, 4 KiB and 64 KiB, mixes of them, a few MiB.
+  const size_t lengths[] = {767,    768,    769,    1536,   12287,          12288,           12289,
+                            196607, 196608, 196609, 209671, 3 * 196608 + 7, 3 * 1048576 + 77};
   const std::vector<uint8_t> data = RandomBytes(3 * 1048576 + 77 + 8);
   for (size_t length : lengths) {
     for (size_t offset : {size_t{0}, size_t{3}}) {
