@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -53,5 +54,13 @@ class File {
   int fd_ = -1;
   int error_ = 0;
 };
+
+}  // namespace platform
+
+namespace platform {
+
+// Reads a whole file of at most `maxBytes` into `out`. False when it cannot be opened or read,
+// or is larger than `maxBytes` (then `out` is left empty).
+bool ReadFileBytes(std::string_view gamePath, std::string* out, size_t maxBytes);
 
 }  // namespace platform

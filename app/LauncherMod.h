@@ -1,0 +1,47 @@
+// "LauncherMod.ini": transfer tuning and login addresses, from the working folder.
+//
+// Each line is searched for the first key of the table below, in the table's order, anywhere
+// in the line (case-sensitive), so a line naming "OPT_CONNECTTIMEOUT" is never taken for
+// "OPT_TIMEOUT". The value starts after the first "=", skipping further "=" and blanks;
+// integers are read as leading decimal digits (none gives 0), texts run to the line end.
+// Lines that are empty or start with "#" or a line break, lines without a key and lines
+// without "=" are skipped; a missing file keeps the defaults. Lines are taken in pieces of at
+// most 1023 bytes, as the launcher always has.
+//
+// The process-wide values are read once per patch session by the engine's construction on
+// the user-interface thread, before the worker that reads them starts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace app {
+
+struct LauncherModSettings {
+  int connectMode = 2;  // 0 FTP, 1 HTTP, 2 FTP with HTTP every tenth retry, 3 the reverse,
+                        // 4 alternate on every retry
+  int ftpUseEpsv = 1;
+  int noSignal = 1;
+  int header = 0;
+  int connectTimeout = 5;  // seconds
+  int timeout = 60;        // seconds
+  int forbidReuse = 0;
+  std::string noProxy = "*";
+  std::string webLogin;  // the login defaults come from the deployment settings
+  std::string steamLoginApi2;
+  std::string steamLoginApi3;
+  std::string steamClientId;
+  std::string steamRedirectUri;
+};
+
+// The defaults, login addresses from core::Deployment().
+LauncherModSettings DefaultLauncherMod();
+
+// Applies the lines of `text` to `settings`.
+void ParseLauncherMod(std::string_view text, LauncherModSettings* settings);
+
+// Resets the process-wide values to their defaults, then reads "./LauncherMod.ini".
+void ReadLauncherMod();
+const LauncherModSettings& LauncherMod();
+
+}  // namespace app

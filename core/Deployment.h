@@ -1,0 +1,50 @@
+// What one deployment of the launcher is configured with: the built-in patch server and zone,
+// the login addresses, and the passwords and keys shared with the game and the patch server.
+//
+// Every such value lives here, once. The defaults are placeholders under the reserved
+// ".example" domain and the values the game's files are made with; an operator overrides any
+// of them with a "deployment.ini" beside the launcher (lines "Key=Value", "#" comments), read
+// by the start-up. Secrets are never logged.
+//
+// Set the values before any worker thread starts; afterwards they are only read.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace core {
+
+struct DeploymentSettings {
+  // Server record (the built-in values of "UpgradeClient.bin" and "locale.info").
+  std::string patchServer = "patch.moonridge.example/moonridge";
+  std::string remoteFolder = "release";
+  std::string zoneLabel = "UpgradeClient US";
+  bool packMode = true;
+  // Password of the enciphered server record.
+  std::string recordPassword = "quartzpen";
+  // Password of the enciphered data packages on the patch server.
+  std::string dataPackagePassword = "dawn_owl";
+  // Key of the pack's key block file: 7 ASCII letters, shared with the game client.
+  std::string packBlockKey = "pakseal";
+  // Login defaults of "LauncherMod.ini".
+  std::string steamClientId = "moonridge-launcher-client-000000000000001";
+  std::string webLogin =
+      "https://login.moonridge.example/dialog/oauth?response_type=code&client_id="
+      "moonridge-launcher-client-000000000000001"
+      "&state=xyz&&lang=us&Scope=scope_general,scope_billing";
+  std::string steamLoginApi2 =
+      "https://login.moonridge.example/social_connect/steam/connect/callback/redirect";
+  std::string steamLoginApi3 = "https://login.moonridge.example/dialog/oauth/authorize";
+  std::string steamRedirectUri = "https://login.moonridge.example/content_only_launcher";
+};
+
+// The process-wide settings.
+const DeploymentSettings& Deployment();
+void SetDeployment(const DeploymentSettings& settings);
+
+// Applies "Key=Value" lines (keys as the member names, any letter case; blanks around both
+// trimmed; CR LF or LF line ends; "#" starts a comment line) to `settings`. Unknown keys and
+// lines without "=" are skipped. Returns the number of values applied.
+int ApplyDeploymentOverrides(std::string_view text, DeploymentSettings* settings);
+
+}  // namespace core
