@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config python3
   clang-14 libclang-rt-14-dev            # sanitizer and fuzzer build
   libgtest-dev libgmock-dev libbenchmark-dev
   libglib2.0-dev libglib2.0-dev-bin      # GResource for embedded resources
