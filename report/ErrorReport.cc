@@ -1,0 +1,120 @@
+#include "report/ErrorReport.h"
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "core/TextCodec.h"
+#include "platform/File.h"
+
+namespace report {
+namespace {
+
+constexpr char kReportPath[] = ".\\UpgradeErrorReport.txt";
+constexpr char kLineEnd[] = "\r\n";
+constexpr size_t kAsteriskCount = 65;
+// Entry texts are short lines; the limit only stops a runaway argument.
+constexpr size_t kFirstTextLimit = 1023;
+constexpr size_t kMaxTextLimit = 65535;
+
+constexpr const char16_t* kWeekdays[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
+                                         u"Thursday", u"Friday", u"Saturday"};
+
+enum class Writer { kApplication, kSession };
+
+// Guards the whole open-write-close sequence of both writers and the banner flags.
+std::mutex g_mutex;
+bool g_applicationBannerDue = true;
+bool g_sessionBannerDue = true;
+
+std::atomic<const std::atomic<bool>*> g_stopRequested{nullptr};
+std::atomic<LocalTimeSource> g_timeSource{nullptr};
+
+bool StopRequested() {
+  const std::atomic<bool>* flag = g_stopRequested.load(std::memory_order_acquire);
+  return flag != nullptr && flag->load(std::memory_order_acquire);
+}
+
+// Appends `text` as a file in text mode would store it: LF becomes CR LF, CR LF stays.
+void AppendWithCrLf(std::string& out, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+}
+
+std::string Banner() {
+  const LocalTimeSource source = g_timeSource.load(std::memory_order_acquire);
+  const platform::CalendarTime now =
+      source != nullptr ? source() : platform::LocalCalendar(platform::Now());
+  const char16_t* weekday = now.weekday >= 0 && now.weekday < 7 ? kWeekdays[now.weekday] : u"";
+  const std::string asterisks(kAsteriskCount, '*');
+  std::string banner = std::string(kLineEnd) + kLineEnd + kLineEnd + asterisks + kLineEnd;
+  banner += core::ToNarrow(core::FormatString(u"   %s  ###  %02d/%02d/%02d, ## %02d:%02d:%02d",
+                                              weekday, now.year, now.month, now.day, now.hour,
+                                              now.minute, now.second));
+  banner += kLineEnd + asterisks + kLineEnd;
+  return banner;
+}
+
+// The caller's text, formatted with a limit that grows until nothing is cut.
+std::string FormatText(const char16_t* pattern, std::span<const core::FormatArg> args) {
+  for (size_t limit = kFirstTextLimit;; limit = limit * 4 + 3) {
+    std::u16string text = core::FormatStringV(limit, pattern, args);
+    if (text.size() < limit || limit >= kMaxTextLimit) return core::ToNarrow(text);
+  }
+}
+
+void Write(Writer writer, const char16_t* pattern, std::span<const core::FormatArg> args) {
+  const std::string text = FormatText(pattern, args);
+
+  std::lock_guard<std::mutex> lock(g_mutex);
+  platform::File file = platform::File::Open(kReportPath, platform::File::Mode::kAppend);
+  if (!file.IsOpen()) return;
+
+  std::string entry;
+  bool& bannerDue = writer == Writer::kApplication ? g_applicationBannerDue : g_sessionBannerDue;
+  if (bannerDue) {
+    entry = Banner();
+    bannerDue = false;
+  }
+  if (!StopRequested()) {
+    if (writer == Writer::kApplication) {
+      entry += "Mesg:\t --";
+      entry += kLineEnd;
+      AppendWithCrLf(entry, text);
+    } else {
+      AppendWithCrLf(entry, text);
+      entry += kLineEnd;
+    }
+  }
+  // One write per entry: with O_APPEND even other processes cannot split it.
+  if (!entry.empty()) file.WriteAll(entry.data(), entry.size());
+  file.Close();
+}
+
+}  // namespace
+
+void WriteReportV(const char16_t* pattern, std::span<const core::FormatArg> args) {
+  Write(Writer::kApplication, pattern, args);
+}
+
+void WriteSessionReportV(const char16_t* pattern, std::span<const core::FormatArg> args) {
+  Write(Writer::kSession, pattern, args);
+}
+
+void SetStopRequestFlag(const std::atomic<bool>* stopRequested) {
+  g_stopRequested.store(stopRequested, std::memory_order_release);
+}
+
+void SetLocalTimeSource(LocalTimeSource source) {
+  g_timeSource.store(source, std::memory_order_release);
+}
+
+void ResetBannersForTest() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_applicationBannerDue = true;
+  g_sessionBannerDue = true;
+}
+
+}  // namespace report

@@ -1,0 +1,59 @@
+// The error report "UpgradeErrorReport.txt" in the working folder, an append-only text log.
+//
+// Two writers: WriteReport() for the application (the main window, the launch report) and
+// WriteSessionReport() for the patch session. Both take a wide printf-style pattern and
+// arguments (core::FormatArg, see core/WideFormat.h). Each entry opens ".\\UpgradeErrorReport.txt"
+// for appending, writes, and closes it again, all under one lock shared by both writers, so
+// entries from different threads never mix. Each writer opens its part of the log with a
+// banner on its first entry in the process:
+//
+//   three line ends, 65 asterisks,
+//   "   Monday  ###  2024/03/05, ## 14:07:09" (weekday, date and time, local),
+//   65 asterisks.
+//
+// WriteReport() then writes "Mesg:\t --" and a line end, then the caller's text as it is (the
+// caller supplies any line end); WriteSessionReport() writes the caller's text and one line
+// end. Line ends are CR LF: each LF in the text is written as CR LF, a CR LF already there
+// stays. Text is written in the 8-bit code page (UTF-8, core/TextCodec.h).
+//
+// When the report file cannot be opened the entry is lost silently and the banner stays due.
+// While the patch session's stop request is set, a due banner is still written but entries
+// are dropped. Thread-safe.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <span>
+
+#include "core/WideFormat.h"
+#include "platform/FileSystem.h"
+
+namespace report {
+
+void WriteReportV(const char16_t* pattern, std::span<const core::FormatArg> args);
+void WriteSessionReportV(const char16_t* pattern, std::span<const core::FormatArg> args);
+
+template <typename... Args>
+void WriteReport(const char16_t* pattern, const Args&... args) {
+  const std::array<core::FormatArg, sizeof...(Args)> list{core::FormatArg(args)...};
+  WriteReportV(pattern, list);
+}
+
+template <typename... Args>
+void WriteSessionReport(const char16_t* pattern, const Args&... args) {
+  const std::array<core::FormatArg, sizeof...(Args)> list{core::FormatArg(args)...};
+  WriteSessionReportV(pattern, list);
+}
+
+// The patch session registers its stop request here (nullptr: none). The flag must outlive
+// the registration; it is only read.
+void SetStopRequestFlag(const std::atomic<bool>* stopRequested);
+
+// The local time the banners show. nullptr restores the system clock. For tests.
+using LocalTimeSource = platform::CalendarTime (*)();
+void SetLocalTimeSource(LocalTimeSource source);
+
+// Makes both banners due again, as at process start. For tests only.
+void ResetBannersForTest();
+
+}  // namespace report
