@@ -1,5 +1,6 @@
 #include "platform/CrashDump.h"
 
+#include <errno.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
