@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,7 +13,9 @@
 namespace platform {
 namespace {
 
-int ErrnoOf(int rc) { return rc == 0 ? 0 : errno; }
+int ErrnoOf(int rc) {
+  return rc == 0 ? 0 : errno;
+}
 
 CalendarTime FromTm(const struct tm& tm) {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
@@ -36,7 +39,9 @@ PathInfo GetPathInfo(std::string_view gamePath) {
   return info;
 }
 
-PathKind GetPathKind(std::string_view gamePath) { return GetPathInfo(gamePath).kind; }
+PathKind GetPathKind(std::string_view gamePath) {
+  return GetPathInfo(gamePath).kind;
+}
 
 int MakeFolder(std::string_view gamePath) {
   return ErrnoOf(mkdir(ResolveGamePath(gamePath).c_str(), 0755));
@@ -65,6 +70,10 @@ int SetWriteTime(std::string_view gamePath, int64_t seconds) {
   times[1].tv_sec = static_cast<time_t>(seconds);
   times[1].tv_nsec = 0;
   return ErrnoOf(utimensat(AT_FDCWD, ResolveGamePath(gamePath).c_str(), times, 0));
+}
+
+int RenameFile(std::string_view from, std::string_view to) {
+  return ErrnoOf(rename(ResolveGamePath(from).c_str(), ResolveGamePath(to).c_str()));
 }
 
 FolderListing::FolderListing(std::string_view gamePath) : path_(ResolveGamePath(gamePath)) {
@@ -119,6 +128,8 @@ CalendarTime LocalCalendar(int64_t seconds) {
   return FromTm(tm);
 }
 
-int64_t Now() { return static_cast<int64_t>(time(nullptr)); }
+int64_t Now() {
+  return static_cast<int64_t>(time(nullptr));
+}
 
 }  // namespace platform

@@ -16,11 +16,11 @@ enum class PathKind { kMissing, kFile, kFolder, kOther };
 
 struct PathInfo {
   PathKind kind = PathKind::kMissing;
-  bool readOnly = false;     // the owner may not write it
+  bool readOnly = false;  // the owner may not write it
   uint64_t size = 0;
-  int64_t writeTime = 0;     // seconds since 1970-01-01 UTC
+  int64_t writeTime = 0;  // seconds since 1970-01-01 UTC
   int64_t accessTime = 0;
-  int64_t changeTime = 0;    // status change: the nearest Linux has to a creation time
+  int64_t changeTime = 0;  // status change: the nearest Linux has to a creation time
 };
 
 // The entry's kind and times without following a final symbolic link.
@@ -35,6 +35,9 @@ int RemoveFolder(std::string_view gamePath);  // empty folders only
 int ClearReadOnly(std::string_view gamePath);
 // Sets the modification time (seconds since 1970-01-01 UTC): 0 or errno.
 int SetWriteTime(std::string_view gamePath, int64_t seconds);
+// Renames `from` to `to`, replacing an existing file `to` in one step (readers see either the
+// old or the new file, never neither): 0 or errno.
+int RenameFile(std::string_view from, std::string_view to);
 
 // One folder's entries, "." and ".." left out, in the order the kernel lists them.
 class FolderListing {

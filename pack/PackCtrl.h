@@ -1,0 +1,181 @@
+// PackCtrl: the game's pack archive in ".\pkg": the index "pkg.idx", the split list "pkg.sp",
+// the key block "pkg.pkg" and the data split files "pkg001.pkg", ... (formats in
+// IndexFormat.h, SplitListFormat.h, KeyBlockFormat.h, SplitFileFormat.h, PackageFormat.h).
+//
+// Entries are kept in index-file order (entry i is the record at 292 + 592 * i, deleted
+// records included) and keyed by their normalised path. Files are added by appending a stored
+// stream to a split file and one record to the index, removed by marking their record
+// deleted, read back by decompressing their stream, and single-file packages from the patch
+// server are unpacked to disk or memory. Every record and package is held to the real file
+// sizes before use: a record that does not fit gives a failure and a message, never a large
+// allocation or a read outside the file.
+//
+// Paths are UTF-16 game paths relative to the working folder (the game folder). Diagnostics
+// go to the message sink (may be empty). Operations return booleans; nothing throws. Between
+// calls the controller holds no open file and no work buffer. Not thread-safe: one thread at a
+// time. The source is split by job: PackCtrl.cc (life cycle, paths), PackIndex.cc (index
+// load and save), PackRecords.cc (record writes, lookups), PackSideFiles.cc (split list, key
+// block), PackData.cc (adding and reading), PackPackage.cc (packages), PackMaintenance.cc
+// (removal, pack check).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/FileMgr.h"
+#include "core/List.h"
+#include "core/NedAllocatedObject.h"
+#include "core/TinyMap.h"
+#include "core/Tinystr.h"
+#include "pack/IndexFormat.h"
+#include "pack/KeyBlockFormat.h"
+#include "pack/PkgFileInfo.h"
+#include "pack/PkgSplitInfo.h"
+#include "platform/File.h"
+
+namespace pack {
+
+using MessageSink = std::function<void(std::u16string_view text)>;
+// (index, count, phase): phase 3 once when a pack check starts, then phase 0 per entry.
+using ProgressFunction = std::function<void(int32_t index, int32_t count, int32_t phase)>;
+
+class PackCtrl : public core::NedAllocatedObject {
+ public:
+  // Largest number of records an index load takes; the rest of a larger file is ignored.
+  static constexpr int32_t kMaxEntries = 1 << 24;
+
+  PackCtrl();
+  virtual ~PackCtrl();
+  PackCtrl(const PackCtrl&) = delete;
+  PackCtrl& operator=(const PackCtrl&) = delete;
+
+  // Index side. PackOpen uses ".\pkg" and "pkg.idx", trims "pack.log", loads the index.
+  bool PackOpen();
+  // Reads index and split list; false (nothing loaded) when the index cannot be opened.
+  bool IndexLoad();
+  // Writes every live entry to a new index beside the old one and renames it over the old
+  // one, so a failure at any point leaves the old index whole; rewrites split list and key
+  // block. On success the deleted entries leave memory too. False when nothing was replaced.
+  bool IndexSave();
+  // Rewrites the header files and the entry's record in place, or appends the last entry's
+  // record when `entry` is null. Needs an existing index file.
+  void RecordWrite(PkgFileInfo* entry);
+  // The entry keyed by the normalised `path` (deleted ones that are still keyed too), or null.
+  PkgFileInfo* FileFind(const char16_t* path);
+  void MessagePost(std::u16string_view text);
+  void LogTrim();
+
+  // Data side. FileAdd stores `length` bytes as `path` with the three times set to `time`;
+  // false (nothing written) when a live entry holds the key or storing fails.
+  bool FileAdd(const uint8_t* data, uint32_t length, const char16_t* path, int64_t time);
+  // True when a live entry holds `key`; drops the key of a deleted entry.
+  bool FileExistCheck(const char16_t* key);
+  // Split number for new data, a new split when all are full; 0 when no split can be added.
+  int32_t SplitSelect();
+  // Decompresses the entry into `dest` (capacity bytes). True only when exactly `size` bytes
+  // came out; on a damaged stream `dest` holds what was decoded, otherwise it is untouched.
+  bool FileRead(const PkgFileInfo* entry, uint8_t* dest, uint32_t capacity);
+  // CRC-32C of the entry's uncompressed bytes (of `size` zero bytes when it cannot be read);
+  // false, `*crc` untouched, when there is no entry or its record is out of range.
+  bool FileCrcGet(const char16_t* path, uint32_t* crc);
+  // Unpacks package `folder`/`name` ("_" + file name) into the extraction folder; `*crc`
+  // receives the package's CRC. `password` (null: none) deciphers packages under "\data\db"
+  // or "map.nif". `expectedCrc` 0 accepts any package.
+  bool PackedFileExtract(const char16_t* password, uint32_t* crc, const char16_t* name,
+                         const char16_t* folder, uint32_t expectedCrc);
+  // The same into `dest`; `folder` ends with a separator. A package claiming more than
+  // `capacity` bytes is refused; on failure `dest` is untouched.
+  bool PackedFileLoad(const char16_t* folder, uint8_t* dest, uint32_t capacity,
+                      const char16_t* name, const char16_t* password, uint32_t expectedCrc,
+                      uint32_t* crc);
+
+  // Maintenance. FileRemove sets the extraction folder and removes the entry under `path`.
+  bool FileRemove(const char16_t* path, const char16_t* extractDir);
+  bool EntryRemove(const char16_t* key, PkgFileInfo* entry);
+  // Reloads, reads back every entry, removes the empty, unreadable and damaged ones, then
+  // saves and reloads the index.
+  void PackCheck();
+
+  void SetMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
+  void SetProgress(ProgressFunction progress) { m_progress = std::move(progress); }
+  void SetFastCompression(bool fast) { m_fastCompression = fast; }
+  void SetExtractDir(const char16_t* folder) { m_extractDir.Assign(folder); }
+  const core::Tinystr& ExtractDir() const { return m_extractDir; }
+  const core::List<PkgFileInfo*>& Entries() const { return m_entries; }
+  const core::List<PkgSplitInfo*>& Splits() const { return m_splits; }
+  core::TinyMap<PkgFileInfo*>& KeyMap() { return m_keyMap; }
+  core::FileMgr& FileManager() { return m_fileMgr; }
+
+ private:
+  // PackCtrl.cc: names of the pack files ("%s\\%s.idx" and so on) from the cut index name.
+  core::Tinystr PackFilePath(const char16_t* pattern) const;
+  core::Tinystr SplitPath(int32_t splitNo) const;
+  static std::string Narrow(const core::Tinystr& path);
+  void EntriesFree();
+  template <typename... Args>
+  void MessageFormat(const char16_t* pattern, const Args&... args) {
+    if (m_messageSink) MessagePost(core::FormatString(pattern, args...));
+  }
+
+  // PackIndex.cc
+  bool HeaderWrite(platform::File& index);
+  void HeaderRead(platform::File& index);
+  bool RecordsWrite(platform::File& index, uint32_t* offsets);
+  void DeletedEntriesDrop();
+
+  // PackRecords.cc: keys `entry` under its record's key; a later entry replaces an earlier.
+  void KeyInsert(PkgFileInfo* entry);
+
+  // PackSideFiles.cc
+  void SplitListWrite();
+  void SplitListRead();
+  void KeyBlockWrite();
+
+  // PackData.cc
+  bool CompressionBufSizeSet(uint32_t outCapacity, uint32_t inLength);
+  void BuffersRelease();
+  // Opens the entry's split as m_readFile and checks that its record fits the file.
+  bool EntryOpen(const PkgFileInfo& entry);
+  // Reads the opened entry's stream and decompresses it into `dest`.
+  bool EntryDecode(const PkgFileInfo& entry, uint8_t* dest, uint32_t capacity);
+
+  // PackPackage.cc: opening and checking a package, then unpacking its stream into m_outBuf.
+  bool PackageOpen(const core::Tinystr& path, const char16_t* name, uint32_t expectedCrc,
+                   uint32_t* crc, uint32_t capacity, PkgFileInfo* record);
+  bool PackageStreamUnpack(const core::Tinystr& path, const char16_t* password,
+                           const PkgFileInfo& record);
+
+  core::Tinystr m_packDir;
+  core::Tinystr m_indexName;
+  core::Tinystr m_extractDir;
+  uint8_t m_header[index_format::kHeaderSize];
+  uint8_t m_keyBlock[key_block_format::kBlockSize];
+  core::List<PkgFileInfo*> m_entries;  // owned
+  core::TinyMap<PkgFileInfo*> m_keyMap;
+  core::List<PkgSplitInfo*> m_splits;  // owned
+  uint32_t m_indexPos = 0;
+  MessageSink m_messageSink;
+  ProgressFunction m_progress;
+  core::FileMgr m_fileMgr;
+
+  bool m_fastCompression = false;
+  std::unique_ptr<uint8_t[]> m_inBuf;
+  uint32_t m_inSize = 0;
+  std::unique_ptr<uint8_t[]> m_outBuf;
+  uint32_t m_outSize = 0;
+  uint32_t m_writePos = 0;
+  platform::File m_writeFile;
+  platform::File m_readFile;
+};
+
+// The process-wide controller. PackCtrlCreate makes it (fast compression, an empty message
+// sink) and returns PackOpen's result; false and nothing done when it exists already.
+// PackCtrlRelease destroys it; safe to call again. Call both from one thread.
+bool PackCtrlCreate();
+void PackCtrlRelease();
+PackCtrl* PackCtrlInstance();
+
+}  // namespace pack

@@ -1,0 +1,236 @@
+// Adding files to the data split files and reading them back.
+//
+// Split n is "pkg%03d.pkg" beside the index: stored streams end to end, nothing else
+// (SplitFileFormat.h). A file is added by compressing it whole (level 1 with fast compression,
+// else 9) and appending the stream to the first split below 10240000 stored bytes, then
+// appending its record to the index. Appending never rewrites split data; bytes of removed
+// entries stay as dead space.
+//
+// Reading trusts nothing in a record: the split number must name a split of the list, the
+// stream (dataOffset, storedSize) must lie inside the split file, and the size must be one the
+// stream can produce (SizeFitsStream), before a byte is allocated or read.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "core/CCrc32.h"
+#include "core/TextCodec.h"
+#include "core/crc32c/Crc32c.h"
+#include "pack/PackCtrl.h"
+#include "pack/SplitFileFormat.h"
+#include "pack/codec/StreamCodec.h"
+
+namespace pack {
+namespace {
+
+namespace sff = split_file_format;
+
+constexpr uint32_t kMinOutCapacity = 15;
+constexpr const char16_t* kNoMemory =
+    u"Failed Allocating Memory in PackCtrl::CompressionBufSizeSet()";
+constexpr const char16_t* kDecompressError = u"%s File Decompress to mem Error\n";
+constexpr const char16_t* kOutOfRange = u"%s record does not fit split %d";
+
+}  // namespace
+
+bool PackCtrl::CompressionBufSizeSet(uint32_t outCapacity, uint32_t inLength) {
+  m_inBuf.reset(new (std::nothrow) uint8_t[inLength]());
+  m_inSize = m_inBuf ? inLength : 0;
+  if (!m_inBuf) MessagePost(kNoMemory);
+  uint64_t wanted = outCapacity != 0 ? outCapacity : 3ull * inLength + 32;
+  wanted = std::max<uint64_t>(wanted, kMinOutCapacity);
+  if (wanted > std::numeric_limits<uint32_t>::max()) wanted = 0;
+  if (wanted != m_outSize || !m_outBuf) {
+    m_outBuf.reset(wanted != 0 ? new (std::nothrow) uint8_t[wanted] : nullptr);
+  }
+  m_outSize = static_cast<uint32_t>(wanted);
+  if (!m_outBuf) {
+    MessagePost(kNoMemory);
+    m_outSize = 0;
+    return false;
+  }
+  std::memset(m_outBuf.get(), 0, 4);
+  return m_inBuf != nullptr;
+}
+
+void PackCtrl::BuffersRelease() {
+  m_inBuf.reset();
+  m_inSize = 0;
+  m_outBuf.reset();
+  m_outSize = 0;
+  m_writeFile.Close();
+  m_readFile.Close();
+}
+
+bool PackCtrl::FileAdd(const uint8_t* data, uint32_t length, const char16_t* path, int64_t time) {
+  core::Tinystr key(path ? path : u"");
+  key.PathNormalize();
+  core::Tinystr folder, drive, name;
+  core::FileMgr::PathSplit(key.Text(), &folder, &drive, &name);
+  if (FileExistCheck(key.Text())) {
+    core::Tinystr where(drive);
+    where.Append(folder.Text());
+    MessageFormat(u"%s is exist", where);
+    return false;
+  }
+  const std::string narrowName = core::ToNarrow(name.View());
+  const std::string narrowDir = core::ToNarrow(folder.View());
+  if (length > sff::kMaxEntrySize || narrowName.size() >= index_format::kTextFieldSize ||
+      narrowDir.size() >= index_format::kTextFieldSize || (length != 0 && data == nullptr)) {
+    MessageFormat(u"%s can't be stored", key);
+    return false;
+  }
+  const int32_t splitNo = SplitSelect();
+  if (splitNo == 0) return false;
+  m_writeFile = platform::File::Open(Narrow(SplitPath(splitNo)), platform::File::Mode::kReadWrite);
+  const int64_t splitSize = m_writeFile.IsOpen() ? m_writeFile.Size() : -1;
+  if (splitSize < 0 || splitSize > std::numeric_limits<uint32_t>::max()) {
+    BuffersRelease();
+    return false;
+  }
+  m_writePos = static_cast<uint32_t>(splitSize);
+  if (!CompressionBufSizeSet(0, length) && length != 0) {
+    BuffersRelease();
+    return false;
+  }
+  if (length != 0) std::memcpy(m_inBuf.get(), data, length);
+  size_t storedLength = m_outSize;
+  const int rc = StreamCompress(m_outBuf.get(), &storedLength, m_inBuf.get(), length,
+                                m_fastCompression ? 1 : 9);
+  // The stream must also fit the 32-bit offsets of the records.
+  if (rc != kStreamOk || storedLength > std::numeric_limits<uint32_t>::max() - m_writePos) {
+    MessageFormat(u"%s compress has error", path ? path : u"");
+    BuffersRelease();
+    return false;
+  }
+  m_outSize = static_cast<uint32_t>(storedLength);
+  if (!m_writeFile.WriteAllAt(m_outBuf.get(), m_outSize, m_writePos)) {
+    m_writeFile.Truncate(m_writePos);
+    MessageFormat(u"%s can't write", SplitPath(splitNo));
+    BuffersRelease();
+    return false;
+  }
+
+  PkgFileInfo* entry = new PkgFileInfo;
+  if (entry == nullptr || !m_entries.Append(entry)) {
+    delete entry;
+    BuffersRelease();
+    return false;
+  }
+  const int32_t count = m_entries.Count();
+  const int32_t before = count > 1 ? m_entries[count - 2]->seqNo : -1;
+  entry->seqNo = before < 0 ? 0 : std::min(before, std::numeric_limits<int32_t>::max() - 1) + 1;
+  entry->dataOffset = m_writePos;
+  entry->recordOffset = index_format::RecordPosition(static_cast<uint32_t>(count - 1));
+  entry->storedSize = m_outSize;
+  entry->crc = core::CCrc32().Crc32cBuffer(m_inBuf.get(), length);
+  entry->size = length;
+  entry->timeCreate = entry->timeAccess = entry->timeWrite = time;
+  entry->attrib = index_format::kArchiveAttrib;
+  entry->name = narrowName;
+  entry->dir = narrowDir;
+  entry->reserved = 0;
+  entry->splitNo = splitNo;
+  m_writePos += m_outSize;
+  m_splits[splitNo - 1]->storedBytes += m_outSize;
+
+  core::Tinystr entryKey(folder);
+  entryKey.Append(name.Text());
+  if (auto* node = m_keyMap.FindOrInsert(entryKey.Text())) node->value = entry;
+  BuffersRelease();
+  RecordWrite(nullptr);
+  return true;
+}
+
+bool PackCtrl::FileExistCheck(const char16_t* key) {
+  auto* node = m_keyMap.Find(key);
+  if (node == nullptr || node->value == nullptr) return false;
+  if (!node->value->IsDeleted()) return true;
+  m_keyMap.Remove(key);
+  return false;
+}
+
+int32_t PackCtrl::SplitSelect() {
+  for (int32_t i = 0; i < m_splits.Count(); ++i) {
+    if (m_splits[i]->storedBytes < sff::kSplitFillLimit) return i + 1;
+  }
+  if (m_splits.Count() >= sff::kMaxSplitNo) return 0;
+  PkgSplitInfo* split = new PkgSplitInfo;
+  if (split == nullptr || !m_splits.Append(split)) {
+    delete split;
+    return 0;
+  }
+  split->splitNo = m_splits.Count();
+  return split->splitNo;
+}
+
+bool PackCtrl::EntryOpen(const PkgFileInfo& entry) {
+  if (entry.IsDeleted() || entry.splitNo < 1 || entry.splitNo > m_splits.Count()) return false;
+  m_readFile = platform::File::Open(Narrow(SplitPath(entry.splitNo)), platform::File::Mode::kRead);
+  if (!m_readFile.IsOpen()) return false;
+  const int64_t splitSize = m_readFile.Size();
+  const uint64_t streamEnd = uint64_t{entry.dataOffset} + entry.storedSize;
+  if (splitSize < 0 || streamEnd > static_cast<uint64_t>(splitSize) ||
+      !sff::SizeFitsStream(entry.size, entry.storedSize)) {
+    MessageFormat(kOutOfRange, entry.name, entry.splitNo);
+    m_readFile.Close();
+    return false;
+  }
+  return true;
+}
+
+bool PackCtrl::EntryDecode(const PkgFileInfo& entry, uint8_t* dest, uint32_t capacity) {
+  if (!CompressionBufSizeSet(std::max<uint32_t>(entry.size, 1), entry.storedSize) ||
+      m_readFile.ReadAt(m_inBuf.get(), entry.storedSize, entry.dataOffset) !=
+          static_cast<int64_t>(entry.storedSize)) {
+    return false;
+  }
+  uint8_t none = 0;  // the codec wants somewhere to write even when nothing is wanted
+  size_t produced = dest ? capacity : 0;
+  const int rc = StreamDecompress(dest ? dest : &none, &produced, m_inBuf.get(), entry.storedSize);
+  if (rc != kStreamOk) MessageFormat(kDecompressError, entry.name);
+  return rc == kStreamOk && produced == entry.size;
+}
+
+bool PackCtrl::FileRead(const PkgFileInfo* entry, uint8_t* dest, uint32_t capacity) {
+  const bool read = entry != nullptr && EntryOpen(*entry) && EntryDecode(*entry, dest, capacity);
+  BuffersRelease();
+  return read;
+}
+
+bool PackCtrl::FileCrcGet(const char16_t* path, uint32_t* crc) {
+  const PkgFileInfo* entry = FileFind(path);
+  if (entry == nullptr) return false;
+  if (!sff::SizeFitsStream(entry->size, entry->storedSize)) {
+    MessageFormat(kOutOfRange, entry->name, entry->splitNo);
+    return false;
+  }
+  const core::CCrc32 crc32;
+  if (EntryOpen(*entry)) {
+    // Bounded by the stream's real bytes (EntryOpen), so the allocation is too.
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[entry->size]());
+    if (!bytes) {
+      MessagePost(kNoMemory);
+      BuffersRelease();
+      return false;
+    }
+    EntryDecode(*entry, bytes.get(), entry->size);
+    *crc = crc32.Crc32cBuffer(bytes.get(), entry->size);
+  } else {
+    // No readable data (deleted, no split): the checksum of `size` zero bytes.
+    static const uint8_t kZeros[64 * 1024] = {};
+    uint32_t value = 0;
+    for (uint32_t left = entry->size; left > 0;) {
+      const uint32_t step = std::min<uint32_t>(left, sizeof kZeros);
+      value = core::crc32c::Extend(value, kZeros, step);
+      left -= step;
+    }
+    *crc = value;
+  }
+  BuffersRelease();
+  return true;
+}
+
+}  // namespace pack

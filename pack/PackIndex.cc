@@ -1,0 +1,149 @@
+// The index file, loaded and saved whole.
+//
+// "pkg.idx" is a 292-byte header (zero bytes, "PackVer01" at 260, the format flag 1 at 288;
+// ignored on load) followed by 592-byte records, one per entry, record i at 292 + 592 * i
+// (IndexFormat.h, PkgFileInfo.cc). A load takes every whole record, deleted ones included,
+// and ignores a truncated last one. Each entry's recordOffset is set to where its record
+// really lies, so a damaged offset field can never send a later in-place write over the
+// header or far past the end of the file.
+//
+// A save never truncates the live index: it writes header and live records to "pkg.idx.new"
+// beside it, flushes that to disk and renames it over "pkg.idx". A crash or a failed write at
+// any point leaves either the old or the new index, whole. The new record offsets reach the
+// entries only once the rename succeeded.
+#include <memory>
+#include <new>
+
+#include "pack/ByteOrder.h"
+#include "pack/PackCtrl.h"
+#include "platform/FileSystem.h"
+
+namespace pack {
+namespace {
+
+namespace fmt = index_format;
+
+constexpr const char16_t* kIndexPattern = u"%s\\%s.idx";
+constexpr const char16_t* kIndexTempPattern = u"%s\\%s.idx.new";
+// Records read or written per system call.
+constexpr size_t kChunkRecords = 256;
+
+}  // namespace
+
+bool PackCtrl::IndexLoad() {
+  EntriesFree();
+  const core::Tinystr path = PackFilePath(kIndexPattern);
+  platform::File index = platform::File::Open(Narrow(path), platform::File::Mode::kRead);
+  if (!index.IsOpen()) {
+    MessagePost(path.View());
+    m_keyMap.Clear();
+    return false;
+  }
+  HeaderRead(index);
+  m_keyMap.Clear();
+
+  std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunkRecords * fmt::kRecordSize]);
+  if (!chunk) return true;
+  uint64_t position = fmt::kHeaderSize;
+  while (m_entries.Count() < kMaxEntries) {
+    const int64_t got = index.ReadAt(chunk.get(), kChunkRecords * fmt::kRecordSize, position);
+    const size_t records = got > 0 ? static_cast<size_t>(got) / fmt::kRecordSize : 0;
+    for (size_t i = 0; i < records && m_entries.Count() < kMaxEntries; ++i) {
+      PkgFileInfo* entry = new PkgFileInfo;
+      if (entry == nullptr) return true;
+      RecordDecode(chunk.get() + i * fmt::kRecordSize, entry);
+      entry->recordOffset = fmt::RecordPosition(static_cast<uint32_t>(m_entries.Count()));
+      if (!m_entries.Append(entry)) {
+        delete entry;
+        return true;
+      }
+      KeyInsert(entry);
+    }
+    if (records < kChunkRecords) break;
+    position += records * fmt::kRecordSize;
+  }
+  return true;
+}
+
+void PackCtrl::HeaderRead(platform::File& index) {
+  index.ReadAt(m_header, sizeof m_header, 0);
+  SplitListRead();
+}
+
+bool PackCtrl::HeaderWrite(platform::File& index) {
+  const bool written = index.WriteAllAt(m_header, sizeof m_header, 0);
+  KeyBlockWrite();
+  SplitListWrite();
+  return written;
+}
+
+bool PackCtrl::IndexSave() {
+  const core::Tinystr path = PackFilePath(kIndexPattern);
+  const core::Tinystr temp = PackFilePath(kIndexTempPattern);
+  platform::File index = platform::File::Open(Narrow(temp), platform::File::Mode::kWrite);
+  if (!index.IsOpen()) {
+    MessagePost(temp.View());
+    BuffersRelease();
+    return false;
+  }
+  std::unique_ptr<uint32_t[]> offsets(new (std::nothrow) uint32_t[m_entries.Count() + 1]);
+  bool saved = offsets && HeaderWrite(index) && RecordsWrite(index, offsets.get()) &&
+               index.Sync() && index.Close();
+  saved = saved && platform::RenameFile(Narrow(temp), Narrow(path)) == 0;
+  if (saved) {
+    for (int32_t i = 0; i < m_entries.Count(); ++i) m_entries[i]->recordOffset = offsets[i];
+    DeletedEntriesDrop();
+  } else {
+    MessagePost(path.View());
+    index.Close();
+    platform::RemoveFile(Narrow(temp));
+  }
+  BuffersRelease();
+  return saved;
+}
+
+// Writes the live entries from offset 292 on, each record carrying its new offset, which is
+// also stored in offsets[i] for entry i (deleted entries keep their old one).
+bool PackCtrl::RecordsWrite(platform::File& index, uint32_t* offsets) {
+  std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunkRecords * fmt::kRecordSize]);
+  if (!chunk) return false;
+  m_indexPos = fmt::kHeaderSize;
+  uint64_t flushedTo = m_indexPos;
+  size_t pending = 0;
+  for (int32_t i = 0; i < m_entries.Count(); ++i) {
+    const PkgFileInfo& entry = *m_entries[i];
+    offsets[i] = entry.recordOffset;
+    if (entry.IsDeleted()) continue;
+    offsets[i] = m_indexPos;
+    uint8_t* record = chunk.get() + pending * fmt::kRecordSize;
+    RecordEncode(entry, record);
+    StoreLe32(record + fmt::kRecordOffsetOffset, m_indexPos);
+    m_indexPos += fmt::kRecordSize;
+    if (++pending == kChunkRecords) {
+      if (!index.WriteAllAt(chunk.get(), pending * fmt::kRecordSize, flushedTo)) return false;
+      flushedTo = m_indexPos;
+      pending = 0;
+    }
+  }
+  return pending == 0 || index.WriteAllAt(chunk.get(), pending * fmt::kRecordSize, flushedTo);
+}
+
+// After a save the list mirrors the new file again: deleted entries go, and the keys are
+// rebuilt as a load of that file would build them.
+void PackCtrl::DeletedEntriesDrop() {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < m_entries.Count(); ++i) {
+    PkgFileInfo* entry = m_entries[i];
+    m_entries[i] = nullptr;
+    if (entry->IsDeleted()) {
+      delete entry;
+    } else {
+      m_entries[kept++] = entry;
+    }
+  }
+  m_entries.SetCount(kept);
+  m_keyMap.Clear();
+  for (PkgFileInfo* entry : m_entries) KeyInsert(entry);
+}
+
+}  // namespace pack
