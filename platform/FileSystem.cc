@@ -13,9 +13,7 @@
 namespace platform {
 namespace {
 
-int ErrnoOf(int rc) {
-  return rc == 0 ? 0 : errno;
-}
+int ErrnoOf(int rc) { return rc == 0 ? 0 : errno; }
 
 CalendarTime FromTm(const struct tm& tm) {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
@@ -39,9 +37,7 @@ PathInfo GetPathInfo(std::string_view gamePath) {
   return info;
 }
 
-PathKind GetPathKind(std::string_view gamePath) {
-  return GetPathInfo(gamePath).kind;
-}
+PathKind GetPathKind(std::string_view gamePath) { return GetPathInfo(gamePath).kind; }
 
 int MakeFolder(std::string_view gamePath) {
   return ErrnoOf(mkdir(ResolveGamePath(gamePath).c_str(), 0755));
@@ -128,8 +124,6 @@ CalendarTime LocalCalendar(int64_t seconds) {
   return FromTm(tm);
 }
 
-int64_t Now() {
-  return static_cast<int64_t>(time(nullptr));
-}
+int64_t Now() { return static_cast<int64_t>(time(nullptr)); }
 
 }  // namespace platform

@@ -16,11 +16,11 @@ enum class PathKind { kMissing, kFile, kFolder, kOther };
 
 struct PathInfo {
   PathKind kind = PathKind::kMissing;
-  bool readOnly = false;  // the owner may not write it
+  bool readOnly = false;     // the owner may not write it
   uint64_t size = 0;
-  int64_t writeTime = 0;  // seconds since 1970-01-01 UTC
+  int64_t writeTime = 0;     // seconds since 1970-01-01 UTC
   int64_t accessTime = 0;
-  int64_t changeTime = 0;  // status change: the nearest Linux has to a creation time
+  int64_t changeTime = 0;    // status change: the nearest Linux has to a creation time
 };
 
 // The entry's kind and times without following a final symbolic link.
