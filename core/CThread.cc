@@ -5,6 +5,8 @@
 #include <cassert>
 #include <cstdint>
 
+#include "platform/CrashStack.h"
+
 namespace core {
 
 int32_t CThread::DefaultRunner(CThread* thread) {
@@ -24,6 +26,8 @@ int32_t CThread::Run(int32_t /*parameter*/) {
 
 void* CThread::Body(void* self) {
   auto* thread = static_cast<CThread*>(self);
+  // A stack overflow on this thread still leaves a crash dump.
+  platform::CrashStack crashStack;
   thread->m_threadId.store(static_cast<uint32_t>(gettid()), std::memory_order_relaxed);
   const int32_t result = thread->m_procedure(thread);
   return reinterpret_cast<void*>(static_cast<intptr_t>(result));
