@@ -20,8 +20,9 @@ int CCrc32::Crc32cFile(std::string_view path, uint32_t* crc) const {
   if (path.empty()) return kFileOk;
   platform::File file = platform::File::Open(path, platform::File::Mode::kRead);
   if (!file.IsOpen()) return kFileUnreadable;
-  // One reused buffer that stays in cache: an 84 MB file streams at about 10 GB/s where reading
-  // it whole into a fresh allocation ran at 0.2 GB/s (bench/crc32c), and memory stays bounded.
+  // One reused buffer that stays in cache: an 84 MB file streams at about 10 GB/s, where reading
+  // it whole into a fresh allocation ran at 0.2 GB/s, paying a page fault for every 4 KiB of new
+  // memory (bench/crc32c). Memory use stays bounded too.
   std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kFileChunk]);
   if (!chunk) return kFileUnreadable;
   uint32_t value = 0;

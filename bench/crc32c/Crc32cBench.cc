@@ -3,6 +3,7 @@
 // into a fresh buffer, or streamed through CCrc32::Crc32cFile). Ends with a summary in GB/s
 // (10^9 bytes per second) and the ratio of the chosen path to slicing-by-eight.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 #include <nmmintrin.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -40,12 +41,20 @@ std::string SizeName(size_t size) {
                            : std::to_string(size >> 10) + "KiB";
 }
 
+// Sums the buffer as 64-bit words in four independent SSE2 accumulators, so the loads, not the
+// additions, set the pace.
 void MemoryRead(benchmark::State& state, size_t size) {
-  const auto* words = reinterpret_cast<const uint64_t*>(Buffer());
+  const auto* vectors = reinterpret_cast<const __m128i*>(Buffer());
   for (auto _ : state) {
-    uint64_t sum = 0;
-    for (size_t i = 0; i < size / 8; ++i) sum += words[i];
-    benchmark::DoNotOptimize(sum);
+    __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
+    for (size_t i = 0; i < size / 16; i += 4) {
+      a = _mm_add_epi64(a, _mm_loadu_si128(vectors + i));
+      b = _mm_add_epi64(b, _mm_loadu_si128(vectors + i + 1));
+      c = _mm_add_epi64(c, _mm_loadu_si128(vectors + i + 2));
+      d = _mm_add_epi64(d, _mm_loadu_si128(vectors + i + 3));
+    }
+    const __m128i total = _mm_add_epi64(_mm_add_epi64(a, b), _mm_add_epi64(c, d));
+    benchmark::DoNotOptimize(total);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
@@ -122,6 +131,8 @@ void FileStreamed(benchmark::State& state, const TempFile* file) {
 // Prints as usual and keeps each benchmark's bytes per second for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
