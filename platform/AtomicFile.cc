@@ -1,0 +1,75 @@
+#include "platform/AtomicFile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/UniqueFd.h"
+
+namespace platform {
+namespace {
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Flushes the folder entry of a rename; a failure here does not undo the rename.
+void SyncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.IsValid()) fsync(fd.Get());
+}
+
+}  // namespace
+
+int WriteFileAtomically(const std::string& path, std::string_view data, mode_t mode) {
+  std::string temporary = path + ".XXXXXX";
+  UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
+  if (!fd.IsValid()) return errno;
+  int error = 0;
+  if (fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), data) || fsync(fd.Get()) != 0) {
+    error = errno ? errno : EIO;
+  }
+  // close() reports delayed write errors of some file systems.
+  if (error == 0 && ::close(fd.Release()) != 0) error = errno;
+  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temporary.c_str());
+    return error;
+  }
+  SyncFolderOf(path);
+  return 0;
+}
+
+int ReadWholeFile(const std::string& path, size_t maxBytes, std::string* out) {
+  out->clear();
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.IsValid()) return errno;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out->clear();
+      return errno;
+    }
+    if (n == 0) return 0;
+    if (out->size() + static_cast<size_t>(n) > maxBytes) {
+      out->clear();
+      return EFBIG;
+    }
+    out->append(buffer, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace platform
