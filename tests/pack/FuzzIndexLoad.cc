@@ -1,0 +1,86 @@
+// Arbitrary bytes as a pack's index, split list and first data split file; then every entry is
+// read back, looked up and checksummed. Records that lie about their data must give failures,
+// never a crash, a read outside a file or an allocation beyond what the files can justify.
+//
+// Input: two little-endian 16-bit lengths, the index bytes, the split list bytes, and the rest
+// as pkg001.pkg.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pack/PackCtrl.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+// Entries larger than this are only read, not checksummed: the checksum of an unreadable
+// entry runs over `size` zero bytes, which is slow without being interesting.
+constexpr uint32_t kCrcSizeLimit = 1 << 20;
+constexpr size_t kReadLimit = 1 << 20;
+
+// The game folder every input is run in: a temporary folder, made the working folder only
+// while an input runs (libFuzzer resolves its own paths against the original one) and removed
+// at exit.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    // Never destroyed, so the exit handler can still use it.
+    static const std::string* folder = [] {
+      std::string made = "/tmp/fuzz_index_load_XXXXXX";
+      if (mkdtemp(made.data()) == nullptr) abort();
+      atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(*folder, ignored);
+      });
+      return new std::string(made);
+    }();
+    if (getcwd(previous_, sizeof previous_) == nullptr || chdir(folder->c_str()) != 0) abort();
+    platform::MakeFolder("pkg");
+  }
+  ~ScratchFolder() {
+    if (chdir(previous_) != 0) abort();
+  }
+
+ private:
+  char previous_[4096];
+};
+
+void WriteFile(const char* path, const uint8_t* data, size_t size) {
+  platform::File file = platform::File::Open(path, platform::File::Mode::kWrite);
+  if (!file.WriteAll(data, size)) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const ScratchFolder scratch;
+  if (size < 4) return 0;
+  const size_t indexLength = std::min<size_t>(data[0] | data[1] << 8, size - 4);
+  const size_t listLength = std::min<size_t>(data[2] | data[3] << 8, size - 4 - indexLength);
+  const uint8_t* index = data + 4;
+  const uint8_t* list = index + indexLength;
+  const uint8_t* split = list + listLength;
+  WriteFile("pkg/pkg.idx", index, indexLength);
+  WriteFile("pkg/pkg.sp", list, listLength);
+  WriteFile("pkg/pkg001.pkg", split, static_cast<size_t>(data + size - split));
+
+  pack::PackCtrl ctrl;
+  ctrl.PackOpen();
+  std::vector<uint8_t> dest;
+  for (const pack::PkgFileInfo* entry : ctrl.Entries()) {
+    dest.assign(std::min<size_t>(entry->size, kReadLimit), 0);
+    ctrl.FileRead(entry, dest.data(), static_cast<uint32_t>(dest.size()));
+    const core::Tinystr key = pack::EntryKey(*entry);
+    if (ctrl.FileFind(key.Text()) == nullptr) abort();  // every loaded entry stays keyed
+    uint32_t crc = 0;
+    if (entry->size <= kCrcSizeLimit) ctrl.FileCrcGet(key.Text(), &crc);
+  }
+  return 0;
+}
