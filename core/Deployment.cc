@@ -47,6 +47,8 @@ int ApplyDeploymentOverrides(std::string_view text, DeploymentSettings* settings
       {"steamLoginApi2", &DeploymentSettings::steamLoginApi2},
       {"steamLoginApi3", &DeploymentSettings::steamLoginApi3},
       {"steamRedirectUri", &DeploymentSettings::steamRedirectUri},
+      {"launchLogServer", &DeploymentSettings::launchLogServer},
+      {"launchLogKey", &DeploymentSettings::launchLogKey},
   };
   int applied = 0;
   while (!text.empty()) {

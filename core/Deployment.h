@@ -36,6 +36,11 @@ struct DeploymentSettings {
       "https://login.moonridge.example/social_connect/steam/connect/callback/redirect";
   std::string steamLoginApi3 = "https://login.moonridge.example/dialog/oauth/authorize";
   std::string steamRedirectUri = "https://login.moonridge.example/content_only_launcher";
+  // Launch log report: the log server's plain HTTP address without a path
+  // ("http://log.example.com"), and the signing key shared with it (32 lower-case letters and
+  // digits, never sent). No built-in values: without them the report fails and is logged.
+  std::string launchLogServer;
+  std::string launchLogKey;
 };
 
 // The process-wide settings.
