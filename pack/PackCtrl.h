@@ -136,8 +136,10 @@ class PackCtrl : public core::NedAllocatedObject {
 
   // PackData.cc
   bool CompressionBufSizeSet(uint32_t outCapacity, uint32_t inLength);
+  bool InBufReserve(uint32_t length);
   void BuffersRelease();
-  // Opens the entry's split as m_readFile and checks that its record fits the file.
+  // Opens the entry's split as m_readFile (unless it is open already) and checks that the
+  // record fits the file.
   bool EntryOpen(const PkgFileInfo& entry);
   // Reads the opened entry's stream and decompresses it into `dest`.
   bool EntryDecode(const PkgFileInfo& entry, uint8_t* dest, uint32_t capacity);
@@ -169,6 +171,8 @@ class PackCtrl : public core::NedAllocatedObject {
   uint32_t m_writePos = 0;
   platform::File m_writeFile;
   platform::File m_readFile;
+  int32_t m_readSplitNo = 0;  // the split m_readFile holds open for entry reads, or 0
+  int64_t m_readSplitSize = -1;
 };
 
 // The process-wide controller. PackCtrlCreate makes it (fast compression, an empty message

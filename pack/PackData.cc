@@ -36,9 +36,7 @@ constexpr const char16_t* kOutOfRange = u"%s record does not fit split %d";
 }  // namespace
 
 bool PackCtrl::CompressionBufSizeSet(uint32_t outCapacity, uint32_t inLength) {
-  m_inBuf.reset(new (std::nothrow) uint8_t[inLength]());
-  m_inSize = m_inBuf ? inLength : 0;
-  if (!m_inBuf) MessagePost(kNoMemory);
+  const bool in = InBufReserve(inLength);
   uint64_t wanted = outCapacity != 0 ? outCapacity : 3ull * inLength + 32;
   wanted = std::max<uint64_t>(wanted, kMinOutCapacity);
   if (wanted > std::numeric_limits<uint32_t>::max()) wanted = 0;
@@ -52,6 +50,16 @@ bool PackCtrl::CompressionBufSizeSet(uint32_t outCapacity, uint32_t inLength) {
     return false;
   }
   std::memset(m_outBuf.get(), 0, 4);
+  return in;
+}
+
+// The input buffer only grows: a pack check reads thousands of entries through it. Its
+// contents are always replaced by a read before use, so it is not cleared.
+bool PackCtrl::InBufReserve(uint32_t length) {
+  if (m_inBuf && m_inSize >= length) return true;
+  m_inBuf.reset(new (std::nothrow) uint8_t[std::max<uint32_t>(length, 1)]);
+  m_inSize = m_inBuf ? length : 0;
+  if (!m_inBuf) MessagePost(kNoMemory);
   return m_inBuf != nullptr;
 }
 
@@ -62,6 +70,7 @@ void PackCtrl::BuffersRelease() {
   m_outSize = 0;
   m_writeFile.Close();
   m_readFile.Close();
+  m_readSplitNo = 0;
 }
 
 bool PackCtrl::FileAdd(const uint8_t* data, uint32_t length, const char16_t* path, int64_t time) {
@@ -91,14 +100,17 @@ bool PackCtrl::FileAdd(const uint8_t* data, uint32_t length, const char16_t* pat
     return false;
   }
   m_writePos = static_cast<uint32_t>(splitSize);
-  if (!CompressionBufSizeSet(0, length) && length != 0) {
+  // The output holds three times the input plus 32 bytes, which always suffices. The input
+  // is compressed where the caller holds it.
+  if (!CompressionBufSizeSet(static_cast<uint32_t>(3ull * length + 32), 0)) {
     BuffersRelease();
     return false;
   }
-  if (length != 0) std::memcpy(m_inBuf.get(), data, length);
+  const uint8_t none = 0;
+  const uint8_t* in = length != 0 ? data : &none;
   size_t storedLength = m_outSize;
-  const int rc = StreamCompress(m_outBuf.get(), &storedLength, m_inBuf.get(), length,
-                                m_fastCompression ? 1 : 9);
+  const int rc =
+      StreamCompress(m_outBuf.get(), &storedLength, in, length, m_fastCompression ? 1 : 9);
   // The stream must also fit the 32-bit offsets of the records.
   if (rc != kStreamOk || storedLength > std::numeric_limits<uint32_t>::max() - m_writePos) {
     MessageFormat(u"%s compress has error", path ? path : u"");
@@ -125,7 +137,7 @@ bool PackCtrl::FileAdd(const uint8_t* data, uint32_t length, const char16_t* pat
   entry->dataOffset = m_writePos;
   entry->recordOffset = index_format::RecordPosition(static_cast<uint32_t>(count - 1));
   entry->storedSize = m_outSize;
-  entry->crc = core::CCrc32().Crc32cBuffer(m_inBuf.get(), length);
+  entry->crc = core::CCrc32().Crc32cBuffer(in, length);
   entry->size = length;
   entry->timeCreate = entry->timeAccess = entry->timeWrite = time;
   entry->attrib = index_format::kArchiveAttrib;
@@ -168,21 +180,26 @@ int32_t PackCtrl::SplitSelect() {
 
 bool PackCtrl::EntryOpen(const PkgFileInfo& entry) {
   if (entry.IsDeleted() || entry.splitNo < 1 || entry.splitNo > m_splits.Count()) return false;
-  m_readFile = platform::File::Open(Narrow(SplitPath(entry.splitNo)), platform::File::Mode::kRead);
+  // Entries of one split usually follow each other: its file stays open between them.
+  if (!m_readFile.IsOpen() || m_readSplitNo != entry.splitNo) {
+    m_readFile =
+        platform::File::Open(Narrow(SplitPath(entry.splitNo)), platform::File::Mode::kRead);
+    m_readSplitNo = m_readFile.IsOpen() ? entry.splitNo : 0;
+    m_readSplitSize = m_readFile.IsOpen() ? m_readFile.Size() : -1;
+  }
   if (!m_readFile.IsOpen()) return false;
-  const int64_t splitSize = m_readFile.Size();
   const uint64_t streamEnd = uint64_t{entry.dataOffset} + entry.storedSize;
-  if (splitSize < 0 || streamEnd > static_cast<uint64_t>(splitSize) ||
+  if (m_readSplitSize < 0 || streamEnd > static_cast<uint64_t>(m_readSplitSize) ||
       !sff::SizeFitsStream(entry.size, entry.storedSize)) {
     MessageFormat(kOutOfRange, entry.name, entry.splitNo);
-    m_readFile.Close();
     return false;
   }
   return true;
 }
 
+// The stream goes through the input buffer and decompresses straight into `dest`.
 bool PackCtrl::EntryDecode(const PkgFileInfo& entry, uint8_t* dest, uint32_t capacity) {
-  if (!CompressionBufSizeSet(std::max<uint32_t>(entry.size, 1), entry.storedSize) ||
+  if (!InBufReserve(entry.storedSize) ||
       m_readFile.ReadAt(m_inBuf.get(), entry.storedSize, entry.dataOffset) !=
           static_cast<int64_t>(entry.storedSize)) {
     return false;

@@ -62,6 +62,9 @@ bool PackCtrl::IndexLoad() {
     if (records < kChunkRecords) break;
     position += records * fmt::kRecordSize;
   }
+  if (m_entries.Count() == kMaxEntries) {
+    MessageFormat(u"%s holds more than %d records; the rest is ignored", path, kMaxEntries);
+  }
   return true;
 }
 

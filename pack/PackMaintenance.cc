@@ -5,7 +5,8 @@
 // data stays in its split, and the record stays in the index until the next save.
 //
 // The pack check reloads the index, reads every entry back through one reusable buffer (grown
-// to 1.5 times the largest entry met), removes each one that is empty, unreadable, or whose
+// to 1.5 times the largest entry met), keeping the split file open and the stream buffer from
+// one entry to the next, removes each one that is empty, unreadable, or whose
 // bytes do not match their CRC-32C, then saves and reloads the index.
 #include <memory>
 #include <new>
@@ -53,7 +54,6 @@ void PackCtrl::PackCheck() {
   for (int32_t i = 0; i < m_entries.Count(); ++i) {
     if (m_progress) m_progress(i, m_entries.Count(), kPhaseEntry);
     PkgFileInfo* entry = m_entries[i];
-    const core::Tinystr key = EntryKey(*entry);
     bool sound = false;
     // The record is held to its split file before the buffer grows for it.
     if (entry->splitNo >= 1 && entry->size != 0 && !entry->name.empty() && EntryOpen(*entry)) {
@@ -65,10 +65,10 @@ void PackCtrl::PackCheck() {
       sound = buffer && EntryDecode(*entry, buffer.get(), entry->size) &&
               crc32.Crc32cBuffer(buffer.get(), entry->size) == entry->crc;
     }
-    BuffersRelease();
-    if (!sound) EntryRemove(key.Text(), entry);
+    if (!sound) EntryRemove(EntryKey(*entry).Text(), entry);
   }
   buffer.reset();
+  BuffersRelease();  // the split file and input buffer were kept from entry to entry
   IndexSave();
   IndexLoad();
 }
