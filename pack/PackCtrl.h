@@ -137,6 +137,7 @@ class PackCtrl : public core::NedAllocatedObject {
   // PackData.cc
   bool CompressionBufSizeSet(uint32_t outCapacity, uint32_t inLength);
   bool InBufReserve(uint32_t length);
+  bool StreamAppend(int32_t splitNo, const uint8_t* data, uint32_t length, const char16_t* path);
   void BuffersRelease();
   // Opens the entry's split as m_readFile (unless it is open already) and checks that the
   // record fits the file.

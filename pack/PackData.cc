@@ -92,35 +92,7 @@ bool PackCtrl::FileAdd(const uint8_t* data, uint32_t length, const char16_t* pat
     return false;
   }
   const int32_t splitNo = SplitSelect();
-  if (splitNo == 0) return false;
-  m_writeFile = platform::File::Open(Narrow(SplitPath(splitNo)), platform::File::Mode::kReadWrite);
-  const int64_t splitSize = m_writeFile.IsOpen() ? m_writeFile.Size() : -1;
-  if (splitSize < 0 || splitSize > std::numeric_limits<uint32_t>::max()) {
-    BuffersRelease();
-    return false;
-  }
-  m_writePos = static_cast<uint32_t>(splitSize);
-  // The output holds three times the input plus 32 bytes, which always suffices. The input
-  // is compressed where the caller holds it.
-  if (!CompressionBufSizeSet(static_cast<uint32_t>(3ull * length + 32), 0)) {
-    BuffersRelease();
-    return false;
-  }
-  const uint8_t none = 0;
-  const uint8_t* in = length != 0 ? data : &none;
-  size_t storedLength = m_outSize;
-  const int rc =
-      StreamCompress(m_outBuf.get(), &storedLength, in, length, m_fastCompression ? 1 : 9);
-  // The stream must also fit the 32-bit offsets of the records.
-  if (rc != kStreamOk || storedLength > std::numeric_limits<uint32_t>::max() - m_writePos) {
-    MessageFormat(u"%s compress has error", path ? path : u"");
-    BuffersRelease();
-    return false;
-  }
-  m_outSize = static_cast<uint32_t>(storedLength);
-  if (!m_writeFile.WriteAllAt(m_outBuf.get(), m_outSize, m_writePos)) {
-    m_writeFile.Truncate(m_writePos);
-    MessageFormat(u"%s can't write", SplitPath(splitNo));
+  if (splitNo == 0 || !StreamAppend(splitNo, data, length, path)) {
     BuffersRelease();
     return false;
   }
@@ -137,7 +109,7 @@ bool PackCtrl::FileAdd(const uint8_t* data, uint32_t length, const char16_t* pat
   entry->dataOffset = m_writePos;
   entry->recordOffset = index_format::RecordPosition(static_cast<uint32_t>(count - 1));
   entry->storedSize = m_outSize;
-  entry->crc = core::CCrc32().Crc32cBuffer(in, length);
+  entry->crc = core::CCrc32().Crc32cBuffer(data, length);
   entry->size = length;
   entry->timeCreate = entry->timeAccess = entry->timeWrite = time;
   entry->attrib = index_format::kArchiveAttrib;
@@ -153,6 +125,35 @@ bool PackCtrl::FileAdd(const uint8_t* data, uint32_t length, const char16_t* pat
   if (auto* node = m_keyMap.FindOrInsert(entryKey.Text())) node->value = entry;
   BuffersRelease();
   RecordWrite(nullptr);
+  return true;
+}
+
+// Compresses the bytes into m_outBuf (m_outSize becomes the stored length) and appends them to
+// split `splitNo` at m_writePos. On failure nothing stays appended.
+bool PackCtrl::StreamAppend(int32_t splitNo, const uint8_t* data, uint32_t length,
+                            const char16_t* path) {
+  m_writeFile = platform::File::Open(Narrow(SplitPath(splitNo)), platform::File::Mode::kReadWrite);
+  const int64_t splitSize = m_writeFile.IsOpen() ? m_writeFile.Size() : -1;
+  if (splitSize < 0 || splitSize > std::numeric_limits<uint32_t>::max()) return false;
+  m_writePos = static_cast<uint32_t>(splitSize);
+  // Three times the input plus 32 bytes always holds the stream. The input is compressed
+  // where the caller holds it.
+  if (!CompressionBufSizeSet(static_cast<uint32_t>(3ull * length + 32), 0)) return false;
+  const uint8_t none = 0;
+  size_t storedLength = m_outSize;
+  const int rc = StreamCompress(m_outBuf.get(), &storedLength, length != 0 ? data : &none, length,
+                                m_fastCompression ? 1 : 9);
+  // The stream must also fit the 32-bit offsets of the records.
+  if (rc != kStreamOk || storedLength > std::numeric_limits<uint32_t>::max() - m_writePos) {
+    MessageFormat(u"%s compress has error", path ? path : u"");
+    return false;
+  }
+  m_outSize = static_cast<uint32_t>(storedLength);
+  if (!m_writeFile.WriteAllAt(m_outBuf.get(), m_outSize, m_writePos)) {
+    m_writeFile.Truncate(m_writePos);
+    MessageFormat(u"%s can't write", SplitPath(splitNo));
+    return false;
+  }
   return true;
 }
 
