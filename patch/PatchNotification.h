@@ -1,0 +1,56 @@
+// The three notifications the patch session posts to the main window, and the colours of its
+// status line.
+//
+// A notification is a value: a status carries its own copy of the text, so whoever holds the
+// notification owns the text and frees it by dropping the notification. The message numbers are
+// the window messages WM_USER + 1 to + 3 of the window that receives them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace patch {
+
+enum PatchMessage : uint32_t {
+  WM_PATCH_PROGRESS = 0x0401,  // wParam: bar (0 file, 1 overall); lParam: new position
+  WM_PATCH_RANGE = 0x0402,     // wParam: bar; lParam: new maximum, the range being 0..maximum
+  WM_PATCH_STATUS = 0x0403,    // wParam: text colour 0x00BBGGRR; text: the status line
+};
+
+// Bars of the window.
+inline constexpr uint32_t kFileBar = 0;
+inline constexpr uint32_t kOverallBar = 1;
+
+// Status colours, 0x00BBGGRR.
+inline constexpr uint32_t kStatusGrey = 0x3D3D3D;      // session start, per-file check
+inline constexpr uint32_t kStatusBlack = 0x000000;     // phases and completion
+inline constexpr uint32_t kStatusAlert = 0x2222B2;     // pack check, list failure, retry wait
+inline constexpr uint32_t kStatusDownload = 0x594F2F;  // the download line
+
+struct PatchNotification {
+  PatchMessage message = WM_PATCH_PROGRESS;
+  uint32_t wParam = 0;
+  int64_t lParam = 0;
+  std::u16string text;  // WM_PATCH_STATUS only
+
+  static PatchNotification Progress(uint32_t bar, int64_t position) {
+    return {WM_PATCH_PROGRESS, bar, position, {}};
+  }
+  static PatchNotification Range(uint32_t bar, int64_t maximum) {
+    return {WM_PATCH_RANGE, bar, maximum, {}};
+  }
+  static PatchNotification Status(std::u16string_view text, uint32_t colour) {
+    return {WM_PATCH_STATUS, colour, 0, std::u16string(text)};
+  }
+
+  bool operator==(const PatchNotification&) const = default;
+};
+
+// The range a bar keeps after WM_PATCH_RANGE with `maximum`: its absolute value, 1 for 0.
+inline uint64_t RememberedRange(int64_t maximum) {
+  if (maximum == 0) return 1;
+  return maximum < 0 ? 0 - static_cast<uint64_t>(maximum) : static_cast<uint64_t>(maximum);
+}
+
+}  // namespace patch

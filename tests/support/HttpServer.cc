@@ -1,0 +1,75 @@
+#include "tests/support/HttpServer.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace testing_support {
+namespace {
+
+constexpr const char* kNginx = "/usr/sbin/nginx";
+constexpr const char* kDoctypePage = "<!DOCTYPE html>\n<html><body>404 Not Found</body></html>\n";
+
+std::string Config(const std::filesystem::path& root, const std::filesystem::path& work,
+                   uint16_t port, bool logRequests) {
+  const std::string w = work.string();
+  std::string text;
+  text += "daemon off;\nmaster_process off;\nworker_processes 1;\n";
+  // Only root may switch users; as root, stay root so the private folders stay readable.
+  if (geteuid() == 0) text += "user root;\n";
+  text += "pid " + w + "/nginx.pid;\nerror_log " + w + "/error.log warn;\n";
+  text += "events { worker_connections 512; }\nhttp {\n";
+  text +=
+      "  default_type application/octet-stream;\n  sendfile on;\n  keepalive_requests 100000;\n";
+  text += "  client_header_timeout 50ms;\n";
+  text += "  log_format plain '$request $status';\n";
+  text += logRequests ? "  access_log " + w + "/access.log plain;\n" : "  access_log off;\n";
+  for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
+    text += std::string("  ") + kind + "_temp_path " + w + "/temp/" + kind + ";\n";
+  }
+  text += "  server {\n    listen 127.0.0.1:" + std::to_string(port) + ";\n";
+  text += "    root " + root.string() + ";\n";
+  text += "    location /doctype404/ { error_page 404 /__doctype404.html; }\n";
+  text += "    location = /__doctype404.html { root " + w + "; internal; }\n";
+  text += "  }\n}\n";
+  return text;
+}
+
+}  // namespace
+
+HttpServer::~HttpServer() {
+  m_process.Stop();
+  std::error_code ignored;
+  if (!m_work.empty()) std::filesystem::remove_all(m_work, ignored);
+}
+
+bool HttpServer::Start(const std::filesystem::path& root, bool logRequests) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "nginx-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return false;
+  m_work = pattern;
+  std::filesystem::create_directories(m_work / "temp");
+  std::ofstream(m_work / "__doctype404.html") << kDoctypePage;
+  const std::filesystem::path absoluteRoot = std::filesystem::absolute(root);
+  // The port may be taken between choosing and binding it: try a few.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    m_port = FreeLoopbackPort();
+    const std::string config = (m_work / "nginx.conf").string();
+    std::ofstream(config, std::ios::trunc) << Config(absoluteRoot, m_work, m_port, logRequests);
+    const std::string errorLog = (m_work / "error.log").string();
+    if (m_process.Start({kNginx, "-p", m_work.string(), "-c", config, "-e", errorLog}, {},
+                        (m_work / "output.log").string(), m_port)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> HttpServer::Requests() const {
+  std::vector<std::string> lines;
+  std::ifstream in(m_work / "access.log");
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace testing_support

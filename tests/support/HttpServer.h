@@ -1,0 +1,46 @@
+// HttpServer: a real nginx serving a folder over HTTP on 127.0.0.1, for tests and benchmarks.
+//
+// Start() picks a free port, writes a configuration into a private work folder (configuration,
+// pid file, logs and temporary folders all live there) and runs nginx in the foreground as one
+// process, serving `root` read-only. As nginx does by default, double slashes in a path are
+// merged and queries are ignored. Two additions for the download tests:
+//   - below "/doctype404/", a missing file is answered (status 404) with a page that starts
+//     with "<!DOCTYPE"; elsewhere nginx's own 404 page, which starts with "<html>", answers;
+//   - a client that sends nothing for 50 ms (an FTP client waiting for a greeting) is dropped.
+// With `logRequests`, each request is logged as "<request line> <status>" (Requests()).
+//
+// Start() fails with a reason in Error() when nginx cannot be started. Destruction stops
+// nginx and deletes the work folder. Not thread-safe; one owner.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/ServerProcess.h"
+
+namespace testing_support {
+
+class HttpServer {
+ public:
+  HttpServer() = default;
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  bool Start(const std::filesystem::path& root, bool logRequests = true);
+  uint16_t Port() const { return m_port; }
+  // "127.0.0.1:<port>", as a server record names it.
+  std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
+  const std::string& Error() const { return m_process.Error(); }
+  // The logged request lines so far, oldest first.
+  std::vector<std::string> Requests() const;
+
+ private:
+  ServerProcess m_process;
+  std::filesystem::path m_work;
+  uint16_t m_port = 0;
+};
+
+}  // namespace testing_support
