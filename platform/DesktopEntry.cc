@@ -32,13 +32,9 @@ std::string EscapeString(std::string_view text) {
   return out;
 }
 
-bool NeedsQuotes(std::string_view argument) {
-  return argument.empty() || argument.find_first_of(kReserved) != std::string_view::npos;
-}
-
 // One Exec argument before the string escapes: quoted when it holds a reserved character.
 std::string QuoteArgument(std::string_view argument) {
-  const bool quote = NeedsQuotes(argument);
+  const bool quote = NeedsExecQuoting(argument);
   std::string out;
   if (quote) out.push_back('"');
   for (const char c : argument) {
@@ -69,8 +65,12 @@ bool IsLineForType(std::string_view line, std::string_view mimeType) {
 
 }  // namespace
 
+bool NeedsExecQuoting(std::string_view program) {
+  return program.empty() || program.find_first_of(kReserved) != std::string_view::npos;
+}
+
 std::string DesktopExecValue(std::string_view program) {
-  return EscapeString((NeedsQuotes(program) ? "env " : "") + QuoteArgument(program) + " %u");
+  return EscapeString(QuoteArgument(program) + " %u");
 }
 
 std::string DesktopEntryText(std::string_view name, std::string_view execValue,

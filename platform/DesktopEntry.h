@@ -2,12 +2,11 @@
 // (".desktop" file) and the default-handler line of "mimeapps.list".
 //
 // DesktopExecValue() builds the value of the entry's "Exec" key that runs `program` with the
-// address as its one argument ("%u"), quoted and escaped as the Desktop Entry rules ask:
-// an argument with reserved characters in double quotes, '"', '`', '$' and '\' inside them
-// escaped with '\', '%' doubled, then the string escapes of the file applied. Debian's
-// xdg-open takes the first word of Exec literally and hands the rest to the shell, so a
-// program path that needs quoting is run through "env": 'env "/games/my game/Launcher.exe" %u'
-// works in both GIO and xdg-open, a plain path stays 'Exec=/games/moon/Launcher.exe %u'.
+// address as its one argument ("%u"), quoted and escaped as the Desktop Entry rules ask: a
+// program path with reserved characters in double quotes, '"', '`', '$' and '\' inside them
+// escaped with '\', '%' doubled, then the string escapes of the file applied. GIO follows
+// these rules; Debian's xdg-open does not (it splits Exec at blanks and ignores quotes), so
+// callers that want it to work pass a path that needs no quoting (NeedsExecQuoting false).
 //
 // DesktopEntryText() is the whole entry: an application that is hidden from menus, runs in
 // `folder` ("Path"), and handles `mimeType`.
@@ -25,6 +24,7 @@
 
 namespace platform {
 
+bool NeedsExecQuoting(std::string_view program);
 std::string DesktopExecValue(std::string_view program);
 std::string DesktopEntryText(std::string_view name, std::string_view execValue,
                              std::string_view folder, std::string_view mimeType);

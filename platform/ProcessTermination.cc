@@ -5,7 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/UniqueFd.h"
@@ -25,6 +25,16 @@ std::string CanonicalFolder(std::string_view folder) {
   const std::string name(folder);
   if (!realpath(name.c_str(), buffer)) return name;
   return buffer;
+}
+
+// Through syscall(): Debian 12's <sys/pidfd.h> declares its wrappers without C linkage, so
+// C++ code cannot link them.
+int OpenPidfd(pid_t pid) {
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+int SendSignal(int pidfd, int signal) {
+  return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
 }
 
 bool HasEnded(int pidfd, int timeoutMilliseconds) {
@@ -50,7 +60,7 @@ bool PathLiesIn(std::string_view path, std::string_view folder) {
 EndOutcome EndProcessInFolder(pid_t pid, std::string_view folder, int waitMilliseconds,
                               int* error) {
   if (error) *error = 0;
-  UniqueFd pidfd(pidfd_open(pid, 0));
+  UniqueFd pidfd(OpenPidfd(pid));
   if (!pidfd.IsValid()) {
     if (errno == ESRCH) return EndOutcome::kAlreadyEnded;
     if (error) *error = errno;
@@ -65,7 +75,7 @@ EndOutcome EndProcessInFolder(pid_t pid, std::string_view folder, int waitMillis
   if (!PathLiesIn(executable, ours) && !PathLiesIn(workingFolder, ours)) {
     return EndOutcome::kOutsideFolder;
   }
-  if (pidfd_send_signal(pidfd.Get(), SIGKILL, nullptr, 0) != 0) {
+  if (SendSignal(pidfd.Get(), SIGKILL) != 0) {
     if (errno == ESRCH) return EndOutcome::kAlreadyEnded;
     if (error) *error = errno;
     return EndOutcome::kFailed;

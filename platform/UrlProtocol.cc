@@ -1,6 +1,8 @@
 #include "platform/UrlProtocol.h"
 
 #include <errno.h>
+#include <stdio.h>
+#include <unistd.h>
 
 #include "platform/AtomicFile.h"
 #include "platform/DesktopEntry.h"
@@ -37,15 +39,43 @@ bool RegisterKeys(RegistryStore& store, const std::string& protocol, std::string
   return first;
 }
 
+// Points `link` at `target`, replacing an older link in one step.
+int ReplaceLink(const std::string& target, const std::string& link) {
+  const std::string fresh = link + ".new";
+  unlink(fresh.c_str());
+  if (symlink(target.c_str(), fresh.c_str()) != 0) return errno;
+  if (rename(fresh.c_str(), link.c_str()) != 0) {
+    const int error = errno;
+    unlink(fresh.c_str());
+    return error;
+  }
+  return 0;
+}
+
+// The program path the desktop entry runs: the launcher itself, or, when its path needs
+// quoting (Debian's xdg-open splits Exec at blanks), a link to it without blanks. The
+// launcher started through the link still finds its own folder (/proc/self/exe).
+std::string EntryProgram(const std::string& dataHome, std::string_view folder) {
+  const std::string launcher = std::string(folder) + "/Launcher.exe";
+  const std::string linkFolder = dataHome + "/" + std::string(kLauncherFolderName);
+  const std::string link = linkFolder + "/Launcher.exe";
+  if (!NeedsExecQuoting(launcher) || NeedsExecQuoting(link) || MakeFolders(linkFolder) != 0 ||
+      ReplaceLink(launcher, link) != 0) {
+    unlink(link.c_str());  // a link made for an earlier folder is no longer used
+    return launcher;
+  }
+  return link;
+}
+
 int WriteDesktopEntry(std::string_view protocol, std::string_view folder) {
   const std::string dataHome = DataHome();
   if (dataHome.empty()) return ENOENT;
   const std::string applications = dataHome + "/applications";
   if (const int error = MakeFolders(applications)) return error;
   const std::string path = applications + "/" + std::string(kDesktopEntryId);
-  const std::string text = DesktopEntryText("Moonridge Launcher",
-                                            DesktopExecValue(std::string(folder) + "/Launcher.exe"),
-                                            folder, SchemeMimeType(protocol));
+  const std::string text =
+      DesktopEntryText("Moonridge Launcher", DesktopExecValue(EntryProgram(dataHome, folder)),
+                       folder, SchemeMimeType(protocol));
   std::string old;
   if (ReadWholeFile(path, text.size() + 1, &old) == 0 && old == text) return 0;
   if (const int error = WriteFileAtomically(path, text, 0644)) return error;

@@ -11,9 +11,13 @@
 //     command key "F/Launcher.exe %1". A later start thus only refreshes icon and command.
 //  2. The freedesktop registration: the desktop entry "moonridge-launcher.desktop" in
 //     "<XDG data>/applications" that runs F/Launcher.exe in F for the MIME type
-//     "x-scheme-handler/<protocol in lower case>" (see DesktopEntry.h for the Exec quoting),
-//     written when missing or different; then "update-desktop-database" on that folder when
-//     it is installed. The entry has no icon: the Windows icon resource has no Linux form.
+//     "x-scheme-handler/<protocol in lower case>", written when missing or different; then
+//     "update-desktop-database" on that folder when it is installed. When F/Launcher.exe
+//     needs quoting in Exec (a blank in the path), Exec runs the link
+//     "<XDG data>/moonridge-launcher/Launcher.exe" to it instead, refreshed every time:
+//     Debian's xdg-open splits Exec at blanks whatever the quotes (DesktopEntry.h). The
+//     launcher started through the link finds its real folder from /proc/self/exe. The
+//     entry has no icon: the Windows icon resource has no Linux form.
 //  3. The default-handler line for that MIME type in "<XDG config>/mimeapps.list", written
 //     by us (not by xdg-mime) so it works where the desktop tools are missing; the rest of
 //     the file is kept.
