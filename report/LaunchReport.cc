@@ -93,9 +93,7 @@ std::u16string ParseLocate(std::string_view text) {
     const std::string_view value = LocateValue(text.substr(0, take));
     text.remove_prefix(take);
     if (value.empty()) continue;
-    std::u16string code = core::ToWide(TrimBlanks(value));
-    if (code.size() > kLocateMaxUnits) code.resize(kLocateMaxUnits);
-    return code;
+    return core::ToWide(TrimBlanks(value));
   }
   return kDefaultLocate;
 }

@@ -5,8 +5,8 @@
 // lines are read in pieces of at most 519 characters; a piece that contains "//" or starts
 // with "#" is a comment; otherwise "=" signs at its very start are skipped and the text
 // after the next "=" (line break, LF or CR LF, removed) is its value. The first non-empty value,
-// trimmed of blanks, tabs and CR at both ends and cut to 1023 units, is the code. Without one, or
-// without the file, the code is "US". ParseLocate() is the same over a given text.
+// trimmed of blanks, tabs and CR at both ends, is the code (so never over 517 bytes). Without one,
+// or without the file, the code is "US". ParseLocate() is the same over a given text.
 //
 // SendLaunchLog(type, locate) sends the report for the report type: "inst" and "inst_full"
 // send event "I", "uninst" and "uninst_full" event "U"; "launch" and anything else send
@@ -42,7 +42,6 @@
 namespace report {
 
 inline constexpr size_t kLocatePieceUnits = 519;
-inline constexpr size_t kLocateMaxUnits = 1023;
 // Longest signature text and address the report supports.
 inline constexpr size_t kLaunchLogMaxBytes = 259;
 inline constexpr long kLaunchLogTimeoutSeconds = 30;
