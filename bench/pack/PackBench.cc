@@ -358,15 +358,20 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("pack/DecodeInMemory", DecodeInMemory, game)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(3);
+  // Warm passes are CPU-bound and timed by CPU time, which other load on the machine disturbs
+  // least; cold passes wait for the disk and are timed by the clock.
   for (const auto& [name, cache] : {std::pair{"warm", Cache::kWarm}, {"cold", Cache::kCold}}) {
-    benchmark::RegisterBenchmark(("pack/SequentialReadCrc/" + std::string(name)).c_str(),
-                                 SequentialReadCrc, game, cache)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(cache == Cache::kWarm ? 10 : 3);
-    benchmark::RegisterBenchmark(("pack/PackCheck/" + std::string(name)).c_str(), PackCheck, game,
-                                 cache)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+    const bool cold = cache == Cache::kCold;
+    auto* limit = benchmark::RegisterBenchmark(
+        ("pack/SequentialReadCrc/" + std::string(name)).c_str(), SequentialReadCrc, game, cache);
+    auto* check = benchmark::RegisterBenchmark(("pack/PackCheck/" + std::string(name)).c_str(),
+                                               PackCheck, game, cache);
+    limit->Unit(benchmark::kMillisecond)->Iterations(cold ? 3 : 10);
+    check->Unit(benchmark::kMillisecond)->Iterations(3);
+    if (cold) {
+      limit->UseRealTime();
+      check->UseRealTime();
+    }
   }
   benchmark::Initialize(&argc, argv);
   SummaryReporter reporter;
