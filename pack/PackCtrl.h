@@ -103,11 +103,9 @@ class PackCtrl : public core::NedAllocatedObject {
   void SetProgress(ProgressFunction progress) { m_progress = std::move(progress); }
   void SetFastCompression(bool fast) { m_fastCompression = fast; }
   void SetExtractDir(const char16_t* folder) { m_extractDir.Assign(folder); }
-  const core::Tinystr& ExtractDir() const { return m_extractDir; }
   const core::List<PkgFileInfo*>& Entries() const { return m_entries; }
   const core::List<PkgSplitInfo*>& Splits() const { return m_splits; }
   core::TinyMap<PkgFileInfo*>& KeyMap() { return m_keyMap; }
-  core::FileMgr& FileManager() { return m_fileMgr; }
 
  private:
   // PackCtrl.cc: names of the pack files ("%s\\%s.idx" and so on) from the cut index name.
