@@ -15,6 +15,10 @@
 #include "tests/startup_platform/XdgSandbox.h"
 #include "tests/startup_platform/XvfbServer.h"
 
+// Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace platform {
 namespace {
 
@@ -85,7 +89,7 @@ TEST(GameWindow, OnlyClientsOfTheGameFolderAreEnded) {
     children.push_back(std::make_unique<ChildProcess>(
         c.program.string(), std::vector<std::string>{"client", c.title, c.naming, c.pid},
         c.folder.string()));
-    ASSERT_EQ(children.back()->ReadLine(10000), "ready") << c.name;
+    ASSERT_EQ(children.back()->ReadLine(10000).rfind("ready ", 0), 0u) << c.name;
   }
 
   const WindowProcessSearch search = FindWindowProcesses("Moonridge");
@@ -104,6 +108,33 @@ TEST(GameWindow, OnlyClientsOfTheGameFolderAreEnded) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << cases[i].name;
     }
   }
+}
+
+// With a window manager, its client list names the top-level windows (root's children are
+// its frames then); a window it does not list is not looked at.
+TEST(GameWindow, WindowManagersClientListIsPreferred) {
+  startup_test::XdgSandbox sandbox;
+  startup_test::XvfbServer xvfb;
+  ASSERT_TRUE(xvfb.Ok());
+  std::vector<std::unique_ptr<ChildProcess>> clients;
+  std::vector<unsigned long> windows;
+  for (int i = 0; i < 2; ++i) {
+    clients.push_back(std::make_unique<ChildProcess>(
+        TEST_WINDOW, std::vector<std::string>{"client", "Moonridge", "net", "pid"},
+        sandbox.root().string()));
+    const std::string line = clients.back()->ReadLine(10000);
+    ASSERT_EQ(line.rfind("ready ", 0), 0u);
+    windows.push_back(std::stoul(line.substr(6)));
+  }
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XChangeProperty(display, DefaultRootWindow(display),
+                  XInternAtom(display, "_NET_CLIENT_LIST", False), XA_WINDOW, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&windows[1]), 1);
+  XSync(display, False);
+  const WindowProcessSearch search = FindWindowProcesses("Moonridge");
+  XCloseDisplay(display);
+  EXPECT_EQ(search.processes, std::vector<pid_t>{clients[1]->pid()});
 }
 
 TEST(ProcessTermination, EndedProcessIsNotSignalledAgain) {

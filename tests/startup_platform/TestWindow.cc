@@ -2,7 +2,7 @@
 // waits to be ended. Usage: test_window TITLE NAMING PID
 //   NAMING "net": the title as _NET_WM_NAME (UTF-8) and WM_NAME; "legacy": WM_NAME only
 //   PID    "pid": _NET_WM_PID set; "nopid": no such property (the X server still knows)
-// Prints "ready" once the window exists on the server.
+// Prints "ready <window id>" once the window exists on the server.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <stdio.h>
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   }
   XMapWindow(display, window);
   XSync(display, False);
-  printf("ready\n");
+  printf("ready %lu\n", static_cast<unsigned long>(window));
   fflush(stdout);
   for (;;) pause();
 }
