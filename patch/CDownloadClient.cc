@@ -183,9 +183,11 @@ void CDownloadClient::RetryWait(std::u16string_view name) {
 
 CDownloadClient::Target CDownloadClient::OpenTarget(std::u16string_view local) const {
   const std::string path = core::ToNarrow(local);
-  const platform::PathInfo info = platform::GetPathInfo(path);
+  // Only FTP resumes, so only FTP needs to look at what is there.
+  const platform::PathInfo info =
+      m_UseFtp.load() ? platform::GetPathInfo(path) : platform::PathInfo{};
   Target target;
-  if (info.kind == platform::PathKind::kFile && info.size > 0 && m_UseFtp.load()) {
+  if (info.kind == platform::PathKind::kFile && info.size > 0) {
     target.file = platform::File::Open(path, platform::File::Mode::kAppend);
     target.resumeOffset = static_cast<int64_t>(info.size);
   } else {

@@ -20,8 +20,11 @@ bool PatchNotificationQueue::Push(PatchNotification notification) {
     wasEmpty = m_pending.empty();
     m_pending.push_back(std::move(notification));
   }
-  m_pushed.notify_all();
-  if (wasEmpty && m_wake) m_wake();
+  // Takers wait only for an empty queue to fill.
+  if (wasEmpty) {
+    m_pushed.notify_all();
+    if (m_wake) m_wake();
+  }
   return true;
 }
 
