@@ -1,0 +1,32 @@
+// Applying the server's delete list "delfilelist.txt" once per content.
+//
+// ApplyDeleteList takes the CRC-32C of the local "delfilelist.txt" (0 when it cannot be read)
+// and looks for it in the history "delFileHistory.txt" (UTF-16LE without byte-order mark, one
+// line "<decimal CRC>l" CR LF per delete list applied; created empty when missing). When the
+// CRC is there, nothing more happens. Otherwise the CRC is appended and every line of the
+// delete list (pieces of TextLineReader::kDeleteListLine bytes; empty lines skipped) is
+// removed: from the pack when it holds that path ("Remove Pack File[%s]" in the error report),
+// else as a loose file below the working folder ("Remove Raw File[%s]" when one was deleted).
+// A path that would leave the game folder (SafeGamePath.h) is written to the error report and
+// skipped. A line of 51 "-" closes the step in the report.
+//
+// `pack` may be null (no pack: loose files only); it is the caller's. Runs on the session's
+// worker thread.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "pack/PackCtrl.h"
+
+namespace patch {
+
+inline constexpr char16_t kDeleteListFile[] = u"delfilelist.txt";
+inline constexpr char16_t kDeleteHistoryFile[] = u"delFileHistory.txt";
+
+void ApplyDeleteList(pack::PackCtrl* pack);
+
+// True when a line of the history text (UTF-16LE bytes) holds `crc`.
+bool DeleteHistoryHolds(std::string_view history, uint32_t crc);
+
+}  // namespace patch

@@ -1,0 +1,64 @@
+#include "patch/FileLists.h"
+
+#include <string>
+
+#include "core/TextCodec.h"
+#include "patch/ListLine.h"
+#include "patch/PatchNotification.h"
+#include "patch/SafeGamePath.h"
+#include "patch/TextLineReader.h"
+#include "report/ErrorReport.h"
+
+namespace patch {
+
+void ParseFileListText(FileListMap& map, std::string_view text) {
+  TextLineReader lines(text, TextLineReader::kListLine);
+  std::string_view line;
+  while (lines.Next(&line)) {
+    const std::optional<ListLineFields> fields = ParseListLine(core::ToWide(line));
+    if (!fields || fields->name.empty()) continue;
+    if (!IsSafeGamePath(fields->name)) {
+      report::WriteSessionReport(u"Unsafe file name in list skipped: %s", fields->name);
+      continue;
+    }
+    FILELIST entry;
+    entry.size = fields->size;
+    entry.time = fields->time;
+    entry.name.Assign(fields->name);
+    entry.crc = fields->crc;
+    map.Insert(entry);
+  }
+}
+
+bool ParseFileList(FileListMap& map, std::u16string_view path) {
+  std::string text;
+  if (!ReadTextFile(path, &text)) return false;
+  ParseFileListText(map, text);
+  return true;
+}
+
+bool ReloadOldLists(PatchHost& host, app::CStringTable& strings) {
+  host.Post(PatchNotification::Status(strings.GetText(u"IDS_RELOAD_FILELIST"), kStatusAlert));
+  const bool found = ParseFileList(g_OldFileList, kMainOldList);
+  host.Post(PatchNotification::Status(strings.GetText(u"IDS_RELOAD_FILELIST"), kStatusAlert));
+  ParseFileList(g_OldFileList, kTranslateOldList);
+  return found;
+}
+
+void LoadForcedListText(core::TinyMap<void*>& forced, std::string_view text) {
+  TextLineReader lines(text, TextLineReader::kForcedLine);
+  std::string_view line;
+  while (lines.Next(&line)) {
+    if (line.empty() || line[0] == '#' || line[0] == '\r' || line[0] == '\n') continue;
+    core::Tinystr key(core::ToWide(line));
+    key.PathNormalize();
+    forced.FindOrInsert(key.Text());
+  }
+}
+
+void LoadForcedList(core::TinyMap<void*>& forced) {
+  std::string text;
+  if (ReadTextFile(kForcedListFile, &text)) LoadForcedListText(forced, text);
+}
+
+}  // namespace patch

@@ -1,0 +1,44 @@
+// Reading the file lists and the list of files the game client could not load.
+//
+// ParseFileList reads one list file (ListLine.h) into a map: lines in pieces of
+// TextLineReader::kListLine bytes, each converted from 8-bit text; lines that are no list line
+// are skipped silently; a line whose name would leave the game folder (SafeGamePath.h) is
+// skipped and written to the error report. It fails only when the file cannot be read.
+//
+// ReloadOldLists reads the installed state, the two "_old" lists of the working folder, into
+// g_OldFileList, posting the "IDS_RELOAD_FILELIST" status before each; it tells whether the
+// first one was found.
+//
+// LoadForcedList reads "./LoadFail.log" (written by the game client): every line that does not
+// start with "#" and is not empty adds its path key to `forced`; a missing file adds nothing.
+//
+// Each call runs on the session's worker thread (LoadForcedList on the window's, while the
+// engine is made); the maps are the caller's.
+#pragma once
+
+#include <string_view>
+
+#include "app/CStringTable.h"
+#include "core/TinyMap.h"
+#include "patch/FileListMap.h"
+#include "patch/PatchHost.h"
+
+namespace patch {
+
+inline constexpr char16_t kMainList[] = u"GameDataFileList.txt";
+inline constexpr char16_t kTranslateList[] = u"GameDataTranslateFileList.txt";
+inline constexpr char16_t kMainOldList[] = u"GameDataFileList_old.txt";
+inline constexpr char16_t kTranslateOldList[] = u"GameDataTranslateFileList_old.txt";
+inline constexpr char16_t kForcedListFile[] = u"./LoadFail.log";
+
+bool ParseFileList(FileListMap& map, std::u16string_view path);
+// The same over the bytes of a list file.
+void ParseFileListText(FileListMap& map, std::string_view text);
+
+bool ReloadOldLists(PatchHost& host, app::CStringTable& strings);
+
+void LoadForcedList(core::TinyMap<void*>& forced);
+// The same over the bytes of a LoadFail.log.
+void LoadForcedListText(core::TinyMap<void*>& forced, std::string_view text);
+
+}  // namespace patch

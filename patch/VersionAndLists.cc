@@ -1,0 +1,129 @@
+#include "patch/VersionAndLists.h"
+
+#include <cerrno>
+#include <utility>
+
+#include "core/FileMgr.h"
+#include "core/TextCodec.h"
+#include "patch/DeleteList.h"
+#include "patch/FileListMap.h"
+#include "patch/FileLists.h"
+#include "patch/PackageUnpack.h"
+#include "patch/TextLineReader.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+#include "report/ErrorReport.h"
+
+namespace patch {
+namespace {
+
+constexpr char16_t kVersionFile[] = u"version.txt";
+constexpr char16_t kVersionRemote[] = u"CompressionGameData/version.txt";
+
+std::string Narrow(std::u16string_view path) {
+  return core::ToNarrow(path);
+}
+
+// Clears the file's read-only state and deletes it: 0 or errno.
+int ClearAndRemove(std::u16string_view path) {
+  platform::ClearReadOnly(Narrow(path));
+  return platform::RemoveFile(Narrow(path));
+}
+
+// Copies the file `from` over `to`, replacing it.
+bool CopyOver(std::u16string_view from, std::u16string_view to) {
+  std::string bytes;
+  if (!ReadTextFile(from, &bytes)) return false;
+  platform::ClearReadOnly(Narrow(to));
+  platform::File out = platform::File::Open(Narrow(to), platform::File::Mode::kWrite);
+  return out.IsOpen() && out.WriteAll(bytes.data(), bytes.size()) && out.Close();
+}
+
+// The first line of the text file at `path` without its line end; false when unreadable.
+bool ReadFirstLine(std::u16string_view path, std::u16string* line) {
+  std::string text;
+  if (!ReadTextFile(path, &text)) return false;
+  TextLineReader lines(text, TextLineReader::kVersionLine);
+  std::string_view first;
+  *line = lines.Next(&first) ? core::ToWide(first) : std::u16string();
+  return true;
+}
+
+}  // namespace
+
+VersionAndLists::VersionAndLists(CDownloadClient& client, PatchHost& host, pack::PackCtrl& pack,
+                                 const std::atomic<bool>& stopRequested,
+                                 std::function<bool()> stopCheck, std::function<int()> state)
+    : m_Client(client),
+      m_Host(host),
+      m_Pack(pack),
+      m_StopRequested(stopRequested),
+      m_StopCheck(std::move(stopCheck)),
+      m_State(std::move(state)) {}
+
+void VersionAndLists::PostStatus(const char16_t* key, uint32_t colour) {
+  m_Host.Post(PatchNotification::Status(m_Strings.GetText(key), colour));
+}
+
+bool VersionAndLists::GetVersion() {
+  ClearAndRemove(kVersionFile);
+  // The version file lies beside the data directories, so no directory is put in its address.
+  m_Client.SetVersionDir(u"");
+  for (int round = 0; round < kVersionRounds; ++round) {
+    if (!m_Client.Download(kVersionFile, kVersionRemote, u"./version.txt", 0)) continue;
+    std::u16string line;
+    if (!ReadFirstLine(u"./version.txt", &line)) continue;
+    m_Client.SetVersionDir(line);
+    ClearAndRemove(kVersionFile);
+    return true;
+  }
+  report::WriteSessionReport(u"m_UseFtp = false 2");
+  ClearAndRemove(kVersionFile);
+  return false;
+}
+
+bool VersionAndLists::LoadFileLists() {
+  g_NewFileList.Clear();
+  core::FileMgr files;
+  files.DirCreate((m_WorkPrefix + u"new_gamedata\\data").c_str());
+  for (const char16_t* list : {kMainList, kTranslateList}) {
+    if (FetchList(list)) continue;
+    report::WriteSessionReport(
+        u"Dump file: %s error!! ErrorCode:%d",
+        m_LogBase + std::u16string(m_Client.VersionDir().View()) + u"/" + list, m_State());
+    m_StopCheck();
+    return false;
+  }
+  ClearAndRemove(kDeleteListFile);
+  m_Client.Download(kDeleteListFile, kDeleteListFile, kDeleteListFile, 0);
+  return true;
+}
+
+bool VersionAndLists::FetchList(std::u16string_view listName) {
+  const std::u16string folder = m_WorkPrefix + u"new_gamedata\\data\\";
+  core::FileMgr files;
+  files.DirCreate(folder.c_str());
+  const std::u16string package = folder + u"_" + std::u16string(listName);
+  const std::u16string unpacked = folder + std::u16string(listName);
+  if (!m_Client.Download(listName, u"_" + std::u16string(listName), package, 0)) return false;
+  if (StopRequested()) {
+    m_StopCheck();
+    return false;
+  }
+  uint32_t packageCrc = 0;
+  if (!UnpackToDisk(m_Pack, unpacked, 0, &packageCrc)) {
+    report::WriteSessionReport(u"__Error___2!! File : %s", unpacked);
+    return false;
+  }
+  const int removed = ClearAndRemove(package);
+  if (removed != 0 && removed != ENOENT) report::WriteSessionReport(u"__Error___3!!");
+  CopyOver(unpacked, listName);
+  PostStatus(u"IDS_RELOAD_FILELIST", kStatusAlert);
+  if (!ParseFileList(g_NewFileList, unpacked)) return false;
+  if (!StopRequested()) {
+    m_Host.Post(PatchNotification::Range(kOverallBar, g_NewFileList.Count() - 1));
+  }
+  return true;
+}
+
+}  // namespace patch

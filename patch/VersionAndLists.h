@@ -1,0 +1,71 @@
+// VersionAndLists: the session steps that fetch the version file, the two file lists and the
+// delete list from the patch server.
+//
+// GetVersion fetches "CompressionGameData/version.txt" (relative to the server and remote
+// folder only) in up to 50 rounds and sets the client's version directory to its first line
+// without the line end; the file is deleted afterwards. LoadFileLists empties g_NewFileList,
+// fetches "GameDataFileList.txt" and then "GameDataTranslateFileList.txt" with FetchList and
+// finally "delfilelist.txt", whose fetch is not examined. FetchList downloads the list's
+// package "_" + name into "<work prefix>new_gamedata\data\", unpacks it there, copies the list
+// over the working folder's copy, and reads it into g_NewFileList (FileLists.h).
+//
+// Failures: GetVersion writes "m_UseFtp = false 2" and returns false (the session then uses
+// "/CompressionGameData"); a list that cannot be fetched, unpacked or read ends LoadFileLists
+// with "Dump file: %s error!! ErrorCode:%d" in the error report, acknowledging a pending stop.
+// Downloads only end without the file when a stop is requested (or, for the translate list,
+// after 4 attempts): see CDownloadClient.
+//
+// The client, host, pack and the two session callbacks are the engine's and must outlive this
+// object. `stopCheck` is the engine's StopCheck (acknowledges a pending stop once; true while
+// stopping); `state` reads the engine's result code. Used on the session's worker thread only.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/CStringTable.h"
+#include "pack/PackCtrl.h"
+#include "patch/CDownloadClient.h"
+#include "patch/PatchHost.h"
+
+namespace patch {
+
+class VersionAndLists {
+ public:
+  static constexpr int kVersionRounds = 50;
+  static constexpr char16_t kDefaultVersionDir[] = u"/CompressionGameData";
+
+  VersionAndLists(CDownloadClient& client, PatchHost& host, pack::PackCtrl& pack,
+                  const std::atomic<bool>& stopRequested, std::function<bool()> stopCheck,
+                  std::function<int()> state);
+  VersionAndLists(const VersionAndLists&) = delete;
+  VersionAndLists& operator=(const VersionAndLists&) = delete;
+
+  // Prefix of the local paths (".\" unless changed) and the log base of the error report's
+  // lines (the engine's "http://<server>/<remote folder>").
+  void SetWorkPrefix(std::u16string_view prefix) { m_WorkPrefix = prefix; }
+  void SetLogBase(std::u16string_view base) { m_LogBase = base; }
+
+  bool GetVersion();
+  bool LoadFileLists();
+  bool FetchList(std::u16string_view listName);
+
+ private:
+  bool StopRequested() const { return m_StopRequested.load(); }
+  void PostStatus(const char16_t* key, uint32_t colour);
+
+  CDownloadClient& m_Client;
+  PatchHost& m_Host;
+  pack::PackCtrl& m_Pack;
+  const std::atomic<bool>& m_StopRequested;
+  std::function<bool()> m_StopCheck;
+  std::function<int()> m_State;
+  app::CStringTable m_Strings;
+  std::u16string m_WorkPrefix = u".\\";
+  std::u16string m_LogBase;
+};
+
+}  // namespace patch

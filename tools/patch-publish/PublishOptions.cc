@@ -1,0 +1,102 @@
+#include "tools/patch-publish/PublishOptions.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace publish {
+namespace {
+
+// Walks "--name value" pairs and "--flag" switches; the handlers store what they get.
+struct OptionTable {
+  std::map<std::string_view, std::function<void(std::string_view)>> values;
+  std::map<std::string_view, std::function<void()>> flags;
+};
+
+std::string Walk(Args args, const OptionTable& table) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (auto flag = table.flags.find(arg); flag != table.flags.end()) {
+      flag->second();
+      continue;
+    }
+    auto value = table.values.find(arg);
+    if (value == table.values.end()) return "unknown argument '" + std::string(arg) + "'";
+    if (i + 1 >= args.size()) return std::string(arg) + " needs a value";
+    value->second(args[++i]);
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string CheckRemoteFolder(std::string_view folder) {
+  if (folder.empty()) return "the remote folder is empty";
+  if (folder.front() == '/' || folder.back() == '/') {
+    return "the remote folder must not start or end with '/'";
+  }
+  size_t from = 0;
+  while (from <= folder.size()) {
+    size_t end = folder.find('/', from);
+    if (end == std::string_view::npos) end = folder.size();
+    const std::string_view step = folder.substr(from, end - from);
+    if (step.empty() || step == "." || step == "..") {
+      return "the remote folder must not hold empty, '.' or '..' steps";
+    }
+    from = end + 1;
+  }
+  for (char c : folder) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == ' ' || c == '#' || c == '\\' || c == '?' ||
+        c == '%') {
+      return "the remote folder must not hold blanks, '#', '\\', '?', '%' or control characters";
+    }
+  }
+  return "";
+}
+
+std::string ParsePublishArgs(Args args, PublishOptions* o) {
+  std::string jobs;
+  OptionTable table;
+  table.values = {
+      {"--game", [&](std::string_view v) { o->game = v; }},
+      {"--out", [&](std::string_view v) { o->out = v; }},
+      {"--remote-folder", [&](std::string_view v) { o->remoteFolder = v; }},
+      {"--translate", [&](std::string_view v) { o->translate = std::string(v); }},
+      {"--delete-list", [&](std::string_view v) { o->deleteList = std::string(v); }},
+      {"--launcher", [&](std::string_view v) { o->launcher = std::string(v); }},
+      {"--deployment", [&](std::string_view v) { o->deployment = std::string(v); }},
+      {"--sign-key", [&](std::string_view v) { o->signKey = std::string(v); }},
+      {"--jobs", [&](std::string_view v) { jobs = v; }},
+  };
+  table.flags = {{"--no-reuse", [&] { o->reuse = false; }}};
+  if (std::string error = Walk(args, table); !error.empty()) return error;
+  if (o->game.empty()) return "--game DIR is required";
+  if (o->out.empty()) return "--out ROOT is required";
+  if (!jobs.empty()) {
+    const auto [end, ec] = std::from_chars(jobs.data(), jobs.data() + jobs.size(), o->jobs);
+    if (ec != std::errc() || end != jobs.data() + jobs.size() || o->jobs == 0 || o->jobs > 256) {
+      return "--jobs takes a number from 1 to 256";
+    }
+  }
+  return CheckRemoteFolder(o->remoteFolder);
+}
+
+std::string ParseServerRecordArgs(Args args, ServerRecordOptions* o) {
+  std::string packMode;
+  OptionTable table;
+  table.values = {
+      {"--server", [&](std::string_view v) { o->server = v; }},
+      {"--remote-folder", [&](std::string_view v) { o->remoteFolder = v; }},
+      {"--pack-mode", [&](std::string_view v) { packMode = v; }},
+      {"--out", [&](std::string_view v) { o->out = v; }},
+      {"--deployment", [&](std::string_view v) { o->deployment = std::string(v); }},
+  };
+  if (std::string error = Walk(args, table); !error.empty()) return error;
+  if (o->server.empty()) return "--server ADDRESS is required";
+  if (o->out.empty()) return "--out FILE is required";
+  if (packMode != "0" && packMode != "1") return "--pack-mode takes 0 or 1";
+  o->packMode = packMode == "1";
+  return CheckRemoteFolder(o->remoteFolder);
+}
+
+}  // namespace publish

@@ -1,0 +1,52 @@
+// The command line of patch-publish.
+//
+//   patch-publish --game DIR --out ROOT [--remote-folder NAME] [--translate DIR]
+//                 [--delete-list FILE] [--launcher FILE] [--deployment FILE] [--jobs N]
+//                 [--no-reuse] [--sign-key FILE]
+//   patch-publish server-record --server ADDRESS --remote-folder NAME --pack-mode 0|1
+//                 --out FILE [--deployment FILE]
+//
+// Parsing checks the form only (required options present, numbers are numbers, the remote
+// folder is a plain relative path); the folders and files are checked when they are used.
+// Errors are returned as a message; nothing is printed here. Pure.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace publish {
+
+using Args = std::span<const std::string_view>;
+
+struct PublishOptions {
+  std::string game;
+  std::string out;
+  std::string remoteFolder = "release";
+  std::optional<std::string> translate;
+  std::optional<std::string> deleteList;
+  std::optional<std::string> launcher;
+  std::optional<std::string> deployment;
+  std::optional<std::string> signKey;
+  unsigned jobs = 0;  // 0: one per core
+  bool reuse = true;
+};
+
+struct ServerRecordOptions {
+  std::string server;
+  std::string remoteFolder;
+  bool packMode = true;
+  std::string out;
+  std::optional<std::string> deployment;
+};
+
+// Empty on success, otherwise what is wrong.
+std::string ParsePublishArgs(Args args, PublishOptions* options);
+std::string ParseServerRecordArgs(Args args, ServerRecordOptions* options);
+
+// Empty when `folder` can name the remote folder below the server: relative, "/"-separated,
+// no "." or ".." steps, no blank, "#", "\" or control character.
+std::string CheckRemoteFolder(std::string_view folder);
+
+}  // namespace publish

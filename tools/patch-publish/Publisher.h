@@ -1,0 +1,42 @@
+// Publisher: one publish of a game folder into the server tree the launcher reads
+// (ServerLayout.h).
+//
+// Order of work: read the options' files (deployment settings, delete list) and scan the
+// folders, so bad input fails before anything is written; read the previous publish; make a
+// new data directory named after the local time ("YYYYMMDDhhmmss", "-2", "-3"... when taken);
+// write the packages on all cores; write the two packaged lists and the delete list; and last
+// replace version.txt in one atomic rename. Until that rename, launchers keep reading the
+// previous version whole; older data directories are left for launchers still fetching from
+// them. On failure the new data directory is removed and version.txt is untouched.
+//
+// Without --delete-list the previous publish's delete list is published again (an empty one
+// the first time), so a launcher that skipped a version still applies it; the launcher applies
+// each content once. Notes and progress go to `messages` (progress only on a terminal).
+// Single-threaded apart from the package workers.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tools/patch-publish/PublishOptions.h"
+
+namespace publish {
+
+struct PublishResult {
+  std::filesystem::path dataDir;
+  std::string versionLine;
+  size_t mainEntries = 0;
+  size_t translateEntries = 0;
+  size_t packagesMade = 0;
+  size_t packagesReused = 0;
+};
+
+// Applies the "Key=Value" deployment settings of the file at `path` (core/Deployment.h) before
+// any work starts; empty or what failed.
+std::string ApplyDeploymentFile(const std::string& path);
+
+// Empty on success, otherwise what failed.
+std::string Publish(const PublishOptions& options, std::FILE* messages, PublishResult* result);
+
+}  // namespace publish
