@@ -1,0 +1,28 @@
+// For the list fuzz targets: the error report lines of skipped entries are dropped (as while a
+// stop is requested) and its banner goes to a private temporary working folder, removed at
+// exit, so a fuzz run leaves nothing behind.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+#include "report/ErrorReport.h"
+
+namespace patch_lists {
+
+inline void QuietReportInTempFolder() {
+  static std::atomic<bool> dropEntries{true};
+  static std::string folder = (std::filesystem::temp_directory_path() / "fuzz-lists-XXXXXX");
+  if (mkdtemp(folder.data()) == nullptr || chdir(folder.c_str()) != 0) abort();
+  report::SetStopRequestFlag(&dropEntries);
+  atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
+}
+
+}  // namespace patch_lists

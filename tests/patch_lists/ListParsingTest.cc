@@ -1,0 +1,258 @@
+// List lines, list files, the line reader, the safe-path rule and LoadFail.log.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/TextCodec.h"
+#include "patch/FileListMap.h"
+#include "patch/FileLists.h"
+#include "patch/ListLine.h"
+#include "patch/SafeGamePath.h"
+#include "patch/TextLineReader.h"
+#include "report/ErrorReport.h"
+#include "tests/patch_lists/ZoneFixture.h"
+#include "tests/support/TempFolder.h"
+
+namespace patch {
+namespace {
+
+using testing_support::TempFolder;
+
+struct Entry {
+  std::u16string name;
+  int64_t time;
+  int32_t size;
+  uint32_t crc;
+  bool operator==(const Entry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Entry& e) {
+  return out << core::ToNarrow(e.name) << " time " << e.time << " size " << e.size << " crc "
+             << e.crc;
+}
+
+std::vector<Entry> EntriesOf(const FileListMap& map) {
+  std::vector<Entry> entries;
+  for (const FILELIST* e : map.Entries()) {
+    entries.push_back({std::u16string(e->name.View()), e->time, e->size, e->crc});
+  }
+  return entries;
+}
+
+std::string ReadReport() {
+  std::ifstream in("UpgradeErrorReport.txt", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+using ListLineTest = patch_lists::ZoneFixture;
+
+TEST_F(ListLineTest, ReadsEachField) {
+  struct Case {
+    const char16_t* line;
+    bool isEntry;
+    Entry expected;
+  };
+  const Case cases[] = {
+      // Local 03:04:05 in winter is 02:04:05 UTC.
+      {u"data\\a.txt:20240102030405:12:345", true, {u"data\\a.txt", 1704161045, 12, 345}},
+      // A quoted part keeps its ":" and its quotes.
+      {u"\"x:y\".txt:20240102030405:1:0x1F", true, {u"\"x:y\".txt", 1704161045, 1, 31}},
+      // Eight digits: midnight, here in summer time (UTC+2); a leading 0 reads octal.
+      {u"a:20240701:1:017", true, {u"a", 1719784800, 1, 15}},
+      // Month 0 is December of the year before, day 0 the last day of the month before.
+      {u"a:2024:1:0", true, {u"a", 1701298800, 1, 0}},
+      // Too short for a year, or before 1970 in local time: -1.
+      {u"a:20:1:2", true, {u"a", -1, 1, 2}},
+      {u"a::1:2", true, {u"a", -1, 1, 2}},
+      {u"a:19700101000000:1:2", true, {u"a", -1, 1, 2}},
+      // Numbers: signs, overflow, text after the digits.
+      {u"a:20240102030405:-5:4294967296", true, {u"a", 1704161045, -5, 0xFFFFFFFFu}},
+      {u"a:20240102030405:99999999999:-1", true, {u"a", 1704161045, 2147483647, 0xFFFFFFFFu}},
+      {u"a:20240102030405: 7kb:12l", true, {u"a", 1704161045, 7, 12}},
+      // Not four fields.
+      {u"a:20240102030405:1", false, {}},
+      {u"a:20240102030405:1:2:3", false, {}},
+      {u"", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(core::ToNarrow(c.line));
+    const std::optional<ListLineFields> fields = ParseListLine(c.line);
+    ASSERT_EQ(fields.has_value(), c.isEntry);
+    if (!fields) continue;
+    EXPECT_EQ((Entry{fields->name, fields->time, fields->size, fields->crc}), c.expected);
+  }
+}
+
+TEST_F(ListLineTest, WrittenLinesReadBackToTheirValues) {
+  const int64_t times[] = {1704161045, 1719784800, 1711846800 /* the hour of the change */};
+  for (int64_t time : times) {
+    SCOPED_TRACE(time);
+    const std::string line = FormatListLine("Data\\DB\\x y#.bin", time, 2147483647, 0xFFFFFFFFu);
+    const std::optional<ListLineFields> fields = ParseListLine(core::ToWide(line));
+    ASSERT_TRUE(fields);
+    EXPECT_EQ((Entry{fields->name, fields->time, fields->size, fields->crc}),
+              (Entry{u"Data\\DB\\x y#.bin", time, 2147483647, 0xFFFFFFFFu}));
+  }
+  EXPECT_EQ(FormatListLine("a", 1704161045, 0, 0), "a:20240102030405:0:0");
+}
+
+TEST(TextLineReaderTest, LinesLoseTheirTerminatorAndLongLinesComeInPieces) {
+  struct Case {
+    std::string text;
+    size_t piece;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a\r\nb\nc", 10, {"a", "b", "c"}},      {"a\r\n", 10, {"a"}},
+      {"a\r\r\nb\rc\n", 10, {"a\r", "b\rc"}},  {"\n\r\n\n", 10, {"", "", ""}},
+      {"abcdef\r\ng", 4, {"abcd", "ef", "g"}}, {"abcd\r\nefgh", 4, {"abcd", "efgh"}},
+      {"abcde\r\n", 4, {"abcd", "e"}},         {"", 4, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TextLineReader reader(c.text, c.piece);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (reader.Next(&line)) lines.emplace_back(line);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+class ListFileTest : public patch_lists::ZoneFixture {
+ protected:
+  void SetUp() override {
+    ZoneFixture::SetUp();
+    report::ResetBannersForTest();
+  }
+  TempFolder folder_;
+  FileListMap map_;
+};
+
+TEST_F(ListFileTest, RepeatedKeysKeepTheirPlaceAndTakeTheNewValues) {
+  folder_.Write("main.txt",
+                "Data\\A.txt:20240102030405:1:1\r\n"
+                "b.txt:20240102030405:2:2\r\n"
+                "not a list line\r\n"
+                "\r\n"
+                "./data/a.TXT:20240701:3:3\r\n"
+                "c.txt:20240102030405:4:4");  // the last line has no terminator
+  folder_.Write("translate.txt",
+                "B.TXT:20240701:5:5\n"
+                "ui\\t.txt:20240701:6:6\n");
+  ASSERT_TRUE(ParseFileList(map_, u"main.txt"));
+  ASSERT_TRUE(ParseFileList(map_, u"translate.txt"));
+  EXPECT_EQ(EntriesOf(map_), (std::vector<Entry>{{u"./data/a.TXT", 1719784800, 3, 3},
+                                                 {u"B.TXT", 1719784800, 5, 5},
+                                                 {u"c.txt", 1704161045, 4, 4},
+                                                 {u"ui\\t.txt", 1719784800, 6, 6}}));
+  ASSERT_NE(map_.Find(u"DATA/a.txt"), nullptr);
+  EXPECT_EQ(map_.Find(u"DATA/a.txt")->crc, 3u);
+  EXPECT_EQ(map_.Find(u"d.txt"), nullptr);
+  EXPECT_FALSE(ParseFileList(map_, u"missing.txt"));
+}
+
+TEST_F(ListFileTest, LinesLongerThan259BytesArePiecesOfTheirOwn) {
+  const std::string tail = ":20240102030405:1:1";
+  const std::string exact = std::string(259 - tail.size(), 'e') + tail;  // one whole line
+  const std::string longName = std::string(260 - tail.size(), 'p');
+  folder_.Write("list.txt", exact + "\r\n" +
+                                // 260 bytes: the first piece ends before the CRC's digit
+                                // (an entry with CRC 0), the second piece, "1", is none.
+                                longName + tail + "\r\n" +
+                                // A full line of 259 bytes followed by a second line.
+                                exact + "b.txt:20240102030405:2:2\r\n");
+  ASSERT_TRUE(ParseFileList(map_, u"list.txt"));
+  const std::u16string exactName(259 - tail.size(), u'e');
+  const std::u16string pieceName(260 - tail.size(), u'p');
+  EXPECT_EQ(EntriesOf(map_), (std::vector<Entry>{{exactName, 1704161045, 1, 1},
+                                                 {pieceName, 1704161045, 1, 0},
+                                                 {u"b.txt", 1704161045, 2, 2}}));
+}
+
+TEST_F(ListFileTest, NamesThatLeaveTheGameFolderAreSkippedAndReported) {
+  folder_.Write("list.txt",
+                "..\\launcher.exe:20240102030405:1:1\r\n"
+                "data/../../x.dll:20240102030405:1:1\r\n"
+                "C:\\Windows\\x.dll:20240102030405:1:1\r\n"  // five fields: no entry at all
+                "/etc/passwd:20240102030405:1:1\r\n"
+                "data\\..\\ok.txt:20240102030405:2:2\r\n");
+  ASSERT_TRUE(ParseFileList(map_, u"list.txt"));
+  EXPECT_EQ(EntriesOf(map_), (std::vector<Entry>{{u"data\\..\\ok.txt", 1704161045, 2, 2}}));
+  const std::string report = ReadReport();
+  for (const char* name : {"..\\launcher.exe", "data/../../x.dll", "/etc/passwd"}) {
+    EXPECT_NE(report.find(std::string("Unsafe file name in list skipped: ") + name + "\r\n"),
+              std::string::npos)
+        << name << "\n"
+        << report;
+  }
+  EXPECT_EQ(report.find("ok.txt"), std::string::npos);
+}
+
+TEST(SafeGamePathTest, RefusesPathsThatLeaveTheGameFolder) {
+  struct Case {
+    const char16_t* path;
+    bool safe;
+  };
+  const Case cases[] = {
+      {u"data\\db\\items.bin", true},
+      {u"data/ui/x.tga", true},
+      {u"a\\..\\b", true},
+      {u"a\\b\\..\\..\\c", true},
+      {u".\\a", true},
+      {u"a\\.\\.\\b", true},
+      {u"a\\\\b", true},
+      {u"\"x:y\".txt", true},
+      {u"data\\c:x", true},
+      {u"..a\\b..", true},
+      {u"", false},
+      {u"..", false},
+      {u"..\\a", false},
+      {u"../a", false},
+      {u"a\\..\\..\\b", false},
+      {u"a/b/../../../c", false},
+      {u"a\\..\\b\\..\\..", false},
+      {u".\\..\\a", false},
+      {u"... \\a", false},
+      {u"a\\. .\\..\\..", false},
+      {u".\t.\\a", false},
+      {u"\\a", false},
+      {u"/a", false},
+      {u"\\\\server\\share\\a", false},
+      {u"\\\\?\\C:\\a", false},
+      {u"C:a", false},
+      {u"c:\\a", false},
+      {u"C:", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsSafeGamePath(c.path), c.safe) << core::ToNarrow(c.path);
+  }
+}
+
+TEST(ForcedListTest, LoadFailLinesBecomePathKeys) {
+  TempFolder folder;
+  core::TinyMap<void*> forced;
+  LoadForcedList(forced);  // no LoadFail.log: nothing
+  EXPECT_EQ(forced.Find(u""), nullptr);
+  folder.Write("LoadFail.log",
+               "# files the client could not load\r\n"
+               "Data/DB/Items.bin\r\n"
+               "\r\n"
+               "\n"
+               ".\\UI\\Main.TGA\r\n"
+               "#data\\skipped.txt\n"
+               "sound\\a.wav");
+  LoadForcedList(forced);
+  for (const char16_t* name : {u"data\\DB/items.BIN", u"ui/main.tga", u"Sound/A.wav"}) {
+    core::Tinystr key(name);
+    key.PathNormalize();
+    EXPECT_NE(forced.Find(key.Text()), nullptr) << core::ToNarrow(name);
+  }
+  for (const char16_t* key : {u"data\\skipped.txt", u"#data\\skipped.txt", u"", u"\r"}) {
+    EXPECT_EQ(forced.Find(key), nullptr) << core::ToNarrow(key);
+  }
+}
+
+}  // namespace
+}  // namespace patch

@@ -1,0 +1,80 @@
+// Shared by the publisher tests: a small generated game folder (with a translation folder, a
+// launcher and a delete list) inside a private temporary folder, the patch-publish tool run
+// from the build tree, and what a test expects of the lists, computed from the source files.
+//
+// The fixture's temporary folder is the working folder of the test (the launcher's game
+// folder for the fetching tests); the publisher's input and output live in "in" and "root"
+// below it. File times are fixed so list dates are known. Single-threaded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempFolder.h"
+
+namespace patch_publish {
+
+struct ToolRun {
+  int exitCode;
+  std::string output;  // standard output and error
+};
+
+// Runs patch-publish with `arguments` (already quoted for the shell).
+ToolRun RunPublisher(const std::string& arguments);
+
+std::string ReadFile(const std::filesystem::path& path);
+// Writes `bytes` to `path`, making its folders; the file gets the time kFileTime.
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// One list entry as the launcher reads it.
+struct ListEntry {
+  std::string name;
+  int64_t time;
+  int32_t size;
+  uint32_t crc;
+  bool operator==(const ListEntry&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ListEntry& e);
+
+// Every file the fixture writes has this modification time: 2024-01-02 02:04:05 UTC.
+inline constexpr int64_t kFileTime = 1704161045;
+
+class PublishFixture : public ::testing::Test {
+ protected:
+  PublishFixture();
+
+  // The source of each listed name: the game folder, or the translation folder for the names
+  // it overrides or adds, or the launcher file.
+  std::filesystem::path SourceOf(const std::string& name, bool translated) const;
+  // The lists as the publisher should write them, from the files.
+  std::vector<ListEntry> ExpectedMainList() const;
+  std::vector<ListEntry> ExpectedTranslateList() const;
+  // Main then translate merged as the launcher merges them.
+  std::vector<ListEntry> ExpectedMergedList() const;
+  std::vector<ListEntry> Expected(const std::vector<std::string>& names, bool translated) const;
+
+  // Publishes into root() with the fixture's inputs and `extra` options; asserts success.
+  void Publish(const std::string& extra = "");
+  // "/CompressionGameData/<data dir>" as version.txt of `remoteFolder` names it, and that dir.
+  std::string VersionLine(const std::string& remoteFolder = "release") const;
+  std::filesystem::path DataDir(const std::string& remoteFolder = "release") const;
+
+  std::filesystem::path in() const { return temp_.path() / "in"; }
+  std::filesystem::path game() const { return in() / "game"; }
+  std::filesystem::path translation() const { return in() / "translate"; }
+  std::filesystem::path launcher() const { return in() / "Launcher.exe"; }
+  std::filesystem::path deleteList() const { return in() / "delete.txt"; }
+  std::filesystem::path root() const { return temp_.path() / "root"; }
+
+  static const std::vector<std::string> kGameNames;       // in list order
+  static const std::vector<std::string> kTranslateNames;  // in list order
+  static const std::string kDeleteList;
+
+  testing_support::TempFolder temp_;
+};
+
+}  // namespace patch_publish
