@@ -82,6 +82,8 @@ std::vector<std::string> RetrySequence(const char* transport, int from, int to) 
 }
 
 // One client with its own stop flag, host and settings, in single-transport mode by default.
+// A download that should succeed is stopped after 150 retry waits, so a fault fails the test
+// instead of hanging it.
 struct Rig {
   Rig(const std::string& server, std::u16string_view remoteFolder, int connectMode) {
     settings.connectMode = connectMode;
@@ -92,17 +94,18 @@ struct Rig {
     client.SetRetryPause(std::chrono::milliseconds(0));
     CDownloadClient::m_UseFtp = true;
     client.SetupCurl();
-  }
-  // Sets the stop flag when the n-th retry wait is shown.
-  void StopAfterRetryWaits(int n) {
-    host.SetHook([this, n, waits = 0](const N& notification) mutable {
+    host.SetHook([this](const N& notification) {
       if (notification.message == WM_PATCH_STATUS && notification.wParam == kStatusAlert &&
-          ++waits == n) {
+          ++waits == stopAfterWaits) {
         stop = true;
       }
     });
   }
+  // Sets the stop flag when the n-th retry wait is shown.
+  void StopAfterRetryWaits(int n) { stopAfterWaits = n; }
 
+  int waits = 0;
+  int stopAfterWaits = 150;
   std::atomic<bool> stop{false};
   RecordingPatchHost host;
   app::LauncherModSettings settings = app::DefaultLauncherMod();
@@ -340,7 +343,10 @@ TEST_F(DownloadClientTest, EndsWithoutTheFileOnlyWhenStoppedOrHopeless) {
     enum { kStopFirst, kStopAfterWaits, kStopSoon, kNoStop } stop;
     std::vector<std::string> logged;  // each once, in this order
     std::vector<std::string> retries;
+    int waits = 3;  // with kStopAfterWaits
   };
+  std::vector<std::string> pastHundred = RetrySequence("Ftp", 0, 100);
+  pastHundred.insert(pastHundred.end(), {"Ftp retry(0)", "Ftp retry(1)"});
   const Case cases[] = {
       {"a stop before the first attempt",
        ftp_->Address(),
@@ -358,6 +364,16 @@ TEST_F(DownloadClientTest, EndsWithoutTheFileOnlyWhenStoppedOrHopeless) {
        Case::kStopAfterWaits,
        {"Fail res: 7", "Ftp can't connect", "Fail res: 7", "Fail res: 7"},
        RetrySequence("Ftp", 0, 2)},
+      {"the retry count starts over after passing 100",
+       closed,
+       u"f",
+       u"data/_small.dat",
+       u"out.dat",
+       Case::kStopAfterWaits,
+       {"download: f ... -", "retry(99)", "download: f ... \\", "retry(100)", "download: f ... \\",
+        "retry(0)"},
+       pastHundred,
+       103},
       {"the translate list gives up after 4 attempts",
        ftp_->Address(),
        CDownloadClient::kTranslateListName,
@@ -390,7 +406,7 @@ TEST_F(DownloadClientTest, EndsWithoutTheFileOnlyWhenStoppedOrHopeless) {
     Rig rig(c.server, u"release", 0);
     std::thread stopper;
     if (c.stop == Case::kStopFirst) rig.stop = true;
-    if (c.stop == Case::kStopAfterWaits) rig.StopAfterRetryWaits(3);
+    if (c.stop == Case::kStopAfterWaits) rig.StopAfterRetryWaits(c.waits);
     if (c.stop == Case::kStopSoon) {
       stopper = std::thread([&rig] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
