@@ -31,8 +31,10 @@
 
 namespace patch {
 
-// Why a transfer did not deliver its file.
+// Why a transfer did not deliver its file, as the report names it.
 enum class TransferFault { kNone, kFileNotFound, kFileBroken, kFail };
+// kFailed: logged and (unless the local file could not be opened) waited for; worth a retry.
+// kRefused: the address is too long and was never requested; no retry can help.
 enum class TransferResult { kOk, kFailed, kRefused };
 
 class CDownloadClient {
@@ -75,7 +77,11 @@ class CDownloadClient {
     platform::File file;  // not open when the local file could not be opened
     int64_t resumeOffset = 0;
   };
+  // Over FTP a non-empty file is appended to and resumed from its size; otherwise it is created
+  // or truncated. A file that cannot be opened is logged.
   Target OpenTarget(std::u16string_view local) const;
+  // kFileNotFound when the file cannot be read back, kFileBroken when it starts with "<!",
+  // otherwise kNone (an empty file passes).
   static TransferFault IsErrorPage(std::u16string_view local);
 
   // libcurl's callbacks: download total and bytes so far; bytes of the body.
