@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CStringTable.h"
 #include "core/TextCodec.h"
 #include "patch/FileListMap.h"
 #include "patch/FileLists.h"
@@ -13,6 +14,7 @@
 #include "patch/TextLineReader.h"
 #include "report/ErrorReport.h"
 #include "tests/patch_lists/ZoneFixture.h"
+#include "tests/support/RecordingPatchHost.h"
 #include "tests/support/TempFolder.h"
 
 namespace patch {
@@ -188,6 +190,25 @@ TEST_F(ListFileTest, NamesThatLeaveTheGameFolderAreSkippedAndReported) {
         << report;
   }
   EXPECT_EQ(report.find("ok.txt"), std::string::npos);
+}
+
+TEST_F(ListFileTest, OldListsReloadIntoTheInstalledState) {
+  testing_support::RecordingPatchHost host;
+  app::CStringTable strings;
+  g_OldFileList.Clear();
+  EXPECT_FALSE(ReloadOldLists(host, strings));  // no "_old" lists: the session checks the pack
+  folder_.Write("GameDataTranslateFileList_old.txt", "ui\\t.txt:20240701:6:6\r\n");
+  EXPECT_FALSE(ReloadOldLists(host, strings));
+  folder_.Write("GameDataFileList_old.txt",
+                "UI/T.txt:20240102030405:1:1\r\nb.txt:20240102030405:2:2\r\n");
+  EXPECT_TRUE(ReloadOldLists(host, strings));
+  // Read in the session's order: the main list, then the translate list over it.
+  EXPECT_EQ(EntriesOf(g_OldFileList),
+            (std::vector<Entry>{{u"ui\\t.txt", 1719784800, 6, 6}, {u"b.txt", 1704161045, 2, 2}}));
+  const PatchNotification reload =
+      PatchNotification::Status(u"Reloading file list...", kStatusAlert);
+  EXPECT_EQ(host.Notifications(), std::vector<PatchNotification>(6, reload));
+  g_OldFileList.Clear();
 }
 
 TEST(SafeGamePathTest, RefusesPathsThatLeaveTheGameFolder) {
