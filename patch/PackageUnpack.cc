@@ -36,6 +36,8 @@ bool PackageNeedsPassword(std::u16string_view unpackedPath) {
          (Contains(unpackedPath, u"map.nif") && !Contains(unpackedPath, u"GameDataFileList.txt"));
 }
 
+// The second test is the pack's own (PackCtrl::PackedFileExtract), repeated here on the package
+// path UnpackToDisk hands it, so the publisher can ask before any package exists.
 bool PackageDeciphered(std::u16string_view unpackedPath) {
   if (!PackageNeedsPassword(unpackedPath)) return false;
   std::u16string folder;
