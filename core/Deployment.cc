@@ -49,6 +49,7 @@ int ApplyDeploymentOverrides(std::string_view text, DeploymentSettings* settings
       {"steamRedirectUri", &DeploymentSettings::steamRedirectUri},
       {"launchLogServer", &DeploymentSettings::launchLogServer},
       {"launchLogKey", &DeploymentSettings::launchLogKey},
+      {"updatePublicKey", &DeploymentSettings::updatePublicKey},
   };
   int applied = 0;
   while (!text.empty()) {

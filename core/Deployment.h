@@ -41,6 +41,10 @@ struct DeploymentSettings {
   // digits, never sent). No built-in values: without them the report fails and is logged.
   std::string launchLogServer;
   std::string launchLogKey;
+  // Launcher self-update: the Ed25519 public key whose secret key signs the published
+  // launcher (patch-publish --sign-key), as 64 hexadecimal digits or 44 characters of
+  // base64. Empty: a new launcher is applied unsigned, and the error report says so.
+  std::string updatePublicKey;
 };
 
 // The process-wide settings.

@@ -186,7 +186,8 @@ TEST_F(PublishTreeTest, BadInputFailsAndLeavesThePublishedVersion) {
        "--delete-list '" + (in() / "bad-delete.txt").string() + "'",
        1,
        "line 2: \"..\\..\\escape.txt\" leaves the game folder"},
-      {"signing", {"ok.txt"}, "--sign-key key.pem", 1, "signing is not supported yet"},
+      {"an unreadable sign key", {"ok.txt"}, "--sign-key key.pem", 1,
+       "--sign-key key.pem: No such file"},
       {"a remote folder that climbs", {"ok.txt"}, "--remote-folder ../x", 2, "'..'"},
       {"no game folder", {}, "", 1, "not a folder"},
   };

@@ -5,6 +5,9 @@
 //                 [--no-reuse] [--sign-key FILE]
 //   patch-publish server-record --server ADDRESS --remote-folder NAME --pack-mode 0|1
 //                 --out FILE [--deployment FILE]
+//   patch-publish keygen --out PREFIX          (parsed in main.cc; key files in LauncherSigning.h)
+//
+// --sign-key FILE signs the published launcher package with the Ed25519 secret key in FILE.
 //
 // Parsing checks the form only (required options present, numbers are numbers, the remote
 // folder is a plain relative path); the folders and files are checked when they are used.

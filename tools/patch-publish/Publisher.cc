@@ -18,6 +18,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "tools/patch-publish/GameScan.h"
+#include "tools/patch-publish/LauncherSigning.h"
 #include "tools/patch-publish/PackageJobs.h"
 #include "tools/patch-publish/PreviousPublish.h"
 #include "tools/patch-publish/ProgressLine.h"
@@ -161,7 +162,10 @@ std::string ApplyDeploymentFile(const std::string& path) {
 }
 
 std::string Publish(const PublishOptions& o, std::FILE* messages, PublishResult* result) {
-  if (o.signKey) return "--sign-key: signing is not supported yet";
+  patch::SecretKey signKey{};
+  if (o.signKey) {
+    if (std::string error = LoadSignKey(*o.signKey, &signKey); !error.empty()) return error;
+  }
   if (o.deployment) {
     if (std::string error = ApplyDeploymentFile(*o.deployment); !error.empty()) return error;
   }
@@ -196,6 +200,7 @@ std::string Publish(const PublishOptions& o, std::FILE* messages, PublishResult*
       MakePlan(game, translate, o.reuse ? &previous : nullptr, dataDir, &plan, &notes);
   for (const std::string& line : notes) std::fprintf(messages, "patch-publish: %s\n", line.c_str());
   if (error.empty()) error = Run(o, messages, dataDir, previous, plan, deleteList);
+  if (error.empty() && o.signKey) error = SignLauncher(dataDir, signKey);
   const std::string versionLine = VersionLine(dataDir.filename().string());
   if (error.empty()) {
     const int rc = platform::WriteFileAtomically((versionFolder / kVersionFile).string(),

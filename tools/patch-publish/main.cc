@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/patch-publish/LauncherSigning.h"
 #include "tools/patch-publish/PublishOptions.h"
 #include "tools/patch-publish/Publisher.h"
 #include "tools/patch-publish/ServerRecordCommand.h"
@@ -19,7 +20,8 @@ int Usage(const std::string& error) {
                "                [--delete-list FILE] [--launcher FILE] [--deployment FILE]\n"
                "                [--jobs N] [--no-reuse] [--sign-key FILE]\n"
                "  patch-publish server-record --server ADDRESS --remote-folder NAME\n"
-               "                --pack-mode 0|1 --out FILE [--deployment FILE]\n",
+               "                --pack-mode 0|1 --out FILE [--deployment FILE]\n"
+               "  patch-publish keygen --out PREFIX\n",
                error.c_str());
   return 2;
 }
@@ -42,6 +44,23 @@ int RunServerRecord(publish::Args args) {
   if (std::string error = publish::WriteServerRecord(options); !error.empty()) return Fail(error);
   std::printf("server record for %s/%s written to %s\n", options.server.c_str(),
               options.remoteFolder.c_str(), options.out.c_str());
+  return 0;
+}
+
+// Writes PREFIX.key and PREFIX.pub (tools/patch-publish/LauncherSigning.h).
+int RunKeygen(publish::Args args) {
+  if (args.size() != 2 || args[0] != "--out" || args[1].empty()) {
+    return Usage("keygen takes --out PREFIX");
+  }
+  const std::string prefix(args[1]);
+  std::string publicKey;
+  if (std::string error = publish::WriteKeyPair(prefix, &publicKey); !error.empty()) {
+    return Fail(error);
+  }
+  std::printf(
+      "secret key written to %s.key (pass it to --sign-key; keep it private)\n"
+      "public key written to %s.pub; deployment setting:\nupdatePublicKey=%s\n",
+      prefix.c_str(), prefix.c_str(), publicKey.c_str());
   return 0;
 }
 
@@ -69,5 +88,6 @@ int main(int argc, char** argv) {
   if (!all.empty() && all[0] == "server-record") {
     return RunServerRecord(publish::Args(all).subspan(1));
   }
+  if (!all.empty() && all[0] == "keygen") return RunKeygen(publish::Args(all).subspan(1));
   return RunPublish(all);
 }

@@ -1,0 +1,353 @@
+// The launcher's self-update against a tree published by patch-publish and served by a real
+// nginx on 127.0.0.1: the published launchers are small executables carrying a version label
+// for the launcher's zone or for another one.
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/LauncherMod.h"
+#include "core/CCrc32.h"
+#include "core/Deployment.h"
+#include "core/TextCodec.h"
+#include "pack/PackCtrl.h"
+#include "patch/CDownloadClient.h"
+#include "patch/FileListMap.h"
+#include "patch/LauncherSignature.h"
+#include "patch/SelfUpdate.h"
+#include "patch/VersionAndLists.h"
+#include "platform/FileSystem.h"
+#include "report/ErrorReport.h"
+#include "tests/patch_publish/PublishFixture.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/RecordingPatchHost.h"
+
+namespace self_update {
+namespace {
+
+namespace fs = std::filesystem;
+using patch_publish::ReadFile;
+using patch_publish::RunPublisher;
+
+constexpr char kOldLauncher[] = "the installed launcher";
+
+// Writes `bytes` to `path`, relative paths below the working folder.
+void Put(const fs::path& path, const std::string& bytes) {
+  patch_publish::WriteFile(fs::absolute(path), bytes);
+}
+
+// The installed launcher differs from the entry: size, then CRC-32C of the whole file.
+bool LooseFileDiffers(const patch::FILELIST& entry) {
+  const std::string path = core::ToNarrow(entry.name.View());
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) != uint64_t(entry.size)) {
+    return true;
+  }
+  uint32_t crc = 0;
+  return core::CCrc32().Crc32cFile(path, &crc) != core::CCrc32::kFileOk || crc != entry.crc;
+}
+
+// One launcher session up to the self-update, in its own install folder, which becomes the
+// working folder: the old launcher is installed and the server's lists are loaded.
+struct Session {
+  Session(const fs::path& folder, const std::string& server, bool installOld) {
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    if (installOld) Put("Launcher.exe", kOldLauncher);
+    Put("GameDataFileList_old.txt", "");
+    report::ResetBannersForTest();
+    report::SetStopRequestFlag(nullptr);
+    patch::g_OldFileList.Clear();
+    settings.connectMode = 1;
+    settings.connectTimeout = 2;
+    settings.timeout = 20;
+    patch::CDownloadClient::m_UseFtp = false;
+    client.SetServer(core::ToWide(server), u"release");
+    client.SetRetryPause(std::chrono::milliseconds(0));
+    client.SetupCurl();
+    update.SetExec([this](const std::string& path, const std::vector<std::string>& argv) {
+      execs.push_back({path, argv});
+      return EPERM;
+    });
+    update.SetEndProcess([this](int code) { endCodes.push_back(code); });
+    loaded = steps.GetVersion() && steps.LoadFileLists();
+  }
+  std::string Report() const { return ReadFile("UpgradeErrorReport.txt"); }
+  const patch::FILELIST& Listed() const { return *patch::g_NewFileList.Find(u"launcher.exe"); }
+
+  std::atomic<bool> stop{false};
+  testing_support::RecordingPatchHost host;
+  app::LauncherModSettings settings = app::DefaultLauncherMod();
+  patch::CDownloadClient client{stop, host, settings};
+  pack::PackCtrl pack;
+  patch::VersionAndLists steps{client, host, pack, stop, [] { return false; }, [] { return 0; }};
+  patch::SelfUpdate update{client, host, pack, stop, LooseFileDiffers};
+  struct Exec {
+    std::string path;
+    std::vector<std::string> argv;
+  };
+  std::vector<Exec> execs;
+  std::vector<int> endCodes;
+  bool loaded = false;
+};
+
+class SelfUpdateTest : public patch_publish::PublishFixture {
+ protected:
+  void SetUp() override { saved_ = core::Deployment(); }
+  void TearDown() override {
+    core::SetDeployment(saved_);
+    fs::current_path(temp_.path());
+  }
+
+  // Publishes `launcher` as the new launcher and serves the tree.
+  void PublishLauncher(const char* launcher, const std::string& extra = "") {
+    fs::copy_file(launcher, this->launcher(), fs::copy_options::overwrite_existing);
+    Publish(extra);
+    if (!served_) {
+      ASSERT_TRUE(http_.Start(root())) << http_.Error();
+    }
+    served_ = true;
+  }
+  // A session in install folder `name`; `installOld` puts the old launcher there first.
+  std::unique_ptr<Session> Open(const std::string& name, bool installOld = true) {
+    auto session = std::make_unique<Session>(temp_.path() / name, http_.Address(), installOld);
+    EXPECT_TRUE(session->loaded);
+    return session;
+  }
+  fs::path Package() const { return DataDir() / "_Launcher.exe"; }
+  void SetKey(const std::string& text) {
+    core::DeploymentSettings settings = core::Deployment();
+    settings.updatePublicKey = text;
+    core::SetDeployment(settings);
+  }
+
+  core::DeploymentSettings saved_;
+  testing_support::HttpServer http_;
+  bool served_ = false;
+};
+
+std::string Bytes(const fs::path& path) {
+  return ReadFile(path);
+}
+
+TEST_F(SelfUpdateTest, ReplacesTheLauncherAndRestartsWithNoreborn) {
+  PublishLauncher(RIGHT_ZONE_LAUNCHER);
+  auto session = Open("install");
+  const patch::FILELIST listed = session->Listed();
+
+  const patch::SelfUpdate::Result result = session->update.Run();
+  EXPECT_TRUE(result.restart);
+  EXPECT_EQ(result.state, 0);
+  EXPECT_EQ(Bytes("Launcher.exe"), Bytes(RIGHT_ZONE_LAUNCHER));
+  EXPECT_EQ(fs::status("Launcher.exe").permissions() & fs::perms::owner_exec,
+            fs::perms::owner_exec);
+  EXPECT_EQ(platform::GetPathInfo("Launcher.exe").writeTime, listed.time);
+  const patch::FILELIST* recorded = patch::g_OldFileList.Find(u"launcher.exe");
+  ASSERT_NE(recorded, nullptr);
+  EXPECT_EQ(recorded->crc, listed.crc);
+  EXPECT_NE(session->Report().find("Launcher.exe update is not signed"), std::string::npos);
+  // Written beside the target and renamed over it: nothing else is left in the folder.
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    EXPECT_EQ(entry.path().filename().string().rfind("Launcher.exe.", 0), std::string::npos)
+        << entry.path();
+  }
+  EXPECT_TRUE(session->host.MessageBoxes().empty());
+
+  // The restart drops the old list (so the next session compares every file) and replaces
+  // the process with the new launcher, the same arguments behind "-noreborn".
+  EXPECT_EQ(session->update.Restart({"-a ", "acct", "-steam"}), EPERM);
+  ASSERT_EQ(session->execs.size(), 1u);
+  EXPECT_EQ(fs::canonical(session->execs[0].path), fs::canonical("Launcher.exe"));
+  EXPECT_EQ(session->execs[0].argv,
+            (std::vector<std::string>{"Launcher.exe", "-noreborn", "-a ", "acct", "-steam"}));
+  EXPECT_FALSE(fs::exists("GameDataFileList_old.txt"));
+  EXPECT_NE(session->Report().find("restart failed"), std::string::npos);
+
+  // The next session finds the launcher current and fetches nothing.
+  auto again = Open("install", false);
+  fs::remove("new_gamedata/_Launcher.exe");
+  again->update.SetExec(nullptr);
+  const patch::SelfUpdate::Result second = again->update.Run();
+  EXPECT_FALSE(second.restart);
+  EXPECT_EQ(second.state, 0);
+  EXPECT_FALSE(fs::exists("new_gamedata/_Launcher.exe"));
+}
+
+TEST_F(SelfUpdateTest, RestartReplacesTheProcessKeepingItsExitStatus) {
+  PublishLauncher(RIGHT_ZONE_LAUNCHER);
+  auto session = Open("install");
+  ASSERT_TRUE(session->update.Run().restart);
+  patch::SelfUpdate real(session->client, session->host, session->pack, session->stop,
+                         LooseFileDiffers);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    real.Restart({"-q", "two words"});
+    _exit(99);  // only when the exec failed
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);  // the new launcher's
+  EXPECT_EQ(ReadFile("restarted.txt"), "Launcher.exe\n-noreborn\n-q\ntwo words\n");
+}
+
+TEST_F(SelfUpdateTest, WrongZoneEndsTheProcessBeforeReplacingAnything) {
+  PublishLauncher(WRONG_ZONE_LAUNCHER);
+  auto session = Open("install");
+  const patch::SelfUpdate::Result result = session->update.Run();
+  EXPECT_FALSE(result.restart);
+  EXPECT_EQ(session->endCodes, std::vector<int>{0});
+  const auto boxes = session->host.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Wrong Zone Version");
+  EXPECT_EQ(boxes[0].caption, "--Upgrade--Self close");
+  EXPECT_EQ(Bytes("Launcher.exe"), kOldLauncher);
+  EXPECT_TRUE(fs::exists("GameDataFileList_old.txt"));
+}
+
+// Each failure leaves the installed launcher as it was, asks for no restart and lets the
+// session go on, with the engine's state and report line.
+TEST_F(SelfUpdateTest, FailuresLeaveTheLauncherAndTheSessionGoesOn) {
+  PublishLauncher(RIGHT_ZONE_LAUNCHER);
+  const std::string package = Bytes(Package());
+  struct Case {
+    const char* what;
+    std::function<void()> damage;  // run in the install folder, lists loaded
+    int16_t state;
+    const char* reportLine;  // nullptr: none expected
+    bool targetIsFolder = false;
+  };
+  const Case kCases[] = {
+      {"target cannot be overwritten (a folder holds its name)",
+       [] {
+         fs::remove("Launcher.exe");
+         Put("Launcher.exe/inside", "x");
+       },
+       0, "Launcher.exe copy fail.", true},
+      {"damaged package", [&] { Put(Package(), "not a package"); }, 3, nullptr},
+      {"another file's package",
+       [&] {
+         fs::copy_file(DataDir() / "_Game.bin", Package(), fs::copy_options::overwrite_existing);
+       },
+       5, nullptr},
+      {"no launcher in the list", [] { patch::g_NewFileList.Clear(); }, 2, nullptr},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    auto session = Open("install" + std::to_string(++n));
+    c.damage();
+    const patch::SelfUpdate::Result result = session->update.Run();
+    EXPECT_FALSE(result.restart);
+    EXPECT_EQ(result.state, c.state);
+    EXPECT_TRUE(session->endCodes.empty());
+    if (c.targetIsFolder) {
+      EXPECT_TRUE(fs::is_directory("Launcher.exe"));
+    } else {
+      EXPECT_EQ(Bytes("Launcher.exe"), kOldLauncher);
+    }
+    EXPECT_EQ(patch::g_OldFileList.Find(u"launcher.exe"), nullptr);
+    if (c.reportLine) {
+      EXPECT_NE(session->Report().find(c.reportLine), std::string::npos) << session->Report();
+    }
+    if (c.state == 5) {
+      // "%u:%u": listed and computed CRC; the unpacked file is gone.
+      const std::string line = std::to_string(session->Listed().crc) + ":";
+      EXPECT_NE(session->Report().find(line), std::string::npos) << session->Report();
+      EXPECT_FALSE(fs::exists("new_gamedata/Launcher.exe"));
+    }
+    if (c.state == 2) {
+      const auto boxes = session->host.MessageBoxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, "Important file miss");
+      EXPECT_EQ(boxes[0].caption, "Upgrade Error");
+    }
+    Put(Package(), package);
+  }
+}
+
+std::string KeyText(const fs::path& path) {
+  std::string text = ReadFile(path);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+std::string Base64(const std::string& hex) {
+  const std::optional<std::string> bytes = patch::DecodeKey(hex, patch::kPublicKeyBytes);
+  std::string text(
+      sodium_base64_ENCODED_LEN(patch::kPublicKeyBytes, sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes->data()),
+                    bytes->size(), sodium_base64_VARIANT_ORIGINAL);
+  text.pop_back();
+  return text;
+}
+
+// With a public key configured the published launcher needs its signature.
+TEST_F(SelfUpdateTest, SignatureDecidesWhenAKeyIsConfigured) {
+  const fs::path keys = temp_.path() / "keys";
+  fs::create_directories(keys);
+  for (const char* name : {"mine", "other"}) {
+    const patch_publish::ToolRun run =
+        RunPublisher("keygen --out '" + (keys / name).string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+  }
+  EXPECT_EQ(fs::status(keys / "mine.key").permissions() & fs::perms::others_read, fs::perms::none);
+  PublishLauncher(RIGHT_ZONE_LAUNCHER, "--sign-key '" + (keys / "mine.key").string() + "'");
+  const fs::path signature = DataDir() / "_Launcher.exe.sig";
+  const std::string good = Bytes(signature);
+  const std::string publicKey = KeyText(keys / "mine.pub");
+  const auto signWith = [&](const char* key, const std::string& message) {
+    const auto secret = patch::ParseSecretKeyFile(ReadFile(keys / key));
+    return patch::SignatureText(
+        std::span(reinterpret_cast<const uint8_t*>(message.data()), message.size()), *secret);
+  };
+
+  struct Case {
+    const char* what;
+    std::string key;
+    std::function<void()> change;
+    bool applied;
+    const char* reportLine;
+  };
+  const Case kCases[] = {
+      {"valid", publicKey, [] {}, true, nullptr},
+      {"valid, key in base64", Base64(publicKey), [] {}, true, nullptr},
+      // nginx answers with its own 404 page, which the download takes for the file.
+      {"missing", publicKey, [&] { fs::remove(signature); }, false, "update refused: signature"},
+      {"by another key", publicKey,
+       [&] { Put(signature, signWith("other.key", Bytes(Package()))); }, false, "signature bad"},
+      {"of other bytes", publicKey, [&] { Put(signature, signWith("mine.key", "other bytes")); },
+       false, "signature bad"},
+      {"not a signature", publicKey, [&] { Put(signature, "zz\n"); }, false, "signature malformed"},
+      {"configured key unreadable", "not a key", [] {}, false, "updatePublicKey is not a key"},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SetKey(c.key);
+    c.change();
+    auto session = Open("signed" + std::to_string(++n));
+    const patch::SelfUpdate::Result result = session->update.Run();
+    EXPECT_EQ(result.restart, c.applied);
+    EXPECT_EQ(result.state, c.applied ? 0 : 5);
+    EXPECT_EQ(Bytes("Launcher.exe"), c.applied ? Bytes(RIGHT_ZONE_LAUNCHER) : kOldLauncher);
+    if (c.reportLine) {
+      EXPECT_NE(session->Report().find(c.reportLine), std::string::npos) << session->Report();
+    }
+    EXPECT_EQ(session->Report().find("not signed"), std::string::npos);
+    EXPECT_FALSE(fs::exists("new_gamedata/_Launcher.exe.sig"));
+    Put(signature, good);
+  }
+}
+
+}  // namespace
+}  // namespace self_update
