@@ -45,10 +45,14 @@ struct BlockSymbols {
 
   void AddLiteral(uint8_t byte) {
     items[count++] = byte;
-    ++litlenFrequency[byte];
+    AddLiteralFrequency(byte);
   }
   void AddMatch(unsigned length, uint32_t distance) {
     items[count++] = (distance << 8) | (length - kMinMatch);
+    AddMatchFrequency(length, distance);
+  }
+  void AddLiteralFrequency(uint8_t byte) { ++litlenFrequency[byte]; }
+  void AddMatchFrequency(unsigned length, uint32_t distance) {
     ++litlenFrequency[kFirstLengthSymbol + kLengthSymbolIndex[length - kMinMatch]];
     ++distanceFrequency[DistanceSymbol(distance)];
   }

@@ -1,6 +1,7 @@
 #include "pack/codec/BlockWriter.h"
 
 #include <algorithm>
+#include <array>
 
 #include "pack/codec/HuffmanCode.h"
 #include "pack/codec/StreamFormat.h"
@@ -192,6 +193,18 @@ void WriteSymbols(BitWriter& out, const BlockSymbols& symbols, const CodeSet& co
   out = w;
 }
 
+uint64_t FixedBits(const BlockSymbols& symbols) {
+  static constexpr uint8_t kFixedDistanceLengths[kNumDistanceSymbols] = {
+      5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
+      5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
+  static constexpr auto kFixedLitlenLengths = [] {
+    std::array<uint8_t, kNumLitlenSymbols> t{};
+    for (unsigned s = 0; s < kNumLitlenSymbols; ++s) t[s] = FixedLitlenLength(s);
+    return t;
+  }();
+  return DataBits(symbols, kFixedLitlenLengths.data(), kFixedDistanceLengths);
+}
+
 const CodeSet& FixedCodeSet() {
   static const CodeSet set = [] {
     uint8_t litlen[kNumLitlenSymbols];
@@ -226,17 +239,9 @@ void WriteBlock(BitWriter& out, const BlockSymbols& symbols, const uint8_t* raw,
                 bool final) {
   DynamicHeader header;
   MakeDynamicHeader(symbols, header);
-  static constexpr uint8_t kFixedDistanceLengths[kNumDistanceSymbols] = {
-      5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
-      5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
-  static const auto kFixedLitlenLengths = [] {
-    std::array<uint8_t, kNumLitlenSymbols> t{};
-    for (unsigned s = 0; s < kNumLitlenSymbols; ++s) t[s] = FixedLitlenLength(s);
-    return t;
-  }();
   const uint64_t dynamicBits =
       header.bits + DataBits(symbols, header.litlenLengths, header.distanceLengths);
-  const uint64_t fixedBits = DataBits(symbols, kFixedLitlenLengths.data(), kFixedDistanceLengths);
+  const uint64_t fixedBits = FixedBits(symbols);
   const uint64_t storedBits = StoredBits(out.PendingBits(), rawSize) - 3;
 
   if (storedBits <= fixedBits && storedBits <= dynamicBits) {
@@ -254,6 +259,15 @@ void WriteBlock(BitWriter& out, const BlockSymbols& symbols, const uint8_t* raw,
   CodeSet codes;
   MakeCodeSet(header.litlenLengths, header.distanceLengths, codes);
   WriteSymbols(out, symbols, codes);
+}
+
+uint64_t BlockBits(const BlockSymbols& symbols, size_t rawSize) {
+  DynamicHeader header;
+  MakeDynamicHeader(symbols, header);
+  const uint64_t dynamicBits =
+      header.bits + DataBits(symbols, header.litlenLengths, header.distanceLengths);
+  const uint64_t storedBits = StoredBits(7, rawSize);
+  return 3 + std::min({dynamicBits, FixedBits(symbols), storedBits - 3});
 }
 
 }  // namespace pack::codec

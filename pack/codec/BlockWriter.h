@@ -21,4 +21,8 @@ void WriteBlock(BitWriter& out, const BlockSymbols& symbols, const uint8_t* raw,
 
 void WriteStoredBlocks(BitWriter& out, const uint8_t* raw, size_t rawSize, bool final);
 
+// Size in bits of the block WriteBlock() would write for `symbols`, stored blocks counted at the
+// worst byte alignment (so a plan built on these sizes never ends up larger).
+uint64_t BlockBits(const BlockSymbols& symbols, size_t rawSize);
+
 }  // namespace pack::codec

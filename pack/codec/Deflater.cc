@@ -7,6 +7,7 @@
 #include <new>
 
 #include "pack/codec/BitWriter.h"
+#include "pack/codec/BlockPlanner.h"
 #include "pack/codec/BlockSplitter.h"
 #include "pack/codec/BlockSymbols.h"
 #include "pack/codec/BlockWriter.h"
@@ -53,7 +54,11 @@ DeflateResult Deflate(const uint8_t* src, size_t srcSize, uint8_t* out, size_t c
       symbols.Clear();
       splitter.Reset();
       pos = parser.FillBlock(pos, symbols, splitter);
-      WriteBlock(writer, symbols, src + start, pos - start, pos == srcSize);
+      if (config.lazy) {
+        WritePlannedBlocks(writer, symbols, src + start, pos - start, pos == srcSize);
+      } else {
+        WriteBlock(writer, symbols, src + start, pos - start, pos == srcSize);
+      }
     } while (pos < srcSize && !writer.Overflowed());
   }
   writer.AlignToByte();

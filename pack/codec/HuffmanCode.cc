@@ -82,11 +82,15 @@ void BuildCodeLengths(const uint32_t* frequencies, unsigned numSymbols, unsigned
     }
     return;
   }
-  std::stable_sort(symbols, symbols + n, [frequencies](uint16_t a, uint16_t b) {
-    return frequencies[a] < frequencies[b];
-  });
+  // By frequency, ties by symbol: one key per symbol, sorted without extra memory.
+  uint64_t keys[kMaxSymbols];
+  for (unsigned i = 0; i < n; ++i) keys[i] = (uint64_t{frequencies[symbols[i]]} << 16) | symbols[i];
+  std::sort(keys, keys + n);
   uint32_t weights[kMaxSymbols];
-  for (unsigned i = 0; i < n; ++i) weights[i] = frequencies[symbols[i]];
+  for (unsigned i = 0; i < n; ++i) {
+    symbols[i] = static_cast<uint16_t>(keys[i]);
+    weights[i] = static_cast<uint32_t>(keys[i] >> 16);
+  }
   uint8_t depths[kMaxSymbols];
   HuffmanDepths(weights, n, depths);
 

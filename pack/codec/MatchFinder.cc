@@ -1,42 +1,16 @@
 #include "pack/codec/MatchFinder.h"
 
-#include <bit>
 #include <new>
 
 namespace pack::codec {
 namespace {
-
-inline uint64_t Load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-// Number of equal leading bytes of a and b, at most `max`.
-inline uint32_t MatchLength(const uint8_t* a, const uint8_t* b, uint32_t max) {
-  uint32_t len = 0;
-  for (; len + 8 <= max; len += 8) {
-    const uint64_t diff = Load64(a + len) ^ Load64(b + len);
-    if (diff != 0) {
-      const int zeros = std::endian::native == std::endian::little ? std::countr_zero(diff)
-                                                                   : std::countl_zero(diff);
-      return len + static_cast<uint32_t>(zeros >> 3);
-    }
-  }
-  while (len < max && a[len] == b[len]) ++len;
-  return len;
-}
 
 // Length of the run of `pattern`'s byte at p, at most `max`.
 inline uint32_t RunForward(const uint8_t* p, uint64_t pattern, uint32_t max) {
   uint32_t len = 0;
   for (; len + 8 <= max; len += 8) {
     const uint64_t diff = Load64(p + len) ^ pattern;
-    if (diff != 0) {
-      const int zeros = std::endian::native == std::endian::little ? std::countr_zero(diff)
-                                                                   : std::countl_zero(diff);
-      return len + static_cast<uint32_t>(zeros >> 3);
-    }
+    if (diff != 0) return len + FirstDifference(diff);
   }
   while (len < max && p[len] == static_cast<uint8_t>(pattern)) ++len;
   return len;
@@ -73,51 +47,6 @@ std::unique_ptr<MatchFinder> MatchFinder::Create(size_t inputSize, bool threeByt
   return finder;
 }
 
-Match MatchFinder::FindAndInsert(const uint8_t* cur, uint32_t pos, uint32_t maxLength,
-                                 uint32_t toBeat, unsigned chainLimit, uint32_t niceLength) {
-  const uint32_t word = Load32(cur);
-  const uint32_t h = Hash4(word);
-  uint32_t distance = pos + kHeadBias - head_[h];
-  head_[h] = pos + kHeadBias;
-  prev_[pos & windowMask_] = static_cast<uint16_t>(distance <= kMaxMatchDistance ? distance : 0);
-  uint32_t distance3 = kWindowSize;
-  if (head3_) {
-    const uint32_t h3 = Hash3(word);
-    distance3 = pos + kHeadBias - head3_[h3];
-    head3_[h3] = pos + kHeadBias;
-  }
-
-  Match best{toBeat, 0};
-  if (maxLength <= toBeat) return best;
-  if (everyPosition_ && word == (word & 0xFF) * 0x01010101u) {
-    return FindInRuns(cur, pos, distance, maxLength, best, chainLimit, niceLength);
-  }
-  // A candidate must agree on the first four bytes and on the four bytes ending one past the
-  // best length so far.
-  uint32_t tailAt = toBeat >= 4 ? toBeat - 3 : 0;
-  uint32_t tail = Load32(cur + tailAt);
-  while (distance <= kMaxMatchDistance && chainLimit-- != 0) {
-    const uint8_t* const m = cur - distance;
-    if (Load32(m + tailAt) == tail && Load32(m) == word) {
-      const uint32_t len = MatchLength(m, cur, maxLength);
-      if (len > best.length) {
-        best = {len, distance};
-        if (len >= niceLength || len >= maxLength) return best;
-        tailAt = len - 3;
-        tail = Load32(cur + tailAt);
-      }
-    }
-    const uint32_t step = prev_[(pos - distance) & windowMask_];
-    if (step == 0) break;
-    distance += step;
-  }
-  if (best.length < kMinMatch && distance3 <= kMaxMatchDistance &&
-      ((Load32(cur - distance3) ^ word) & kFirstThreeBytes) == 0) {
-    best = {MatchLength(cur - distance3, cur, maxLength), distance3};
-  }
-  return best;
-}
-
 // The current position starts a run of r equal bytes followed by a different byte c. An earlier
 // match longer than r must also be r equal bytes and then c, so it is found through the chain of
 // the four bytes "b b b c" at the end of the run, which holds only such run ends. A match of
@@ -128,7 +57,13 @@ Match MatchFinder::FindInRuns(const uint8_t* cur, uint32_t pos, uint32_t distanc
                               uint32_t niceLength) const {
   const uint64_t pattern = uint64_t{cur[0]} * 0x0101010101010101ull;
   const uint32_t run = RunForward(cur, pattern, maxLength);
-  const uint32_t reach = pos < kMaxMatchDistance ? pos : kMaxMatchDistance;
+  const uint32_t reach = Reach(pos);
+  // The distance of the next position along the chain after the one `distance` back; 0 at the
+  // end of the chain.
+  auto step = [&](uint32_t distance) {
+    const uint32_t next = (pos - prev_[(pos - distance) & windowMask_]) & 0xFFFF;
+    return next > distance ? next : 0;
+  };
   if (run < maxLength) {
     const uint32_t shift = run - 3;
     const uint32_t endKey = Load32(cur + shift);
@@ -142,9 +77,8 @@ Match MatchFinder::FindInRuns(const uint8_t* cur, uint32_t pos, uint32_t distanc
           if (len >= niceLength || len >= maxLength) return best;
         }
       }
-      const uint32_t step = prev_[(pos - endDistance) & windowMask_];
-      if (step == 0) break;
-      endDistance += step;
+      endDistance = step(endDistance);
+      if (endDistance == 0) break;
     }
   }
   if (best.length >= run) return best;
@@ -162,9 +96,8 @@ Match MatchFinder::FindInRuns(const uint8_t* cur, uint32_t pos, uint32_t distanc
       }
       distance += behind;  // every position of the run follows the one before it in the chain
     }
-    const uint32_t step = prev_[(pos - distance) & windowMask_];
-    if (step == 0) break;
-    distance += step;
+    distance = step(distance);
+    if (distance == 0) break;
   }
   return best;
 }

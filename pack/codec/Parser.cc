@@ -1,12 +1,30 @@
 #include "pack/codec/Parser.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace pack::codec {
 namespace {
 
 // A three-byte match farther back than this costs about as much as three literals.
 constexpr uint32_t kFarForShortMatch = 4096;
+
+// Greedy parsing searches every 2nd byte after 32 fruitless searches, every 3rd after 64, ...
+constexpr unsigned kSkipShift = 5;
+
+// Extra bits of a distance's code: 0 up to 4, then one more per doubling.
+inline unsigned DistanceExtraBits(uint32_t distance) {
+  return distance <= 4 ? 0 : 30 - static_cast<unsigned>(std::countl_zero(distance - 1));
+}
+
+// A longer match one byte later costs a literal first; it is still taken unless its distance
+// needs more extra bits than twice the bytes it gains.
+inline bool WorthWaiting(const Match& cur, const Match& next) {
+  const int gained = static_cast<int>(next.length - cur.length);
+  const int extra = static_cast<int>(DistanceExtraBits(next.distance)) -
+                    static_cast<int>(DistanceExtraBits(cur.distance));
+  return 2 * gained >= extra;
+}
 
 }  // namespace
 
@@ -24,6 +42,7 @@ size_t Parser::FillBlock(size_t pos, BlockSymbols& symbols, BlockSplitter& split
 size_t Parser::FillGreedy(size_t pos, BlockSymbols& symbols, BlockSplitter& splitter) {
   const uint32_t toBeat = config_.threeByteMatches ? kMinMatch - 1 : kMinMatch;
   size_t nextCheck = symbols.count + BlockSplitter::kStretch;
+  size_t misses = 0;  // searches without a match since the last match
   while (pos < size_) {
     if (symbols.count + 1 > symbols.capacity) break;
     if (symbols.count >= nextCheck) {
@@ -35,6 +54,7 @@ size_t Parser::FillGreedy(size_t pos, BlockSymbols& symbols, BlockSplitter& spli
       const Match m = finder_.FindAndInsert(src_ + pos, static_cast<uint32_t>(pos), maxLength,
                                             toBeat, config_.chainLimit, config_.niceLength);
       if (m.distance != 0) {
+        misses = 0;
         symbols.AddMatch(m.length, m.distance);
         splitter.ObserveMatch(m.length, m.distance);
         const size_t end = pos + m.length;
@@ -47,9 +67,14 @@ size_t Parser::FillGreedy(size_t pos, BlockSymbols& symbols, BlockSplitter& spli
         continue;
       }
     }
-    symbols.AddLiteral(src_[pos]);
-    splitter.ObserveLiteral(src_[pos]);
-    ++pos;
+    // A long stretch without matches is likely incompressible: the longer it gets, the more
+    // bytes pass as literals before the next search.
+    const size_t step = 1 + (misses++ >> kSkipShift);
+    const size_t stop = std::min({pos + step, size_, pos + (symbols.capacity - symbols.count)});
+    for (; pos < stop; ++pos) {
+      symbols.AddLiteral(src_[pos]);
+      splitter.ObserveLiteral(src_[pos]);
+    }
   }
   return pos;
 }
@@ -90,7 +115,7 @@ size_t Parser::FillLazy(size_t pos, BlockSymbols& symbols, BlockSplitter& splitt
       const unsigned chain =
           cur.length >= config_.goodLength ? config_.chainLimit >> 2 : config_.chainLimit;
       const Match next = find(pos + 1, cur.length, chain);
-      if (next.distance == 0) break;
+      if (next.distance == 0 || !WorthWaiting(cur, next)) break;
       literal(pos++);
       cur = next;
     }
