@@ -25,6 +25,7 @@
 #include "patch/SelfUpdate.h"
 #include "patch/VersionAndLists.h"
 #include "platform/FileSystem.h"
+#include "platform/ProcessRestart.h"
 #include "report/ErrorReport.h"
 #include "tests/patch_publish/PublishFixture.h"
 #include "tests/support/HttpServer.h"
@@ -190,14 +191,18 @@ TEST_F(SelfUpdateTest, RestartReplacesTheProcessKeepingItsExitStatus) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    real.Restart({"-q", "two words"});
+    // The arguments this process was given, as the session passes them.
+    real.Restart(platform::ProcessArguments());
     _exit(99);  // only when the exec failed
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);  // the new launcher's
-  EXPECT_EQ(ReadFile("restarted.txt"), "Launcher.exe\n-noreborn\n-q\ntwo words\n");
+  std::string expected = "Launcher.exe\n-noreborn\n";
+  const std::vector<std::string> argv = testing::internal::GetArgvs();
+  for (size_t i = 1; i < argv.size(); ++i) expected += argv[i] + "\n";
+  EXPECT_EQ(ReadFile("restarted.txt"), expected);
 }
 
 TEST_F(SelfUpdateTest, WrongZoneEndsTheProcessBeforeReplacingAnything) {
