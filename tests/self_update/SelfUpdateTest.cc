@@ -306,6 +306,26 @@ TEST_F(SelfUpdateTest, SignatureDecidesWhenAKeyIsConfigured) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
   }
   EXPECT_EQ(fs::status(keys / "mine.key").permissions() & fs::perms::others_read, fs::perms::none);
+  // A publish that cannot sign fails before version.txt names it.
+  patch_publish::WriteFile(in() / "bare" / "ok.txt", "x");
+  patch_publish::WriteFile(keys / "broken.key", "# no key here\nnot a key\n");
+  struct Refusal {
+    const char* key;
+    const char* launcher;
+    const char* error;
+  } const kRefusals[] = {
+      {"broken.key", " --launcher '" RIGHT_ZONE_LAUNCHER "'", "not an Ed25519 secret key file"},
+      {"mine.key", "", "no launcher package to sign"},
+  };
+  for (const Refusal& r : kRefusals) {
+    const patch_publish::ToolRun run = RunPublisher(
+        "--game '" + (in() / "bare").string() + "' --out '" + (temp_.path() / "unsigned").string() +
+        "' --sign-key '" + (keys / r.key).string() + "'" + r.launcher);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find(r.error), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(temp_.path() / "unsigned/release/CompressionGameData/version.txt"));
+  }
+
   PublishLauncher(RIGHT_ZONE_LAUNCHER, "--sign-key '" + (keys / "mine.key").string() + "'");
   const fs::path signature = DataDir() / "_Launcher.exe.sig";
   const std::string good = Bytes(signature);
