@@ -1,5 +1,6 @@
 #include "patch/ConsoleHost.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,51 @@ size_t ConsoleHost::Pump(std::chrono::milliseconds wait) {
   std::vector<PatchNotification> taken;
   m_queue.WaitAndTakeAll(&taken, wait);
   for (const PatchNotification& notification : taken) Apply(notification);
+  if (m_terminal && !taken.empty()) Redraw();
   return taken.size();
+}
+
+void ConsoleHost::Finish() {
+  if (!m_lineOpen) return;
+  std::fputs("\n", m_out);
+  std::fflush(m_out);
+  m_lineOpen = false;
+}
+
+namespace {
+
+// "[#####-----] 50%" for `position` of 0..`range`; a position past the range shows full.
+std::string Bar(int64_t position, uint64_t range, size_t width) {
+  const uint64_t done = position <= 0 ? 0 : std::min<uint64_t>(position, range);
+  const size_t filled = range == 0 ? width : static_cast<size_t>(done * width / range);
+  const unsigned percent = range == 0 ? 100u : static_cast<unsigned>(done * 100 / range);
+  std::string bar = "[" + std::string(filled, '#') + std::string(width - filled, '-') + "]";
+  char number[8];
+  std::snprintf(number, sizeof(number), "%4u%%", percent);
+  return bar + number;
+}
+
+// Cuts UTF-8 `text` to at most `columns` code points.
+std::string CutColumns(const std::string& text, size_t columns) {
+  size_t points = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && points++ == columns) {
+      return text.substr(0, i);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+void ConsoleHost::Redraw() {
+  std::string line = "\r\033[K" + Bar(m_positions[kFileBar], m_ranges[kFileBar], kBarWidth) + " " +
+                     Bar(m_positions[kOverallBar], m_ranges[kOverallBar], kBarWidth) + " ";
+  const size_t used = 2 * (kBarWidth + 7) + 1;
+  line += CutColumns(m_status, kTerminalWidth > used ? kTerminalWidth - used : 0);
+  std::fwrite(line.data(), 1, line.size(), m_out);
+  std::fflush(m_out);
+  m_lineOpen = true;
 }
 
 void ConsoleHost::Apply(const PatchNotification& notification) {
@@ -46,11 +91,19 @@ void ConsoleHost::Apply(const PatchNotification& notification) {
       }
       break;
     case WM_PATCH_RANGE:
+      if (notification.wParam < m_ranges.size()) {
+        m_ranges[notification.wParam] =
+            notification.lParam <= 0 ? 0 : static_cast<uint64_t>(notification.lParam);
+      }
       if (notification.wParam == kFileBar) {
         m_fileBarRange.store(RememberedRange(notification.lParam));
       }
       break;
     case WM_PATCH_STATUS: {
+      if (m_terminal) {
+        m_status = core::ToNarrow(notification.text);
+        break;
+      }
       const std::string line = core::ToNarrow(notification.text) + "\n";
       std::fwrite(line.data(), 1, line.size(), m_out);
       std::fflush(m_out);

@@ -1,0 +1,186 @@
+#include "patch/CPatchEngine.h"
+
+#include <thread>
+
+#include "app/ServerRecord.h"
+#include "core/CThread.h"
+#include "core/FileMgr.h"
+#include "core/TextCodec.h"
+#include "patch/FileLists.h"
+#include "platform/ProcessRestart.h"
+#include "platform/VersionLabel.h"
+#include "report/ErrorReport.h"
+
+namespace patch {
+
+std::atomic<bool> CPatchEngine::m_StopRequested{false};
+std::atomic<bool> CPatchEngine::m_Running{false};
+std::atomic<bool> CPatchEngine::m_StopReported{false};
+
+namespace {
+
+std::atomic<CPatchEngine*> g_Engine{nullptr};
+
+constexpr char16_t kWorkFolder[] = u".\\new_gamedata";
+
+}  // namespace
+
+// The worker: runs the session and clears the window's running flag at its end.
+class CPatchEngine::SessionThread : public core::CThread {
+ public:
+  explicit SessionThread(CPatchEngine& engine) : m_Engine(engine) {}
+  ~SessionThread() override { Wait(); }
+
+  int32_t Run(int32_t) override {
+    m_Running = true;
+    m_Engine.RunSession();
+    m_Running = false;
+    if (g_Engine.load() == &m_Engine) {
+      m_Engine.m_Host.SetWindowFlag(PatchWindowFlag::kSessionRunning, false);
+    }
+    m_Finished = true;
+    return 0;
+  }
+  bool Finished() const { return m_Finished.load(); }
+
+ private:
+  CPatchEngine& m_Engine;
+  std::atomic<bool> m_Finished{false};
+};
+
+CPatchEngine::CPatchEngine(PatchHost& host, pack::PackCtrl& pack, bool fullCheck, bool quickCheck)
+    : m_Host(host),
+      m_Pack(pack),
+      m_FullCheck(fullCheck),
+      m_QuickCheck(quickCheck),
+      m_Client(m_StopRequested, host, m_Settings) {
+  g_Engine = this;
+  report::SetStopRequestFlag(&m_StopRequested);
+  FillKeySets();
+  m_Pack.SetProgress(
+      [this](int32_t index, int32_t count, int32_t phase) { OnPackProgress(index, count, phase); });
+  m_PackMode = false;
+  m_Host.EnableButton(PatchButton::kFileCheck, false);
+  app::WriteLocaleInfo();
+  app::ReadLauncherMod();
+  m_Settings = app::LauncherMod();
+  LoadForcedList(m_ForcedFiles);
+  for (const char16_t* name :
+       {u"map\\map.nif", u"game.bin", u"tessmoor.exe", u"acdc.dat", u"cltgp.dat", u"data\\db\\",
+        u"uidata\\", u"uidata\\layouts\\", u"xigncode\\"}) {
+    m_DiskOnlyNames.FindOrInsert(name);
+  }
+}
+
+CPatchEngine::~CPatchEngine() {
+  StopSession(true);
+  core::FileMgr().DirScan(kWorkFolder, core::FileMgr::kDeleteTree);
+  m_PackBuffer.reset();
+  m_Pack.SetProgress({});
+  m_Host.EnableButton(PatchButton::kFileCheck, true);
+  g_Engine = nullptr;
+}
+
+CPatchEngine* CPatchEngine::Instance() {
+  return g_Engine.load();
+}
+
+void CPatchEngine::SetRestartArguments(std::vector<std::string> arguments) {
+  m_RestartArguments = std::move(arguments);
+  m_HasRestartArguments = true;
+}
+
+bool CPatchEngine::StartSession() {
+  const app::ServerSettings server = app::ReadServerRecord("UpgradeClient.bin");
+  m_ServerAddress = server.serverAddress;
+  m_RemoteFolder = server.remoteFolder;
+  m_BaseUrl = server.baseAddress;
+  m_PackMode = server.packMode;
+  m_Client.SetServer(m_ServerAddress, m_RemoteFolder);
+
+  platform::VersionLabel label;
+  const bool labelled = platform::ReadOwnVersionLabel(&label) == platform::VersionLabelResult::kOk;
+  report::WriteSessionReport(u"LauncherVer:%s",
+                             labelled ? label.fileVersion : std::string("Version Not Found"));
+
+  // A new session starts without the stop of the one before.
+  m_StopRequested = false;
+  m_StopReported = false;
+  m_Completed = false;
+  m_Thread = std::make_unique<SessionThread>(*this);
+  m_Host.SetWindowFlag(PatchWindowFlag::kSessionRunning, true);
+  if (!m_Thread->Start()) {
+    m_Host.SetWindowFlag(PatchWindowFlag::kSessionRunning, false);
+    m_Thread.reset();
+    return false;
+  }
+  return true;
+}
+
+void CPatchEngine::StopSession(bool release) {
+  if (!m_Thread) return;
+  m_StopRequested = true;
+  // Keeps message boxes the worker shows answerable while it winds down.
+  while (m_Running.load() && !m_Thread->Finished()) {
+    if (m_MessagePump) {
+      m_MessagePump();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    m_StopRequested = true;
+  }
+  m_Thread->Wait();
+  if (release) m_Thread.reset();
+}
+
+bool CPatchEngine::SessionEnded() const {
+  return !m_Thread || m_Thread->Finished();
+}
+
+bool CPatchEngine::StopCheck() {
+  if (!m_StopRequested.load()) return false;
+  if (!m_StopReported.exchange(true)) {
+    m_State = kStateStopped;
+    m_Running = false;
+  }
+  return true;
+}
+
+void CPatchEngine::PostStatus(std::u16string_view text, uint32_t colour) {
+  m_Host.Post(PatchNotification::Status(text, colour));
+}
+
+void CPatchEngine::PostStatusKey(const char16_t* key, uint32_t colour) {
+  PostStatus(m_Strings.GetText(key), colour);
+}
+
+void CPatchEngine::PostBar(PatchNotification notification) {
+  if (!m_StopRequested.load()) m_Host.Post(std::move(notification));
+}
+
+void CPatchEngine::OnPackProgress(int32_t index, int32_t count, int32_t phase) {
+  switch (phase) {
+    case 1:
+      PostStatus(u"Remove unwanted files", kStatusBlack);
+      break;
+    case 2:
+      PostStatus(u"Category Archives packet data content into the classification table",
+                 kStatusBlack);
+      break;
+    case 3:
+      PostStatusKey(u"IDS_PACKCHECK", kStatusAlert);
+      break;
+    case 4:
+      PostStatus(u"Create a file packet classification table", kStatusBlack);
+      break;
+    default:
+      break;
+  }
+  PostBar(PatchNotification::Progress(kFileBar, index));
+  if (RememberedRange(count) != m_Host.FileBarRange()) {
+    PostBar(PatchNotification::Progress(kFileBar, 0));
+    PostBar(PatchNotification::Range(kFileBar, count));
+  }
+}
+
+}  // namespace patch

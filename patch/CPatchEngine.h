@@ -1,0 +1,148 @@
+// CPatchEngine: one patch session on its worker thread: version file and lists, the delete
+// list, the launcher's self-update, the per-file check, and the fetch and store of every file
+// that differs, ending with the window's buttons switched on.
+//
+// The window (a PatchHost) makes the engine, calls StartSession and, to stop or on close,
+// StopSession; destruction stops the session, waits for the worker and deletes "new_gamedata".
+// The worker reaches the window only through the host (posted notifications, message boxes,
+// the completion's button and flag changes). One engine exists at a time (Instance()).
+//
+// Failures of one file are shown and reported and never end the session (m_State keeps the
+// last result: 0 OK, 1 stopped, 2 launcher missing, 3 unpacking failed, 5 checksum mismatch).
+// The session ends early only on a stop or when the lists cannot be loaded.
+//
+// Ownership: the host and the pack controller are the caller's and must outlive the engine.
+// Thread-safety: construction, StartSession, StopSession and destruction on the window's
+// thread; the session procedure, the checks and the applying on the worker. The three
+// process-wide flags are atomics written by one side and read by the other. The source is split
+// by job: CPatchEngine.cc (life cycle, flags, stop), PatchSession.cc (the session procedure),
+// PatchVerify.cc (key sets and the per-file check), PatchApply.cc (fetching and storing).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/CStringTable.h"
+#include "app/LauncherMod.h"
+#include "core/TinyMap.h"
+#include "core/Tinystr.h"
+#include "pack/PackCtrl.h"
+#include "patch/CDownloadClient.h"
+#include "patch/FileListMap.h"
+#include "patch/PatchHost.h"
+
+namespace patch {
+
+class CPatchEngine {
+ public:
+  static constexpr int16_t kStateOk = 0;
+  static constexpr int16_t kStateStopped = 1;
+  static constexpr int16_t kStateUnpackFailed = 3;
+  static constexpr int16_t kStateChecksum = 5;
+
+  // Compare modes of the per-file check.
+  enum CompareMode : int { kQuick = 0, kNormal = 1, kFull = 2 };
+
+  // Process-wide flags shared by the session, the window and the error report.
+  static std::atomic<bool> m_StopRequested;
+  static std::atomic<bool> m_Running;
+  static std::atomic<bool> m_StopReported;
+
+  // Construction steps: key sets, progress function, locale.info, LauncherMod.ini,
+  // LoadFail.log. The window's full and quick check flags are given here.
+  CPatchEngine(PatchHost& host, pack::PackCtrl& pack, bool fullCheck = false,
+               bool quickCheck = false);
+  ~CPatchEngine();
+  CPatchEngine(const CPatchEngine&) = delete;
+  CPatchEngine& operator=(const CPatchEngine&) = delete;
+
+  static CPatchEngine* Instance();
+
+  // Reads "UpgradeClient.bin", logs the launcher's version and starts the worker. False when
+  // the worker could not be started.
+  bool StartSession();
+  // Asks the session to stop and waits for the worker; with `release` the thread object goes.
+  void StopSession(bool release);
+  // Acknowledges a pending stop once (m_State 1); true while a stop is requested.
+  bool StopCheck();
+  // True once a started worker has returned (or when none was started).
+  bool SessionEnded() const;
+  // True once a session ran to its end (lists loaded, every entry handled, not stopped).
+  bool Completed() const { return m_Completed.load(); }
+
+  // The session procedure, on the worker thread (public for the thread wrapper).
+  void RunSession();
+  // The pack controller's progress function.
+  void OnPackProgress(int32_t index, int32_t count, int32_t phase);
+
+  // Per-file check and applying (PatchVerify.cc, PatchApply.cc).
+  void CheckEntry(const FILELIST& entry);
+  bool NeedsUpdate(std::u16string_view name, const FILELIST& entry, uint32_t installedCrc, int mode,
+                   bool inPack);
+  bool IsDiskOnly(const core::Tinystr& key);
+  bool FetchAndApply(std::u16string_view name, int32_t size, uint32_t crc, int64_t time,
+                     bool inPack);
+  bool ApplyFile(std::u16string_view name, uint32_t crc, int32_t size, int64_t time, bool inPack);
+  bool UnpackToMemory(std::u16string_view unpackedPath, uint8_t* buffer, uint32_t capacity,
+                      uint32_t expectedCrc, uint32_t* packageCrc);
+
+  // Settings for runs without a window: the pause between failed transfers, the arguments a
+  // self-update restart passes on (default: this process's), and what StopSession does while
+  // it waits (default: a short sleep; a window processes one message).
+  void SetRetryPause(std::chrono::milliseconds pause) { m_Client.SetRetryPause(pause); }
+  void SetRestartArguments(std::vector<std::string> arguments);
+  void SetMessagePump(std::function<void()> pump) { m_MessagePump = std::move(pump); }
+
+  int16_t State() const { return m_State; }
+  bool PackMode() const { return m_PackMode; }
+  uint32_t TotalBytes() const { return m_Client.TotalBytes(); }
+
+ private:
+  class SessionThread;
+
+  void PostStatus(std::u16string_view text, uint32_t colour);
+  void PostStatusKey(const char16_t* key, uint32_t colour);
+  // Progress and range are dropped while a stop is requested.
+  void PostBar(PatchNotification notification);
+  void FillKeySets();
+  void CompleteSession();
+  void RunSelfUpdate();
+  void ShowSystemError(int error, std::u16string_view name);
+  bool StoreInPack(std::u16string_view name, const uint8_t* data, uint32_t size, int64_t time);
+  bool StoreOnDisk(std::u16string_view name, const std::u16string& unpacked, uint32_t crc,
+                   int64_t time);
+
+  int16_t m_State = kStateOk;
+  app::CStringTable m_Strings;
+  std::unique_ptr<SessionThread> m_Thread;
+  PatchHost& m_Host;
+  pack::PackCtrl& m_Pack;
+  std::u16string m_LogBase;
+  std::u16string m_WorkPrefix;
+  std::u16string m_ServerAddress;
+  std::u16string m_RemoteFolder;
+  std::u16string m_BaseUrl;
+  bool m_PackMode = false;
+  bool m_FullCheck = false;
+  bool m_QuickCheck = false;
+  core::TinyMap<void*> m_DiskFolders;
+  core::TinyMap<void*> m_SkipFiles;
+  core::TinyMap<void*> m_SkipFolders;
+  core::TinyMap<void*> m_DiskOnlyNames;
+  core::TinyMap<void*> m_ForcedFiles;
+  std::unique_ptr<uint8_t[]> m_PackBuffer;
+  app::LauncherModSettings m_Settings;
+  CDownloadClient m_Client;
+  std::vector<std::string> m_RestartArguments;
+  bool m_HasRestartArguments = false;
+  std::function<void()> m_MessagePump;
+  std::atomic<bool> m_Completed{false};
+};
+
+}  // namespace patch
