@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/VersionLabel.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ TEST(VersionLabelTest, ReadsTheLabelOfExecutables) {
 }
 
 TEST(VersionLabelTest, FilesWithoutALabel) {
-  const std::string text = "#!/bin/sh\nexit 0\n";
-  std::ofstream("not-elf.sh") << text;
+  const testing_support::TempFolder temp;  // the working folder
+  temp.Write("not-elf.sh", "#!/bin/sh\nexit 0\n");
   struct Case {
     const char* path;
     Result expected;
