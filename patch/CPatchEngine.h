@@ -143,6 +143,7 @@ class CPatchEngine {
   bool m_HasRestartArguments = false;
   std::function<void()> m_MessagePump;
   std::atomic<bool> m_Completed{false};
+  bool m_FileFailed = false;  // a file failed this session: the "_old" lists are not renewed
 };
 
 }  // namespace patch

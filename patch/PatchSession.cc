@@ -37,6 +37,7 @@ void CopyList(const char16_t* from, const char16_t* to) {
 void CPatchEngine::RunSession() {
   m_Client.SetupCurl();
   m_Client.ResetTotalBytes();
+  m_FileFailed = false;
   platform::MakeFolder("pkg");
   PostStatusKey(u"IDS_CHECKING", kStatusGrey);
   if (m_Host.WindowFlag(PatchWindowFlag::kPackCheck)) {
@@ -82,8 +83,12 @@ void CPatchEngine::RunSession() {
   m_Pack.IndexSave();
   PostBar(PatchNotification::Progress(kOverallBar, count));
   core::FileMgr().DirScan(u".\\new_gamedata", core::FileMgr::kDeleteTree);
-  CopyList(kMainList, kMainOldList);
-  CopyList(kTranslateList, kTranslateOldList);
+  // After a failed file the installed state would claim the listed CRC for it; without the
+  // "_old" lists the next start compares every file again.
+  if (!m_FileFailed) {
+    CopyList(kMainList, kMainOldList);
+    CopyList(kTranslateList, kTranslateOldList);
+  }
   PostStatusKey(u"IDS_CHECK_COMPLETE", kStatusBlack);
   CompleteSession();
   report::WriteSessionReport(u"patch totle size = %ld\n", m_Client.TotalBytes());

@@ -9,9 +9,9 @@
 
 #include "core/TextCodec.h"
 #include "pack/PackCtrl.h"
-#include "platform/File.h"
 #include "patch/CDownloadClient.h"
 #include "patch/FileListMap.h"
+#include "platform/File.h"
 #include "report/ErrorReport.h"
 
 namespace patch_session {

@@ -1,0 +1,155 @@
+// A patch session repairing an install: a damaged pack entry found only by the full check, a
+// file forced by the game's LoadFail.log, a loose file found in the pack; and single files that
+// fail (a damaged package, a package whose bytes fail the listed CRC, a read-only target) while
+// the session goes on.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/TextCodec.h"
+#include "pack/IndexFormat.h"
+#include "pack/PackCtrl.h"
+#include "pack/PackageBuild.h"
+#include "platform/File.h"
+#include "tests/patch_session/SessionFixture.h"
+
+namespace patch_session {
+namespace {
+
+namespace fs = std::filesystem;
+using patch_publish::ReadFile;
+using patch_publish::WriteFile;
+
+class SessionRepairTest : public SessionFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(SetUpSession(true));
+    ASSERT_TRUE(RunEngine().completed) << Report();
+    FetchedSinceLast();
+  }
+
+  // Runs `change` with the install folder as the working folder.
+  void InInstall(const std::function<void()>& change) {
+    fs::current_path(install());
+    change();
+    fs::current_path(temp_.path());
+  }
+};
+
+TEST_F(SessionRepairTest, DamagedPackEntryIsRepairedByTheFullCheckOnly) {
+  InInstall([] {
+    pack::PackCtrl pack;
+    ASSERT_TRUE(pack.PackOpen());
+    const pack::PkgFileInfo* entry = pack.FileFind(u"data\\ui\\strings.txt");
+    ASSERT_NE(entry, nullptr);
+    char split[32];
+    std::snprintf(split, sizeof split, "pkg/pkg%03d.pkg", entry->splitNo);
+    platform::File data = platform::File::Open(split, platform::File::Mode::kReadWrite);
+    const std::string garbage(16, '\x5a');
+    ASSERT_TRUE(data.WriteAllAt(garbage.data(), garbage.size(), entry->dataOffset + 8));
+  });
+  EXPECT_FALSE(Installed(kPackedNames));
+  ASSERT_TRUE(RunEngine().completed);
+  EXPECT_EQ(FetchedSinceLast(), std::vector<std::string>{}) << "the stored CRC is trusted";
+  ASSERT_TRUE(RunEngine({.fullCheck = true}).completed) << Report();
+  EXPECT_EQ(FetchedSinceLast(), std::vector<std::string>{"strings.txt"});
+  EXPECT_TRUE(Installed(kPackedNames));
+}
+
+TEST_F(SessionRepairTest, LoadFailLogForcesAFetchAndIsDeleted) {
+  WriteFile(install() / "LoadFail.log", "# files the game could not load\r\nReadme.txt\r\n");
+  ASSERT_TRUE(RunEngine().completed);
+  EXPECT_EQ(FetchedSinceLast(), std::vector<std::string>{"readme.txt"});
+  EXPECT_FALSE(fs::exists(install() / "LoadFail.log"));
+}
+
+TEST_F(SessionRepairTest, LooseFileFoundInThePackIsRemovedFromIt) {
+  InInstall([] {
+    pack::PackCtrl pack;
+    ASSERT_TRUE(pack.PackOpen());
+    const std::string bytes = "not a pack file";
+    ASSERT_TRUE(pack.FileAdd(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                             u"readme.txt", 0));
+    ASSERT_TRUE(pack.IndexSave());
+  });
+  ASSERT_TRUE(RunEngine().completed);
+  EXPECT_EQ(FetchedSinceLast(), std::vector<std::string>{});
+  InInstall([] {
+    pack::PackCtrl pack;
+    ASSERT_TRUE(pack.PackOpen());
+    const pack::PkgFileInfo* entry = pack.FileFind(u"readme.txt");
+    EXPECT_TRUE(entry == nullptr || entry->IsDeleted());
+  });
+  EXPECT_TRUE(Installed(kPackedNames));
+}
+
+// A package of other bytes that records the listed CRC: it unpacks, and only the check of the
+// unpacked bytes finds it.
+void ForgePackage(const fs::path& package, uint32_t listedCrc) {
+  const std::string other = "other bytes of the readme";
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(pack::PackageBuild(reinterpret_cast<const uint8_t*>(other.data()), other.size(),
+                                 u"_readme.txt", patch_publish::kFileTime, nullptr, 6, &bytes));
+  const size_t at = pack::index_format::kHeaderSize + pack::index_format::kCrcOffset;
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(listedCrc >> (8 * i));
+  WriteFile(package, std::string(bytes.begin(), bytes.end()));
+}
+
+TEST_F(SessionRepairTest, FailingFileIsSkippedWhileTheSessionGoesOn) {
+  struct Case {
+    const char* name;
+    int16_t state;
+    const char* reportLine;
+    const char* firstBox;  // caption of the first box; the download error box follows
+  };
+  const Case cases[] = {
+      {"damaged package", 3, "File Decompress toDisk Error webcrc:", "UpgradeClient:"},
+      {"package of other bytes", 5, "checksum error", "UpgradeClient"},
+      {"read-only target", 0, "readme.txtFile transfer error", "Error"},
+  };
+  const fs::path package = DataDir() / "_readme.txt";
+  const std::string published = ReadFile(package);
+  uint32_t listedCrc = 0;
+  for (const patch_publish::ListEntry& e : ExpectedMainList()) {
+    if (e.name == "readme.txt") listedCrc = e.crc;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(package, published);
+    fs::permissions(install() / "readme.txt", fs::perms::owner_write, fs::perm_options::add);
+    WriteFile(install() / "readme.txt", "installed readme");
+    if (c.state == 3) WriteFile(package, published.substr(0, published.size() / 2));
+    if (c.state == 5) {
+      ASSERT_NO_FATAL_FAILURE(ForgePackage(package, listedCrc));
+    }
+    if (c.state == 0) {
+      fs::permissions(install() / "readme.txt", fs::perms::owner_write, fs::perm_options::remove);
+    }
+    fs::remove(install() / "UpgradeErrorReport.txt");
+
+    testing_support::RecordingPatchHost host;
+    const EngineRun run = RunEngine(host);
+    EXPECT_TRUE(run.completed);
+    EXPECT_EQ(run.state, c.state);
+    EXPECT_EQ(FetchedSinceLast(), std::vector<std::string>{"readme.txt"});
+    EXPECT_EQ(ReadFile(install() / "readme.txt"), "installed readme");
+    EXPECT_NE(Report().find(c.reportLine), std::string::npos) << Report();
+    const std::vector<platform::MessageBoxRequest> boxes = host.MessageBoxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front().caption, c.firstBox);
+    EXPECT_EQ(boxes.back().caption, "UpgradeClient:");
+    EXPECT_EQ(boxes.back().text, "readme.txtDownload Error:");
+    // The next start compares every file again; the session still enabled the start button.
+    EXPECT_FALSE(fs::exists(install() / "GameDataFileList_old.txt"));
+    EXPECT_TRUE(host.ButtonEnabled(patch::PatchButton::kStart));
+  }
+}
+
+}  // namespace
+}  // namespace patch_session
