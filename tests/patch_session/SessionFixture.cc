@@ -1,8 +1,13 @@
 #include "tests/patch_session/SessionFixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -25,7 +30,23 @@ const std::vector<std::string> kPackedNames = {"Data\\DB\\y.bin", "data\\db\\ite
                                                "map\\map.nif"};
 const std::vector<std::string> kPackedLooseMode = {"map\\map.nif"};
 
-void SessionFixture::SetUpSession(bool packMode) {
+void SessionFixture::AddExtraFiles(int count, size_t size) {
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%03d.bin", i);
+    std::string bytes(size, '\0');
+    for (size_t j = 0; j < size; ++j) bytes[j] = static_cast<char>((j * 7 + i * 13) % 251);
+    patch_publish::WriteFile(game() / "data" / "extra" / name, bytes);
+    extraNames_.push_back(std::string("data\\extra\\") + name);
+  }
+}
+
+void SessionFixture::SetUpSession(bool packMode, bool builtLauncher) {
+  if (builtLauncher) {
+    const char* build = std::getenv("LAUNCHER_BUILD_DIR");
+    fs::copy_file(fs::path(build ? build : ".") / "launcher" / "Launcher.exe", launcher(),
+                  fs::copy_options::overwrite_existing);
+  }
   Publish();
   ASSERT_TRUE(http_.Start(root())) << http_.Error();
   fs::create_directories(install());
@@ -36,6 +57,33 @@ void SessionFixture::SetUpSession(bool packMode) {
   patch_publish::WriteFile(install() / "LauncherMod.ini",
                            "Connect_Mode=1\r\nOPT_CONNECTTIMEOUT=2\r\nOPT_TIMEOUT=20\r\n");
   fs::copy_file(launcher(), install() / "Launcher.exe");
+}
+
+pid_t SessionFixture::SpawnLauncher(const std::vector<std::string>& arguments) {
+  const std::string program = (install() / "Launcher.exe").string();
+  const std::string output = (install() / "launcher.out").string();
+  std::vector<std::string> argv = {"Launcher.exe"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> pointers;
+  for (std::string& argument : argv) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  const std::string folder = install().string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (chdir(folder.c_str()) != 0 || out < 0) _exit(126);
+    dup2(out, 1);
+    dup2(out, 2);
+    execv(program.c_str(), pointers.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int SessionFixture::WaitLauncher(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 void SessionFixture::TearDown() {
@@ -86,18 +134,22 @@ std::vector<std::string> SessionFixture::FetchedSinceLast() {
   fs::current_path(install());
   pack::PackCtrl pack;
   const bool opened = pack.PackOpen();
+  std::vector<std::string> names;
+  for (const ListEntry& entry : ExpectedMergedList()) names.push_back(entry.name);
+  names.insert(names.end(), extraNames_.begin(), extraNames_.end());
+  auto holds = [](const std::vector<std::string>& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+  };
   ::testing::AssertionResult result = ::testing::AssertionSuccess();
-  for (const ListEntry& entry : ExpectedMergedList()) {
-    if (entry.name == "Launcher.exe") continue;
-    const bool translated = std::find(kTranslateNames.begin(), kTranslateNames.end(), entry.name) !=
-                            kTranslateNames.end();
-    const std::string want = ReadFile(SourceOf(entry.name, translated));
-    const bool inPack = std::find(packed.begin(), packed.end(), entry.name) != packed.end();
+  for (const std::string& name : names) {
+    if (name == "Launcher.exe") continue;
+    const std::string want = ReadFile(SourceOf(name, holds(kTranslateNames, name)));
+    // The extra files' folder is in the pack in pack mode.
+    const bool inPack = holds(packed, name) || (holds(extraNames_, name) && packed.size() > 1);
     std::string got;
     bool found = false;
     if (inPack) {
-      const pack::PkgFileInfo* info =
-          opened ? pack.FileFind(core::ToWide(entry.name).c_str()) : nullptr;
+      const pack::PkgFileInfo* info = opened ? pack.FileFind(core::ToWide(name).c_str()) : nullptr;
       if (info != nullptr && !info->IsDeleted()) {
         got.resize(want.size() + 1);
         found = pack.FileRead(info, reinterpret_cast<uint8_t*>(got.data()),
@@ -106,10 +158,10 @@ std::vector<std::string> SessionFixture::FetchedSinceLast() {
       }
     } else {
       // Resolved as the launcher resolves it: letter case does not count.
-      found = platform::ReadFileBytes(entry.name, &got, want.size() + 1);
+      found = platform::ReadFileBytes(name, &got, want.size() + 1);
     }
     if (!found || got != want) {
-      result = ::testing::AssertionFailure() << entry.name << (inPack ? " in the pack" : " on disk")
+      result = ::testing::AssertionFailure() << name << (inPack ? " in the pack" : " on disk")
                                              << (found ? " has other bytes" : " is missing");
       break;
     }

@@ -8,6 +8,8 @@
 // Single-threaded apart from the session's worker.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -34,8 +36,18 @@ struct EngineOptions {
 
 class SessionFixture : public patch_publish::PublishFixture {
  protected:
-  // Publishes the fixture's game, starts nginx and prepares the install folder.
-  void SetUpSession(bool packMode);
+  // Publishes the fixture's game, starts nginx and prepares the install folder. With
+  // `builtLauncher` the launcher published and installed is the built Launcher.exe.
+  void SetUpSession(bool packMode, bool builtLauncher = false);
+  // Adds `count` files "data\extra\fNNN.bin" of `size` bytes to the game (before SetUpSession);
+  // Installed() checks them in the pack.
+  void AddExtraFiles(int count, size_t size);
+
+  // Runs the built Launcher.exe in the install folder with `arguments`, its output going to
+  // "launcher.out" there; returns its process id.
+  pid_t SpawnLauncher(const std::vector<std::string>& arguments = {});
+  // Waits for it; the exit code, or 128 + the signal that ended it.
+  static int WaitLauncher(pid_t pid);
   void TearDown() override;
 
   EngineRun RunEngine(testing_support::RecordingPatchHost& host, EngineOptions options = {});
@@ -57,6 +69,7 @@ class SessionFixture : public patch_publish::PublishFixture {
 
   testing_support::HttpServer http_;
   size_t seenRequests_ = 0;
+  std::vector<std::string> extraNames_;
 };
 
 // The fixture game's names stored in the pack in pack mode.

@@ -1,0 +1,95 @@
+// The course of a session: the overall bar's positions, a stop before the session starts its
+// work, and the built Launcher.exe: its exit codes, and a run killed mid-way that the next run
+// completes to a correct install with a loadable pack.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/patch_session/SessionFixture.h"
+
+namespace patch_session {
+namespace {
+
+namespace fs = std::filesystem;
+using patch::PatchNotification;
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+class SessionFlowTest : public SessionFixture {};
+
+TEST_F(SessionFlowTest, OverallBarMovesEveryTwentyEntries) {
+  AddExtraFiles(35, 100);  // with the fixture's 10 entries: 45
+  ASSERT_NO_FATAL_FAILURE(SetUpSession(true));
+  testing_support::RecordingPatchHost host;
+  ASSERT_TRUE(RunEngine(host).completed) << Report();
+  std::vector<int64_t> positions;
+  for (const PatchNotification& n : host.Notifications()) {
+    if (n.message == patch::WM_PATCH_PROGRESS && n.wParam == patch::kOverallBar) {
+      positions.push_back(n.lParam);
+    }
+  }
+  EXPECT_EQ(positions, (std::vector<int64_t>{0, 0, 20, 40, 45}));
+  EXPECT_TRUE(Installed(kPackedNames));
+}
+
+TEST_F(SessionFlowTest, StopBeforeTheWorkEndsWithoutFurtherStatus) {
+  ASSERT_NO_FATAL_FAILURE(SetUpSession(true));
+  testing_support::RecordingPatchHost host;
+  host.SetHook([](const PatchNotification& n) {
+    if (n.message == patch::WM_PATCH_STATUS) patch::CPatchEngine::m_StopRequested = true;
+  });
+  const EngineRun run = RunEngine(host);
+  EXPECT_FALSE(run.completed);
+  EXPECT_EQ(run.state, 1);
+  EXPECT_EQ(host.StatusTexts(), std::vector<std::u16string>{u"Checking..."});
+  EXPECT_TRUE(http_.Requests().empty());
+  EXPECT_FALSE(host.ButtonEnabled(patch::PatchButton::kStart));
+}
+
+TEST_F(SessionFlowTest, LauncherExitCodes) {
+  ASSERT_NO_FATAL_FAILURE(SetUpSession(false, true));
+  EXPECT_EQ(WaitLauncher(SpawnLauncher({"--headless"})), 0);
+  EXPECT_TRUE(Installed(kPackedLooseMode));
+  const std::string output = patch_publish::ReadFile(install() / "launcher.out");
+  EXPECT_NE(output.find("Finished checking for updates!\n"), std::string::npos) << output;
+
+  // A server without lists: the session ends with the list failure.
+  fs::rename(DataDir() / "_GameDataFileList.txt", DataDir() / "moved.txt");
+  EXPECT_EQ(WaitLauncher(SpawnLauncher()), 1);
+  EXPECT_NE(patch_publish::ReadFile(install() / "launcher.out").find("Load FileList failed!!"),
+            std::string::npos);
+}
+
+TEST_F(SessionFlowTest, KilledLauncherIsCompletedByTheNextRun) {
+  AddExtraFiles(400, 30000);
+  ASSERT_NO_FATAL_FAILURE(SetUpSession(true, true));
+  const pid_t pid = SpawnLauncher();
+  // Kill it once it has stored some files, while more are on their way.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Count(Report(), "Add File To Pack") < 40 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  ASSERT_EQ(WaitLauncher(pid), 128 + SIGKILL);
+  const size_t stored = Count(Report(), "Add File To Pack");
+  EXPECT_GE(stored, 40u);
+  EXPECT_LT(stored, 400u) << "the launcher ended before it was killed";
+
+  EXPECT_EQ(WaitLauncher(SpawnLauncher()), 0) << Report();
+  EXPECT_TRUE(Installed(kPackedNames));
+  FetchedSinceLast();
+  EXPECT_EQ(WaitLauncher(SpawnLauncher()), 0);
+  EXPECT_EQ(FetchedSinceLast(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace patch_session
