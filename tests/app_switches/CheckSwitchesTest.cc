@@ -1,0 +1,49 @@
+// The account and check switches, searched in the whole command line as plain substrings.
+#include "app/CheckSwitches.h"
+
+#include <gtest/gtest.h>
+
+namespace app {
+namespace {
+
+TEST(CheckSwitchesTest, Table) {
+  struct Case {
+    const char* line;
+    CheckSwitches want;
+  };
+  const Case cases[] = {
+      {"Launcher.exe", {}},
+      {"Launcher.exe --headless", {}},
+      {"Launcher.exe -a alice -p secret -l inst",
+       {"alice", "secret", "inst", false, false, false, false, false}},
+      {"Launcher.exe -a alice", {"alice", "", "", false, false, false, false, false}},
+      {"Launcher.exe -f", {"", "", "", true, true, false, false, false}},
+      {"/games/my-folder/Launcher.exe", {"", "", "", true, true, false, false, false}},
+      {"Launcher.exe -q", {"", "", "", false, false, true, false, false}},
+      {"Launcher.exe -checkdetail", {"", "", "", true, false, false, false, false}},
+      {"Launcher.exe -g", {"", "", "", false, false, false, true, true}},
+      {"Launcher.exe CorvaneTSM:bob/pw -a alice",
+       {"bob", "pw", "", false, false, false, false, false}},
+      {"Launcher.exe CorvaneTSM:pw -a alice",
+       {"alice", "pw", "", false, false, false, false, false}},
+      {"Launcher.exe CorvaneTSM:bob/pw/sociallogin",
+       {"bob", "pw", "", false, false, false, true, true}},
+      {"Launcher.exe CorvaneTSM:bob/pw/SocialLogin",
+       {"bob", "pw", "", false, false, false, false, false}},
+      {"CorvaneTSM:bob/pw", {}},
+  };
+  for (const Case& c : cases) {
+    const CheckSwitches got = ParseCheckSwitches(c.line);
+    EXPECT_EQ(got.account, c.want.account) << c.line;
+    EXPECT_EQ(got.password, c.want.password) << c.line;
+    EXPECT_EQ(got.launchType, c.want.launchType) << c.line;
+    EXPECT_EQ(got.packCheck, c.want.packCheck) << c.line;
+    EXPECT_EQ(got.fullCheck, c.want.fullCheck) << c.line;
+    EXPECT_EQ(got.quickCheck, c.want.quickCheck) << c.line;
+    EXPECT_EQ(got.socialLogin, c.want.socialLogin) << c.line;
+    EXPECT_EQ(got.startGame, c.want.startGame) << c.line;
+  }
+}
+
+}  // namespace
+}  // namespace app
