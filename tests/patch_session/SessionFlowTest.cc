@@ -69,20 +69,31 @@ TEST_F(SessionFlowTest, LauncherExitCodes) {
             std::string::npos);
 }
 
-TEST_F(SessionFlowTest, KilledLauncherIsCompletedByTheNextRun) {
+// Ctrl-C stops the session after the running transfer (exit code 1); SIGKILL ends it anywhere.
+// Each run goes on from what the one before left; the last one completes the install.
+TEST_F(SessionFlowTest, InterruptedLauncherIsCompletedByTheNextRun) {
   AddExtraFiles(400, 30000);
   ASSERT_NO_FATAL_FAILURE(SetUpSession(true, true));
-  const pid_t pid = SpawnLauncher();
-  // Kill it once it has stored some files, while more are on their way.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Count(Report(), "Add File To Pack") < 40 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  struct Case {
+    int signal;
+    int exitCode;
+  };
+  for (const Case c : {Case{SIGINT, 1}, Case{SIGKILL, 128 + SIGKILL}}) {
+    SCOPED_TRACE(c.signal);
+    const size_t before = Count(Report(), "Add File To Pack");
+    const pid_t pid = SpawnLauncher();
+    // Signal it once it has stored some files, while more are on their way.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Count(Report(), "Add File To Pack") < before + 40 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(kill(pid, c.signal), 0);
+    ASSERT_EQ(WaitLauncher(pid), c.exitCode);
+    const size_t stored = Count(Report(), "Add File To Pack") - before;
+    EXPECT_GE(stored, 40u);
+    EXPECT_LT(stored, 200u) << "the launcher ended before it was signalled";
   }
-  ASSERT_EQ(kill(pid, SIGKILL), 0);
-  ASSERT_EQ(WaitLauncher(pid), 128 + SIGKILL);
-  const size_t stored = Count(Report(), "Add File To Pack");
-  EXPECT_GE(stored, 40u);
-  EXPECT_LT(stored, 400u) << "the launcher ended before it was killed";
 
   EXPECT_EQ(WaitLauncher(SpawnLauncher()), 0) << Report();
   EXPECT_TRUE(Installed(kPackedNames));
