@@ -2,10 +2,14 @@
 // loose mode, a second start that fetches nothing, and a changed published file fetched alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/TextCodec.h"
+#include "pack/PackCtrl.h"
+#include "platform/File.h"
 #include "tests/patch_session/SessionFixture.h"
 
 namespace patch_session {
@@ -55,6 +59,55 @@ INSTANTIATE_TEST_SUITE_P(Modes, SessionInstallTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "PackMode" : "LooseMode";
                          });
+
+// In pack mode the folder sets decide: skipped folders and files are never fetched, files of
+// the disk folders and of the game folder stay loose, the rest goes into the pack.
+class SessionStorageTest : public SessionFixture {};
+
+TEST_F(SessionStorageTest, FolderSetsChooseTheStorage) {
+  enum Where { kSkipped, kDisk, kPack };
+  struct Case {
+    const char* name;
+    Where where;
+  };
+  const Case cases[] = {
+      {"Shaders\\a.fx", kSkipped},
+      {"xtrap\\b.dat", kSkipped},
+      {"sub\\mustdata.txt", kSkipped},
+      {"Shaders\\DX9 Shaders\\c.fx", kDisk},
+      {"bgm\\d.ogg", kDisk},
+      {"Sound\\Language\\e.wav", kDisk},
+      {"top.dat", kDisk},
+      {"bgm\\sub\\f.ogg", kPack},
+      {"data\\g.dat", kPack},
+  };
+  for (const Case& c : cases) {
+    std::string path = c.name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    patch_publish::WriteFile(game() / path, std::string("bytes of ") + c.name);
+  }
+  ASSERT_NO_FATAL_FAILURE(SetUpSession(true));
+  ASSERT_TRUE(RunEngine().completed) << Report();
+  const std::vector<std::string> fetched = FetchedSinceLast();
+  EXPECT_TRUE(Installed(kPackedNames));
+
+  fs::current_path(install());
+  pack::PackCtrl pack;
+  ASSERT_TRUE(pack.PackOpen());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file =
+        fs::path(std::string(c.name).substr(std::string(c.name).find_last_of('\\') + 1)).string();
+    const bool wasFetched = std::find(fetched.begin(), fetched.end(), file) != fetched.end();
+    const pack::PkgFileInfo* entry = pack.FileFind(core::ToWide(c.name).c_str());
+    std::string bytes;
+    const bool onDisk = platform::ReadFileBytes(c.name, &bytes, 1000);
+    EXPECT_EQ(wasFetched, c.where != kSkipped);
+    EXPECT_EQ(entry != nullptr, c.where == kPack);
+    EXPECT_EQ(onDisk, c.where == kDisk);
+  }
+  fs::current_path(temp_.path());
+}
 
 }  // namespace
 }  // namespace patch_session

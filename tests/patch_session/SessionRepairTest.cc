@@ -42,24 +42,42 @@ class SessionRepairTest : public SessionFixture {
   }
 };
 
-TEST_F(SessionRepairTest, DamagedPackEntryIsRepairedByTheFullCheckOnly) {
-  InInstall([] {
-    pack::PackCtrl pack;
-    ASSERT_TRUE(pack.PackOpen());
-    const pack::PkgFileInfo* entry = pack.FileFind(u"data\\ui\\strings.txt");
-    ASSERT_NE(entry, nullptr);
-    char split[32];
-    std::snprintf(split, sizeof split, "pkg/pkg%03d.pkg", entry->splitNo);
-    platform::File data = platform::File::Open(split, platform::File::Mode::kReadWrite);
-    const std::string garbage(16, '\x5a');
-    ASSERT_TRUE(data.WriteAllAt(garbage.data(), garbage.size(), entry->dataOffset + 8));
-  });
-  EXPECT_FALSE(Installed(kPackedNames));
-  ASSERT_TRUE(RunEngine().completed);
-  EXPECT_EQ(FetchedSinceLast(), std::vector<std::string>{}) << "the stored CRC is trusted";
-  ASSERT_TRUE(RunEngine({.fullCheck = true}).completed) << Report();
-  EXPECT_EQ(FetchedSinceLast(), std::vector<std::string>{"strings.txt"});
-  EXPECT_TRUE(Installed(kPackedNames));
+// Overwrites bytes of the entry's stored stream; its record keeps the listed CRC.
+void DamagePackEntry(const char16_t* key) {
+  pack::PackCtrl pack;
+  ASSERT_TRUE(pack.PackOpen());
+  const pack::PkgFileInfo* entry = pack.FileFind(key);
+  ASSERT_NE(entry, nullptr);
+  char split[32];
+  std::snprintf(split, sizeof split, "pkg/pkg%03d.pkg", entry->splitNo);
+  platform::File data = platform::File::Open(split, platform::File::Mode::kReadWrite);
+  const std::string garbage(16, '\x5a');
+  ASSERT_TRUE(data.WriteAllAt(garbage.data(), garbage.size(), entry->dataOffset + 8));
+}
+
+// The stored CRC is trusted unless the compare is full: by the full check, or always for
+// the folder data\db.
+TEST_F(SessionRepairTest, DamagedPackEntryIsFoundByTheFullCompareOnly) {
+  struct Case {
+    const char16_t* key;
+    EngineOptions options;
+    const char* fetched;  // null: nothing
+  };
+  const Case cases[] = {
+      {u"data\\ui\\strings.txt", {}, nullptr},
+      {u"data\\ui\\strings.txt", {.quickCheck = true}, nullptr},
+      {u"data\\ui\\strings.txt", {.fullCheck = true}, "strings.txt"},
+      {u"data\\db\\items.bin", {.quickCheck = true}, "items.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fetched ? c.fetched : "nothing fetched");
+    InInstall([&] { ASSERT_NO_FATAL_FAILURE(DamagePackEntry(c.key)); });
+    ASSERT_TRUE(RunEngine(c.options).completed) << Report();
+    const std::vector<std::string> want =
+        c.fetched ? std::vector<std::string>{c.fetched} : std::vector<std::string>{};
+    EXPECT_EQ(FetchedSinceLast(), want);
+    EXPECT_EQ(Installed(kPackedNames), c.fetched != nullptr);
+  }
 }
 
 TEST_F(SessionRepairTest, LoadFailLogForcesAFetchAndIsDeleted) {
