@@ -76,7 +76,7 @@ std::string CutColumns(const std::string& text, size_t columns) {
 void ConsoleHost::Redraw() {
   std::string line = "\r\033[K" + Bar(m_positions[kFileBar], m_ranges[kFileBar], kBarWidth) + " " +
                      Bar(m_positions[kOverallBar], m_ranges[kOverallBar], kBarWidth) + " ";
-  const size_t used = 2 * (kBarWidth + 7) + 1;
+  const size_t used = 2 * (kBarWidth + 8);  // two bars of "[...] 100% "
   line += CutColumns(m_status, kTerminalWidth > used ? kTerminalWidth - used : 0);
   std::fwrite(line.data(), 1, line.size(), m_out);
   std::fflush(m_out);
