@@ -102,5 +102,31 @@ TEST_F(SessionFlowTest, InterruptedLauncherIsCompletedByTheNextRun) {
   EXPECT_EQ(FetchedSinceLast(), std::vector<std::string>{});
 }
 
+// A new launcher for the right zone replaces the installed one and the process becomes it,
+// with "-noreborn" and the same arguments; one for another zone ends the launcher untouched.
+TEST_F(SessionFlowTest, LauncherRestartsAsTheNewLauncherOfItsZone) {
+  ASSERT_NO_FATAL_FAILURE(SetUpSession(false, true));
+  ASSERT_EQ(WaitLauncher(SpawnLauncher()), 0) << Report();
+  const std::string installed = patch_publish::ReadFile(install() / "Launcher.exe");
+  struct Case {
+    const char* newLauncher;
+    int exitCode;
+    bool replaced;
+  };
+  for (const Case c : {Case{WRONG_ZONE_LAUNCHER, 0, false}, Case{RIGHT_ZONE_LAUNCHER, 7, true}}) {
+    SCOPED_TRACE(c.newLauncher);
+    fs::copy_file(c.newLauncher, launcher(), fs::copy_options::overwrite_existing);
+    Publish();
+    fs::remove(install() / "restarted.txt");
+    EXPECT_EQ(WaitLauncher(SpawnLauncher({"-q", "--headless"})), c.exitCode) << Report();
+    EXPECT_EQ(patch_publish::ReadFile(install() / "Launcher.exe") == installed, !c.replaced);
+    EXPECT_EQ(fs::exists(install() / "GameDataFileList_old.txt"), !c.replaced);
+    if (c.replaced) {
+      EXPECT_EQ(patch_publish::ReadFile(install() / "restarted.txt"),
+                "Launcher.exe\n-noreborn\n-q\n--headless\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace patch_session
