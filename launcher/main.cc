@@ -51,17 +51,17 @@ int RunSession(const app::CheckSwitches& switches) {
   {
     patch::CPatchEngine engine(host, *pack::PackCtrlInstance(), switches.fullCheck,
                                switches.quickCheck);
-    if (!engine.StartSession()) {
+    if (engine.StartSession()) {
+      // A Ctrl-C before the session began still stops it.
+      if (launcher::StopSignalReceived()) patch::CPatchEngine::m_StopRequested = true;
+      while (!engine.SessionEnded()) host.Pump(kPumpWait);
+      engine.StopSession(true);
+      host.Pump(std::chrono::milliseconds(0));
+      host.Finish();
+      completed = engine.Completed();
+    } else {
       std::fprintf(stderr, "Launcher: the patch session cannot be started\n");
-      return 1;
     }
-    // A Ctrl-C before the session began still stops it.
-    if (launcher::StopSignalReceived()) patch::CPatchEngine::m_StopRequested = true;
-    while (!engine.SessionEnded()) host.Pump(kPumpWait);
-    engine.StopSession(true);
-    host.Pump(std::chrono::milliseconds(0));
-    host.Finish();
-    completed = engine.Completed();
   }
   pack::PackCtrlRelease();
   return completed ? 0 : 1;
