@@ -1,10 +1,10 @@
 #include "app/CSelectIDCDlg.h"
 
 #include <algorithm>
-#include <climits>
 #include <string>
 #include <vector>
 
+#include "app/LeadingInteger.h"
 #include "platform/File.h"
 
 namespace app {
@@ -12,18 +12,6 @@ namespace {
 
 constexpr size_t kLinePiece = 259;
 constexpr size_t kMaxFileBytes = 1 << 20;
-
-// atoi's reading of a token, saturating instead of overflowing.
-int ReadInteger(std::string_view s) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-  long long value = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    value = std::min(value * 10 + (s[i] - '0'), static_cast<long long>(INT_MAX));
-  }
-  return static_cast<int>(negative ? -value : value);
-}
 
 std::vector<std::string_view> Tokens(std::string_view line) {
   constexpr std::string_view kSeparators = " ,=\t\n_";
@@ -56,8 +44,8 @@ void CSelectIDCDlg::ParseIdc(std::string_view text) {
     }
     const std::vector<std::string_view> tokens = Tokens(line);
     if (tokens.size() < 2) continue;
-    if (tokens[0] == "Save") m_nSave = ReadInteger(tokens[1]) % 2;
-    if (tokens[0] == "Select") m_nSelect = ReadInteger(tokens[1]);
+    if (tokens[0] == "Save") m_nSave = LeadingInteger(tokens[1]) % 2;
+    if (tokens[0] == "Select") m_nSelect = LeadingInteger(tokens[1]);
   }
 }
 

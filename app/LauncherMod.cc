@@ -1,10 +1,10 @@
 #include "app/LauncherMod.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 
 #include "core/Deployment.h"
+#include "app/LeadingInteger.h"
 #include "platform/File.h"
 
 namespace app {
@@ -16,21 +16,6 @@ constexpr size_t kMaxFileBytes = 1 << 20;
 LauncherModSettings& Current() {
   static LauncherModSettings settings = DefaultLauncherMod();
   return settings;
-}
-
-// atoi's reading: blanks, an optional sign, then digits; saturates instead of overflowing.
-int ReadInteger(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-  long long value = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    value = value * 10 + (s[i] - '0');
-    if (value > INT_MAX) value = INT_MAX + 1LL;
-  }
-  value = negative ? -value : value;
-  return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
 void ApplyLine(std::string_view line, LauncherModSettings* s) {
@@ -70,7 +55,7 @@ void ApplyLine(std::string_view line, LauncherModSettings* s) {
   };
   for (const IntKey& k : kInts) {
     if (line.find(k.key) == std::string_view::npos) continue;
-    if (eq != std::string_view::npos) s->*k.member = ReadInteger(value());
+    if (eq != std::string_view::npos) s->*k.member = LeadingInteger(value());
     return;
   }
   for (const TextKey& k : kTexts) {

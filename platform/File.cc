@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/AtomicFile.h"
 #include "platform/GamePath.h"
 
 namespace platform {
@@ -124,19 +125,7 @@ bool File::Close() {
 namespace platform {
 
 bool ReadFileBytes(std::string_view gamePath, std::string* out, size_t maxBytes) {
-  out->clear();
-  File file = File::Open(gamePath, File::Mode::kRead);
-  if (!file.IsOpen()) return false;
-  const int64_t size = file.Size();
-  if (size < 0 || static_cast<uint64_t>(size) > maxBytes) return false;
-  out->resize(static_cast<size_t>(size));
-  const int64_t got = file.Read(out->data(), out->size());
-  if (got < 0) {
-    out->clear();
-    return false;
-  }
-  out->resize(static_cast<size_t>(got));
-  return true;
+  return ReadWholeFile(ResolveGamePath(gamePath), maxBytes, out) == 0;
 }
 
 }  // namespace platform

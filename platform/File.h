@@ -55,12 +55,9 @@ class File {
   int error_ = 0;
 };
 
-}  // namespace platform
-
-namespace platform {
-
-// Reads a whole file of at most `maxBytes` into `out`. False when it cannot be opened or read,
+// Reads a whole game file of at most `maxBytes` into `out`. False when it cannot be opened or read,
 // or is larger than `maxBytes` (then `out` is left empty).
+// Same as ReadWholeFile (AtomicFile.h) after resolving the game path.
 bool ReadFileBytes(std::string_view gamePath, std::string* out, size_t maxBytes);
 
 }  // namespace platform
