@@ -123,7 +123,6 @@ class CPatchEngine {
   std::unique_ptr<SessionThread> m_Thread;
   PatchHost& m_Host;
   pack::PackCtrl& m_Pack;
-  std::u16string m_LogBase;
   std::u16string m_WorkPrefix;
   std::u16string m_ServerAddress;
   std::u16string m_RemoteFolder;

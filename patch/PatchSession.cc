@@ -56,15 +56,13 @@ void CPatchEngine::RunSession() {
   }
   PostStatusKey(u"IDS_CHECK_UPDATE", kStatusBlack);
 
-  m_LogBase = m_BaseUrl;
   VersionAndLists steps(
       m_Client, m_Host, m_Pack, m_StopRequested, [this] { return StopCheck(); },
       [this] { return static_cast<int>(m_State); });
   steps.SetWorkPrefix(m_WorkPrefix);
-  steps.SetLogBase(m_LogBase);
+  // The list step's log lines add the version directory to this base themselves.
+  steps.SetLogBase(m_BaseUrl);
   if (!steps.GetVersion()) m_Client.SetVersionDir(VersionAndLists::kDefaultVersionDir);
-  m_LogBase = m_BaseUrl + std::u16string(m_Client.VersionDir().View());
-  steps.SetLogBase(m_LogBase);
   if (!steps.LoadFileLists()) {
     PostStatus(u"Load FileList failed!!", kStatusAlert);
     return;

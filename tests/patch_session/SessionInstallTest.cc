@@ -38,7 +38,13 @@ TEST_P(SessionInstallTest, InstallsThenFetchesNothingThenOnlyTheChangedFile) {
   EXPECT_TRUE(fs::exists(install() / "GameDataFileList_old.txt"));
   EXPECT_TRUE(fs::exists(install() / "GameDataTranslateFileList_old.txt"));
   EXPECT_FALSE(fs::exists(install() / "new_gamedata"));
-  EXPECT_NE(Report().find("Patch OK Start Button UP"), std::string::npos);
+  const std::string report = Report();
+  for (const char* line : {"LauncherVer:", "Patch OK Start Button UP", "patch totle size = ",
+                           packMode ? "Add File To Pack data\\db\\items.bin \tcrc:0x"
+                                    : "Add File To Disk .\\data\\db\\items.bin \tcrc:0x"}) {
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+  }
+  EXPECT_EQ(report.find("map.nif \tcrc"), std::string::npos) << "map.nif is stored silently";
 
   const EngineRun second = RunEngine();
   ASSERT_TRUE(second.completed);
