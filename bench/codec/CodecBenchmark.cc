@@ -4,8 +4,9 @@
 // ours to the peer's. Every file is one stream, as in the pack.
 //
 // usage: codec_benchmark [--corpus=DIR] [benchmark flags]   (or CODEC_CORPUS=DIR)
-// Build the corpus with scripts/make-codec-corpus.sh. Each benchmark runs a few repetitions;
-// the table uses the fastest (CPU time), which is the least disturbed by other processes.
+// Build the corpus with scripts/make-codec-corpus.sh. Each benchmark runs a few repetitions,
+// interleaved at random with the others; the table uses the fastest (CPU time), which is the
+// least disturbed by other processes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -178,6 +179,13 @@ void PrintTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Repetitions of all benchmarks run in random order, so that a busy spell of the machine does
+  // not fall on one codec only (a later flag on the command line overrides this).
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave.data());
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   std::string dir = std::getenv("CODEC_CORPUS") != nullptr ? std::getenv("CODEC_CORPUS") : "";
   for (int i = 1; i < argc; ++i) {
@@ -210,7 +218,7 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(Key(name, "decompress" + n).c_str(), Decompress, &s, level)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(3)
-          ->Repetitions(3);
+          ->Repetitions(5);
     }
   }
   BestRunReporter reporter;

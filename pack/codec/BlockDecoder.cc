@@ -89,7 +89,7 @@ InflateStatus DecodeBlockData(BitReader& bits, InflateOutput& out, const BlockCo
     // is their bit count), which saves masking on every symbol.
     auto refill = [&] {
       buffer |= LoadLittleEndian64(in) << (count & 63);
-      in += (63 - static_cast<uint8_t>(count)) >> 3;
+      in += (63u - static_cast<uint8_t>(count)) >> 3;
       count |= 56;
     };
     auto consume = [&](DecodeEntry e) {
