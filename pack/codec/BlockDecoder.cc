@@ -7,6 +7,8 @@
 namespace pack::codec {
 namespace {
 
+constexpr uint64_t kLitlenRootMask = (1u << kLitlenRootBits) - 1;
+
 // The fast loop refills at most twice per step (8 bytes each time) and writes at most three
 // literals, or two and one match, per step, the match with copies that may run 31 bytes past it.
 constexpr size_t kInputMargin = 16;
@@ -102,23 +104,31 @@ InflateStatus DecodeBlockData(BitReader& bits, InflateOutput& out, const BlockCo
     };
     InflateStatus status = InflateStatus::kOk;
     bool done = false;
+    // Root entries are tested for a literal first; subtable links, rarer, are resolved on the
+    // other path and the resolved entry dispatched again (a lookup consumes nothing).
+    auto root = [&] { return litlen[buffer & kLitlenRootMask]; };
     refill();
-    DecodeEntry e = LookupEntry<kLitlenRootBits>(litlen, buffer);
+    DecodeEntry e = root();
     while (in <= inLimit && next <= outLimit) {
       if (e & kEntryLiteral) {
         literal(e);
-        e = LookupEntry<kLitlenRootBits>(litlen, buffer);
+        e = root();
         if (e & kEntryLiteral) {
           literal(e);
-          e = LookupEntry<kLitlenRootBits>(litlen, buffer);
+          e = root();
           if (e & kEntryLiteral) {
             literal(e);
             refill();
-            e = LookupEntry<kLitlenRootBits>(litlen, buffer);
+            e = root();
             continue;
           }
         }
         refill();  // keeps the low bits, so `e` stays valid
+      }
+      if (e & kEntrySubtable) {
+        e = litlen[EntryValue(e) +
+                   ((buffer >> kLitlenRootBits) & ((1u << EntryCodeLength(e)) - 1))];
+        if (e & kEntryLiteral) continue;
       }
       if (e & kEntryExceptional) {
         if (EntryValue(e) != kEndOfBlockValue) status = InflateStatus::kCorrupt;
@@ -139,7 +149,7 @@ InflateStatus DecodeBlockData(BitReader& bits, InflateOutput& out, const BlockCo
         break;
       }
       refill();
-      e = LookupEntry<kLitlenRootBits>(litlen, buffer);
+      e = root();
       CopyMatchFast(next, distance, length);
       next += length;
     }
