@@ -88,7 +88,7 @@ struct Spec {
 
 bool IsFlag(char16_t c) { return c == '-' || c == '+' || c == ' ' || c == '0' || c == '#'; }
 
-// Builds a narrow printf specification such as "%-08.3" from the parsed directive.
+// Builds the narrow printf directive, such as "%-08.3", from the parsed one.
 std::string NarrowSpec(const Spec& spec) {
   std::string s = "%" + spec.flags;
   if (spec.width >= 0) s += std::to_string(spec.width);
