@@ -1,6 +1,7 @@
 #include "pack/codec/BlockCodes.h"
 
 #include <array>
+#include <cstring>
 
 #include "pack/codec/StreamFormat.h"
 
@@ -85,33 +86,40 @@ InflateStatus ReadDynamicBlockCodes(BitReader& bits, BlockCodes& codes) {
     return InflateStatus::kCorrupt;
   }
 
-  // Literal/length and distance lengths form one sequence; a repeat may cross between them.
+  // Literal/length and distance lengths form one sequence; a repeat may cross between them. A
+  // local copy of the reader stays in registers while the lengths are stored; each refill
+  // serves four precode symbols with their extra bits (14 bits at most each). Past the end of
+  // the input the loop still ends (every symbol adds a length); the overrun is checked after.
   uint8_t lengths[kNumLitlenSymbols + kNumDistanceSymbols];
   const unsigned total = numLitlen + numDistance;
+  BitReader r = bits;
   unsigned n = 0;
   while (n < total) {
-    bits.Refill();
-    if (bits.Overrun()) return InflateStatus::kTruncated;
-    const uint64_t saved = bits.buffer;
-    const DecodeEntry e = precode[bits.Peek(kPrecodeRootBits)];  // no subtables: 7-bit codes
-    bits.Drop(EntryBits(e));
-    const unsigned value = EntryValue(e);
-    if ((e & (kRepeatPrevious | kRepeatZero)) == 0) {
-      lengths[n++] = static_cast<uint8_t>(value);
-      continue;
+    r.Refill();
+    for (unsigned k = 0; k < 4 && n < total; ++k) {
+      const uint64_t saved = r.buffer;
+      const DecodeEntry e = precode[r.Peek(kPrecodeRootBits)];  // no subtables: 7-bit codes
+      r.Drop(EntryBits(e));
+      const unsigned value = EntryValue(e);
+      if ((e & (kRepeatPrevious | kRepeatZero)) == 0) {
+        lengths[n++] = static_cast<uint8_t>(value);
+        continue;
+      }
+      const unsigned extra = static_cast<unsigned>((saved & ((uint64_t{1} << EntryBits(e)) - 1)) >>
+                                                   EntryCodeLength(e));
+      const unsigned run = value + extra;
+      if (run > total - n) return InflateStatus::kCorrupt;
+      uint8_t fill = 0;
+      if (e & kRepeatPrevious) {
+        if (n == 0) return InflateStatus::kCorrupt;
+        fill = lengths[n - 1];
+      }
+      std::memset(lengths + n, fill, run);
+      n += run;
     }
-    const unsigned extra =
-        static_cast<unsigned>((saved & ((uint64_t{1} << EntryBits(e)) - 1)) >> EntryCodeLength(e));
-    const unsigned run = value + extra;
-    if (run > total - n) return InflateStatus::kCorrupt;
-    uint8_t fill = 0;
-    if (e & kRepeatPrevious) {
-      if (n == 0) return InflateStatus::kCorrupt;
-      fill = lengths[n - 1];
-    }
-    for (unsigned i = 0; i < run; ++i) lengths[n++] = fill;
   }
-  if (bits.Overrun()) return InflateStatus::kTruncated;
+  if (r.Overrun()) return InflateStatus::kTruncated;
+  bits = r;
   if (lengths[kEndOfBlock] == 0) return InflateStatus::kCorrupt;
 
   if (!BuildDecodeTable(codes.litlen, kLitlenTableSize, kLitlenRootBits, lengths,

@@ -10,9 +10,11 @@ namespace {
 constexpr uint64_t kLitlenRootMask = (1u << kLitlenRootBits) - 1;
 
 // The fast loop refills at most twice per step (8 bytes each time) and writes at most three
-// literals, or two and one match, per step, the match with copies that may run 31 bytes past it.
+// literals, or two and one match, per step. Matches are copied in words that may run up to
+// kCopySlack - 1 bytes past them; closer to the end they are copied byte by byte.
 constexpr size_t kInputMargin = 16;
-constexpr size_t kOutputMargin = 3 + kMaxMatch + 32;
+constexpr size_t kOutputMargin = 3;
+constexpr size_t kCopySlack = 32;
 
 inline uint64_t LowBits(uint64_t v, unsigned n) {
   return v & ((uint64_t{1} << n) - 1);
@@ -150,8 +152,21 @@ InflateStatus DecodeBlockData(BitReader& bits, InflateOutput& out, const BlockCo
       }
       refill();
       e = root();
-      CopyMatchFast(next, distance, length);
-      next += length;
+      if (static_cast<size_t>(end - next) >= length + kCopySlack) {
+        CopyMatchFast(next, distance, length);
+        next += length;
+        continue;
+      }
+      const size_t room = static_cast<size_t>(end - next);
+      const size_t n = length < room ? length : room;
+      const uint8_t* const src = next - distance;
+      for (size_t i = 0; i < n; ++i) next[i] = src[i];
+      next += n;
+      if (n < length) {
+        status = InflateStatus::kOutputFull;
+        done = true;
+        break;
+      }
     }
     bits.buffer = buffer;
     bits.count = static_cast<uint8_t>(count);

@@ -9,6 +9,9 @@ namespace {
 
 constexpr unsigned kStretches = 4;
 constexpr size_t kMinStretchItems = 512;
+// Every block costs the decoder a header and new tables (a few microseconds); a split must save
+// at least this many bits to be worth that.
+constexpr uint64_t kMinSavedBits = 1024;
 
 struct Stretch {
   size_t firstItem;
@@ -47,7 +50,7 @@ class Planner {
     uint64_t best = Bits(first, last);
     unsigned cut = 0;
     for (unsigned m = first + 1; m < last; ++m) {
-      const uint64_t bits = Bits(first, m) + Bits(m, last);
+      const uint64_t bits = Bits(first, m) + Bits(m, last) + kMinSavedBits;
       if (bits < best) {
         best = bits;
         cut = m;

@@ -34,11 +34,31 @@ bool BuildDecodeTable(DecodeEntry* table, size_t tableSize, unsigned rootBits,
   const size_t rootSize = size_t{1} << rootBits;
   if (rootSize > tableSize || numSymbols > kNumLitlenSymbols) return false;
 
-  unsigned count[kMaxCodeLength + 1] = {};
-  for (unsigned s = 0; s < numSymbols; ++s) {
-    if (lengths[s] > kMaxCodeLength) return false;
-    ++count[lengths[s]];
+  // Lengths are counted, and symbols sorted by length, in four lanes, each a quarter of the
+  // symbols: runs of symbols with one length are common, and a single counter would make every
+  // step wait for the previous one.
+  const unsigned quarter = (numSymbols + 3) / 4;
+  uint8_t padded[kNumLitlenSymbols + 4];
+  std::memcpy(padded, lengths, numSymbols);
+  std::memset(padded + numSymbols, 0, 4 * quarter - numSymbols);
+  const uint8_t* const l0 = padded;
+  const uint8_t* const l1 = l0 + quarter;
+  const uint8_t* const l2 = l1 + quarter;
+  const uint8_t* const l3 = l2 + quarter;
+  unsigned c0[kMaxCodeLength + 1] = {}, c1[kMaxCodeLength + 1] = {};
+  unsigned c2[kMaxCodeLength + 1] = {}, c3[kMaxCodeLength + 1] = {};
+  unsigned all = 0;
+  for (unsigned i = 0; i < quarter; ++i) {
+    all |= l0[i] | l1[i] | l2[i] | l3[i];
+    ++c0[l0[i] & 15];
+    ++c1[l1[i] & 15];
+    ++c2[l2[i] & 15];
+    ++c3[l3[i] & 15];
   }
+  if (all > kMaxCodeLength) return false;
+  unsigned count[kMaxCodeLength + 1];
+  for (unsigned len = 0; len <= kMaxCodeLength; ++len)
+    count[len] = c0[len] + c1[len] + c2[len] + c3[len];
   count[0] = 0;
 
   // Kraft sum: `left` is the number of unused codewords at the current length.
@@ -60,12 +80,28 @@ bool BuildDecodeTable(DecodeEntry* table, size_t tableSize, unsigned rootBits,
     if (used == 0) return true;
   }
 
-  // Symbols sorted by code length, then by value: the canonical order.
-  unsigned offsets[kMaxCodeLength + 2] = {};
-  for (unsigned len = 1; len <= kMaxCodeLength; ++len) offsets[len + 1] = offsets[len] + count[len];
-  uint16_t sorted[kNumLitlenSymbols];
-  for (unsigned s = 0; s < numSymbols; ++s) {
-    if (lengths[s] != 0) sorted[offsets[lengths[s]]++] = static_cast<uint16_t>(s);
+  // Symbols sorted by code length, then by value: the canonical order. Each lane writes its
+  // symbols of a length after those of the lanes before it; unused symbols go to scratch slots.
+  unsigned o0[kMaxCodeLength + 1], o1[kMaxCodeLength + 1];
+  unsigned o2[kMaxCodeLength + 1], o3[kMaxCodeLength + 1];
+  unsigned offset = 0;
+  for (unsigned len = 1; len <= kMaxCodeLength; ++len) {
+    o0[len] = offset;
+    o1[len] = o0[len] + c0[len];
+    o2[len] = o1[len] + c1[len];
+    o3[len] = o2[len] + c2[len];
+    offset = o3[len] + c3[len];
+  }
+  o0[0] = used;
+  o1[0] = used + quarter;
+  o2[0] = used + 2 * quarter;
+  o3[0] = used + 3 * quarter;
+  uint16_t sorted[2 * kNumLitlenSymbols + 4];
+  for (unsigned i = 0; i < quarter; ++i) {
+    sorted[o0[l0[i] & 15]++] = static_cast<uint16_t>(i);
+    sorted[o1[l1[i] & 15]++] = static_cast<uint16_t>(quarter + i);
+    sorted[o2[l2[i] & 15]++] = static_cast<uint16_t>(2 * quarter + i);
+    sorted[o3[l3[i] & 15]++] = static_cast<uint16_t>(3 * quarter + i);
   }
 
   // Codewords up to the root length: each is written once into a table of 2^len entries, and

@@ -4,6 +4,7 @@
 // gives the buffer error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -23,7 +24,8 @@ Bytes Compress(const Bytes& data, int level) {
   return stream;
 }
 
-// Decompresses into exactly the right size and into one byte less.
+// Decompresses into exactly the right size, into one byte less, and into half: a destination
+// too small gives the buffer error with the bytes that fit written.
 void ExpectRoundTrip(const Sample& s, int level) {
   const Bytes stream = Compress(s.data, level);
   Bytes out(s.data.size());
@@ -38,6 +40,14 @@ void ExpectRoundTrip(const Sample& s, int level) {
               pack::kStreamBufferTooSmall)
         << s.name << " level " << level;
     EXPECT_EQ(len, s.data.size() - 1) << s.name << " level " << level;
+    Bytes half(s.data.size() / 2);
+    len = half.size();
+    EXPECT_EQ(pack::StreamDecompress(half.data(), &len, stream.data(), stream.size()),
+              pack::kStreamBufferTooSmall)
+        << s.name << " level " << level;
+    EXPECT_EQ(len, half.size()) << s.name << " level " << level;
+    EXPECT_TRUE(std::equal(half.begin(), half.end(), s.data.begin()))
+        << s.name << " level " << level;
   }
 }
 
