@@ -25,7 +25,7 @@ bool BlockSplitter::ShouldEnd() {
       const int64_t b = int64_t{block_[c]} * recentTotal;
       difference += static_cast<uint64_t>(std::llabs(a - b));
     }
-    end = difference * 4 > uint64_t{blockTotal_} * recentTotal;  // differs by more than 1/4
+    end = difference * 3 > uint64_t{blockTotal_} * recentTotal;  // differs by more than 1/3
   }
   if (end) {
     Reset();
