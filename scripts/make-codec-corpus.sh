@@ -53,7 +53,7 @@ list() { find "$@" -type f -readable -printf '%s\t%p\n'; }
 list /usr/bin -perm -u+x | while IFS=$'\t' read -r s f; do
   magic=
   IFS= read -r -d '' -n 4 magic <"$f" || true
-  [[ "$magic" == $'\x7fELF' ]] && printf '%s\t%s\n' "$s" "$f"
+  if [[ "$magic" == $'\x7fELF' ]]; then printf '%s\t%s\n' "$s" "$f"; fi
 done | add_class programs $((16 * MB)) $((2 * MB))
 
 list /usr/lib/x86_64-linux-gnu -maxdepth 1 -name '*.so*' | add_class libraries $((16 * MB)) $((2 * MB))

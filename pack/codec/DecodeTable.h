@@ -14,10 +14,10 @@
 // with the `width` bits after the root bits. Subtable entries count the whole codeword, root
 // bits included, so a lookup never changes the input position.
 //
-// BuildDecodeTable() fills a table from code lengths. It refuses (returns false) over-subscribed
-// codes and incomplete ones, except a code that is empty or has a single codeword of length 1
-// when `allowSparse` is set (encoders emit those for distance codes; the unused half decodes as
-// invalid). Pure function, thread-safe; the caller owns the table memory.
+// BuildDecodeTable() fills a table from code lengths. It refuses (returns false) lengths above
+// 15, over-subscribed codes and incomplete ones, except a code that is empty or has a single
+// codeword of length 1 when `allowSparse` is set (encoders emit those for distance codes; the
+// unused half decodes as invalid). Pure function, thread-safe; the caller owns the table memory.
 #pragma once
 
 #include <cstddef>

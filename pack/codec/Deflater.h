@@ -2,9 +2,10 @@
 //
 // Deflate() writes at most `capacity` bytes to `out`; level 0 stores, 1-3 parse greedily, 4-9
 // lazily with growing search effort (the caller checks the range). Blocks end when the symbol
-// buffer fills or the symbol statistics change, and each is written as the cheapest block type.
-// kOutputFull leaves no usable data; kNoMemory when the work memory (about 400 KiB) cannot be
-// had. Reentrant: every call allocates and frees its own state.
+// buffer fills or the symbol statistics change; the lazy levels also cut them where separate
+// codes pay (BlockPlanner), and each block is written as the cheapest block type. kOutputFull
+// leaves no usable data; kNoMemory when the work memory (up to about half a megabyte, less for
+// small inputs) cannot be had. Reentrant: every call allocates and frees its own state.
 #pragma once
 
 #include <cstddef>

@@ -3,10 +3,11 @@
 // Greedy levels take the longest match found at each position; matches up to `insertLimit`
 // long have all their positions added to the hash chains, longer ones none, and long stretches
 // without matches are searched more and more sparsely (the fast levels trade a little ratio for
-// much speed there, most of all on incompressible data). Lazy levels look one position ahead before
-// taking a match and take the later one when it is longer; they drop three-byte matches too far
-// back to pay. Both search at most `chainLimit` links (a quarter after a match of `goodLength` or
-// more, for the lookahead) and stop at `niceLength`. Owned by one compression call.
+// much speed there, most of all on incompressible data). Lazy levels look one position ahead
+// before taking a match and take the later one when it is longer, unless its distance costs
+// too many more extra bits; they drop three-byte matches too far back to pay. Both search at
+// most `chainLimit` links (a quarter after a match of `goodLength` or more, for the lookahead)
+// and stop at `niceLength`. Owned by one compression call.
 #pragma once
 
 #include <cstddef>
