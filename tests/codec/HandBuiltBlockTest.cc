@@ -12,19 +12,6 @@
 namespace codec_test {
 namespace {
 
-struct Decoded {
-  int rc;
-  Bytes out;
-};
-
-Decoded Decompress(const Bytes& stream, size_t capacity) {
-  Bytes out(capacity);
-  size_t len = capacity;
-  const int rc = pack::StreamDecompress(out.data(), &len, stream.data(), stream.size());
-  out.resize(len);
-  return {rc, out};
-}
-
 // A match written with an explicit distance code and extra bits, and the distance it must mean.
 struct FarMatch {
   unsigned lengthSymbol;

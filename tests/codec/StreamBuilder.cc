@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "pack/codec/StreamCodec.h"
+
 namespace codec_test {
 
 StreamBuilder& StreamBuilder::Bits(uint32_t value, unsigned count) {
@@ -100,6 +102,14 @@ Bytes Hex(std::string_view hex) {
     out.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
   }
   return out;
+}
+
+Decoded Decompress(const Bytes& stream, size_t capacity) {
+  Bytes out(capacity);
+  size_t len = capacity;
+  const int rc = pack::StreamDecompress(out.data(), &len, stream.data(), stream.size());
+  out.resize(len);
+  return {rc, out};
 }
 
 }  // namespace codec_test

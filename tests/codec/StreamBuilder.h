@@ -12,6 +12,14 @@ namespace codec_test {
 
 using Bytes = std::vector<uint8_t>;
 
+// What StreamDecompress made of `stream` with a destination of `capacity` bytes: its result
+// code and the bytes it wrote.
+struct Decoded {
+  int rc;
+  Bytes out;
+};
+Decoded Decompress(const Bytes& stream, size_t capacity);
+
 class StreamBuilder {
  public:
   // Fields are packed least significant bit first.

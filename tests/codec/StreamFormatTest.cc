@@ -11,19 +11,6 @@
 namespace codec_test {
 namespace {
 
-struct Decoded {
-  int rc;
-  Bytes out;
-};
-
-Decoded Decompress(const Bytes& stream, size_t capacity) {
-  Bytes out(capacity);
-  size_t len = capacity;
-  const int rc = pack::StreamDecompress(out.data(), &len, stream.data(), stream.size());
-  out.resize(len);
-  return {rc, out};
-}
-
 Bytes Compress(const Bytes& data, int level) {
   Bytes out(pack::StreamCompressBound(data.size()));
   size_t len = out.size();

@@ -17,6 +17,7 @@
 #include "pack/PackCtrl.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "tests/support/FuzzScratchFolder.h"
 
 namespace {
 
@@ -25,31 +26,10 @@ namespace {
 constexpr uint32_t kCrcSizeLimit = 1 << 20;
 constexpr size_t kReadLimit = 1 << 20;
 
-// The game folder every input is run in: a temporary folder, made the working folder only
-// while an input runs (libFuzzer resolves its own paths against the original one) and removed
-// at exit.
-class ScratchFolder {
+// The scratch game folder with the folders this target's files go into.
+class ScratchFolder : public testing_support::FuzzScratchFolder {
  public:
-  ScratchFolder() {
-    // Never destroyed, so the exit handler can still use it.
-    static const std::string* folder = [] {
-      std::string made = "/tmp/fuzz_index_load_XXXXXX";
-      if (mkdtemp(made.data()) == nullptr) abort();
-      atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(*folder, ignored);
-      });
-      return new std::string(made);
-    }();
-    if (getcwd(previous_, sizeof previous_) == nullptr || chdir(folder->c_str()) != 0) abort();
-    platform::MakeFolder("pkg");
-  }
-  ~ScratchFolder() {
-    if (chdir(previous_) != 0) abort();
-  }
-
- private:
-  char previous_[4096];
+  ScratchFolder() : FuzzScratchFolder("fuzz_index_load") { platform::MakeFolder("pkg"); }
 };
 
 void WriteFile(const char* path, const uint8_t* data, size_t size) {

@@ -13,37 +13,19 @@
 #include "pack/PackCtrl.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "tests/support/FuzzScratchFolder.h"
 
 namespace {
 
 constexpr uint32_t kCapacity = 64 * 1024;
 
-// The game folder every input is run in: a temporary folder, made the working folder only
-// while an input runs (libFuzzer resolves its own paths against the original one) and removed
-// at exit.
-class ScratchFolder {
+// The scratch game folder with the folders this target's files go into.
+class ScratchFolder : public testing_support::FuzzScratchFolder {
  public:
-  ScratchFolder() {
-    // Never destroyed, so the exit handler can still use it.
-    static const std::string* folder = [] {
-      std::string made = "/tmp/fuzz_packed_file_load_XXXXXX";
-      if (mkdtemp(made.data()) == nullptr) abort();
-      atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(*folder, ignored);
-      });
-      return new std::string(made);
-    }();
-    if (getcwd(previous_, sizeof previous_) == nullptr || chdir(folder->c_str()) != 0) abort();
+  ScratchFolder() : FuzzScratchFolder("fuzz_packed_file_load") {
     platform::MakeFolder("data");
     platform::MakeFolder("data/db");
   }
-  ~ScratchFolder() {
-    if (chdir(previous_) != 0) abort();
-  }
-
- private:
-  char previous_[4096];
 };
 
 }  // namespace

@@ -1,34 +1,18 @@
 // packtool's pack subcommands run as an operator would, one after another on one game folder.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "tests/pack/PackFixture.h"
+#include "tests/support/RunTool.h"
 
 namespace pack_test {
 namespace {
 
-struct ToolRun {
-  int exitCode;
-  std::string output;  // stdout and stderr together
-};
+using testing_support::ToolRun;
 
 ToolRun Packtool(const std::string& arguments) {
-  const char* build = std::getenv("LAUNCHER_BUILD_DIR");
-  const std::string command =
-      std::string(build ? build : ".") + "/tools/packtool/packtool " + arguments + " 2>&1";
-  ToolRun run{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> chunk;
-  while (size_t got = fread(chunk.data(), 1, chunk.size(), pipe))
-    run.output.append(chunk.data(), got);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return testing_support::RunBuiltTool("tools/packtool/packtool", arguments);
 }
 
 TEST(PackTool, OperatesOnAGameFolder) {

@@ -1,10 +1,5 @@
 #include "tests/patch_publish/PublishFixture.h"
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
@@ -66,18 +61,7 @@ const std::vector<std::string> PublishFixture::kTranslateNames = {
 const std::string PublishFixture::kDeleteList = "data\\old.bin\r\nold\\readme.txt\r\n";
 
 ToolRun RunPublisher(const std::string& arguments) {
-  const char* build = std::getenv("LAUNCHER_BUILD_DIR");
-  const std::string command = std::string(build ? build : ".") +
-                              "/tools/patch-publish/patch-publish " + arguments + " 2>&1";
-  ToolRun run{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> chunk;
-  while (size_t got = fread(chunk.data(), 1, chunk.size(), pipe))
-    run.output.append(chunk.data(), got);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return testing_support::RunBuiltTool("tools/patch-publish/patch-publish", arguments);
 }
 
 std::string ReadFile(const fs::path& path) {

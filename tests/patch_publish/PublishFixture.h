@@ -14,14 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RunTool.h"
 #include "tests/support/TempFolder.h"
 
 namespace patch_publish {
 
-struct ToolRun {
-  int exitCode;
-  std::string output;  // standard output and error
-};
+using ToolRun = testing_support::ToolRun;
 
 // Runs patch-publish with `arguments` (already quoted for the shell).
 ToolRun RunPublisher(const std::string& arguments);
