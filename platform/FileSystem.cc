@@ -9,11 +9,41 @@
 #include <unistd.h>
 
 #include "platform/GamePath.h"
+#include "platform/UniqueFd.h"
 
 namespace platform {
 namespace {
 
-int ErrnoOf(int rc) { return rc == 0 ? 0 : errno; }
+int ErrnoOf(int rc) {
+  return rc == 0 ? 0 : errno;
+}
+
+// Copies everything `in` still has to `out`: in the kernel, or by reads and writes where the
+// two files' file systems cannot copy between each other.
+int CopyContents(int in, int out) {
+  bool inKernel = true;
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t copied = -1;
+    if (inKernel) {
+      copied = copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
+      if (copied < 0 &&
+          (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+        inKernel = false;
+        continue;
+      }
+    } else {
+      copied = read(in, buffer, sizeof buffer);
+      for (ssize_t written = 0; copied > 0 && written < copied;) {
+        const ssize_t n = write(out, buffer + written, static_cast<size_t>(copied - written));
+        if (n < 0 && errno != EINTR) return errno;
+        if (n > 0) written += n;
+      }
+    }
+    if (copied == 0) return 0;
+    if (copied < 0 && errno != EINTR) return errno;
+  }
+}
 
 CalendarTime FromTm(const struct tm& tm) {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
@@ -37,7 +67,9 @@ PathInfo GetPathInfo(std::string_view gamePath) {
   return info;
 }
 
-PathKind GetPathKind(std::string_view gamePath) { return GetPathInfo(gamePath).kind; }
+PathKind GetPathKind(std::string_view gamePath) {
+  return GetPathInfo(gamePath).kind;
+}
 
 int MakeFolder(std::string_view gamePath) {
   return ErrnoOf(mkdir(ResolveGamePath(gamePath).c_str(), 0755));
@@ -70,6 +102,19 @@ int SetWriteTime(std::string_view gamePath, int64_t seconds) {
 
 int RenameFile(std::string_view from, std::string_view to) {
   return ErrnoOf(rename(ResolveGamePath(from).c_str(), ResolveGamePath(to).c_str()));
+}
+
+int CopyFile(std::string_view from, std::string_view to, mode_t mode) {
+  const UniqueFd in(open(ResolveGamePath(from).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.IsValid()) return errno;
+  const std::string target = ResolveGamePath(to);
+  UniqueFd out(open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  if (!out.IsValid()) return errno;
+  int error = CopyContents(in.Get(), out.Get());
+  if (error == 0 && fchmod(out.Get(), mode) != 0) error = errno;
+  if (close(out.Release()) != 0 && error == 0) error = errno;
+  if (error != 0) unlink(target.c_str());
+  return error;
 }
 
 FolderListing::FolderListing(std::string_view gamePath) : path_(ResolveGamePath(gamePath)) {
@@ -124,6 +169,8 @@ CalendarTime LocalCalendar(int64_t seconds) {
   return FromTm(tm);
 }
 
-int64_t Now() { return static_cast<int64_t>(time(nullptr)); }
+int64_t Now() {
+  return static_cast<int64_t>(time(nullptr));
+}
 
 }  // namespace platform

@@ -5,8 +5,10 @@
 // entry like a file. Thread-safe; no state.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
 #include <memory>
+
 #include <string>
 #include <string_view>
 
@@ -16,11 +18,11 @@ enum class PathKind { kMissing, kFile, kFolder, kOther };
 
 struct PathInfo {
   PathKind kind = PathKind::kMissing;
-  bool readOnly = false;     // the owner may not write it
+  bool readOnly = false;  // the owner may not write it
   uint64_t size = 0;
-  int64_t writeTime = 0;     // seconds since 1970-01-01 UTC
+  int64_t writeTime = 0;  // seconds since 1970-01-01 UTC
   int64_t accessTime = 0;
-  int64_t changeTime = 0;    // status change: the nearest Linux has to a creation time
+  int64_t changeTime = 0;  // status change: the nearest Linux has to a creation time
 };
 
 // The entry's kind and times without following a final symbolic link.
@@ -38,6 +40,11 @@ int SetWriteTime(std::string_view gamePath, int64_t seconds);
 // Renames `from` to `to`, replacing an existing file `to` in one step (readers see either the
 // old or the new file, never neither): 0 or errno.
 int RenameFile(std::string_view from, std::string_view to);
+
+// Copies the contents of the file `from` to a new or emptied file `to` with `mode` (in the
+// kernel where it can: copy_file_range), without flushing it to disk: for copies that are
+// made again when lost. A failed copy removes `to`. 0 or errno.
+int CopyFile(std::string_view from, std::string_view to, mode_t mode);
 
 // One folder's entries, "." and ".." left out, in the order the kernel lists them.
 class FolderListing {
