@@ -84,7 +84,10 @@ run_launcher() {
   local start end
   start=$(date +%s.%N)
   local log=$work/launcher-${#summary[@]}.log
-  if ! (cd "$install" && ./Launcher.exe --headless > "$log" 2>&1); then
+  # The launcher registers the install folder and its URL handler in the user's XDG folders;
+  # the demo's install is temporary, so it registers in the work folder instead.
+  if ! (cd "$install" && HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" \
+        XDG_DATA_HOME="$work/home/data" ./Launcher.exe --headless > "$log" 2>&1); then
     cat "$log"
     echo "the launcher failed (exit status above)" >&2
     exit 1

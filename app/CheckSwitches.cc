@@ -1,5 +1,7 @@
 #include "app/CheckSwitches.h"
 
+#include "app/ProtocolName.h"
+
 namespace app {
 namespace {
 
@@ -16,10 +18,9 @@ std::string ValueAfter(std::string_view text, std::string_view option) {
 }
 
 void ApplyProtocol(std::string_view text, CheckSwitches* switches) {
-  constexpr std::string_view kScheme = "CorvaneTSM:";
-  const size_t at = text.find(kScheme);
-  if (at == std::string_view::npos || at == 0) return;
-  std::string_view rest = text.substr(at + kScheme.size());
+  const size_t at = FindProtocolAddress(text);
+  if (at == std::string_view::npos) return;
+  std::string_view rest = text.substr(at + kProtocolName.size() + 1);
   rest = rest.substr(0, rest.find(' '));
   size_t slash = rest.find('/');
   if (slash != std::string_view::npos) {

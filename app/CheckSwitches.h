@@ -4,9 +4,10 @@
 // searches, as the launcher always has, so "-f" also matches inside a longer word:
 //   "-a ", "-p ", "-l " (with the blank): the value runs from after the three characters to the
 //   next blank or the end (account, password, launch report type); absent: empty;
-//   "CorvaneTSM:" starting after the first character: its argument (to the next blank) gives
-//   "account/password[/sociallogin]", overriding "-a " and "-p ": a part before a "/" is the
-//   account, the next part the password; a remaining "sociallogin" (exact) starts the game;
+//   "CorvaneTSM:" (any letter case, see ProtocolName.h) after the first character: its argument (to
+//   the next blank) gives "account/password[/sociallogin]", overriding "-a " and "-p ": a part
+//   before a "/" is the account, the next part the password; a remaining "sociallogin" (exact)
+//   starts the game;
 //   "-checkdetail": pack check; "-g": social login and game start; "-f": full check and pack
 //   check; "-q": quick check.
 // Pure; thread-safe.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "core/Deployment.h"
 #include "app/LeadingInteger.h"
+#include "core/Deployment.h"
 #include "platform/File.h"
 
 namespace app {
@@ -97,6 +97,8 @@ void ReadLauncherMod() {
   Current() = settings;
 }
 
-const LauncherModSettings& LauncherMod() { return Current(); }
+const LauncherModSettings& LauncherMod() {
+  return Current();
+}
 
 }  // namespace app

@@ -1,18 +1,23 @@
-// The launcher: brings the game in the working folder up to date with a patch session.
-//
-// There is no window in this build, so the session always runs with the console host
-// ("--headless" asks for it explicitly): status texts and the two bars on standard output,
-// message boxes on standard error answered with their default. The check switches ("-f",
-// "-q", "-checkdetail") choose the compare. Exit code 0 when the session completed, 1 when it
-// was stopped or the lists could not be loaded, 2 when asked for what needs the window.
+// The launcher: the start-up (app/CUpgradeClientApp.h), then what the main window does at
+// its start, on the console: there is no window in this build, so the patch session always
+// runs with the console host ("--headless" asks for it explicitly): status texts and the two
+// bars on standard output, message boxes on standard error answered with their default. The
+// check switches ("-f", "-q", "-checkdetail") choose the compare; "-l <type>" sends the launch
+// report of that type and ends. Exit code 0 when the session completed or the report was
+// handled, 1 when the session was stopped or the lists could not be loaded or the start-up
+// refused to go on, 2 when asked for what needs the window.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "app/CUpgradeClientApp.h"
 #include "app/CheckSwitches.h"
 #include "core/Deployment.h"
+#include "core/TextCodec.h"
 #include "launcher/StopSignals.h"
 #include "pack/PackCtrl.h"
 #include "patch/CPatchEngine.h"
@@ -20,6 +25,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/ExecutableFolder.h"
 #include "report/CrashHandler.h"
+#include "report/LaunchReport.h"
 
 namespace {
 
@@ -39,7 +45,7 @@ void ReadDeployment() {
 }
 
 int RunSession(const app::CheckSwitches& switches) {
-  if (!pack::PackCtrlCreate() && pack::PackCtrlInstance() == nullptr) {
+  if (pack::PackCtrlInstance() == nullptr) {
     std::fprintf(stderr, "Launcher: the pack controller cannot be created\n");
     return 1;
   }
@@ -63,8 +69,23 @@ int RunSession(const app::CheckSwitches& switches) {
       std::fprintf(stderr, "Launcher: the patch session cannot be started\n");
     }
   }
-  pack::PackCtrlRelease();
   return completed ? 0 : 1;
+}
+
+// The main window's part on the console: the reporting mode or the patch session.
+int RunConsoleWindow(const std::string& commandLine) {
+  const app::CheckSwitches switches = app::ParseCheckSwitches(commandLine);
+  const std::u16string locate = report::LoadLocate();
+  if (!switches.launchType.empty()) {
+    report::SendLaunchLog(core::ToWide(switches.launchType), locate);
+    return 0;
+  }
+  if (switches.startGame) {
+    std::fprintf(stderr, "Launcher: starting the game needs the launcher window\n");
+    return 2;
+  }
+  launcher::InstallStopSignals();
+  return RunSession(switches);
 }
 
 }  // namespace
@@ -77,14 +98,11 @@ int main(int argc, char** argv) {
     if (i > 0) commandLine += ' ';
     commandLine += argv[i];
   }
-  const app::CheckSwitches switches = app::ParseCheckSwitches(commandLine);
-  int exitCode = 2;
-  if (switches.startGame) {
-    std::fprintf(stderr, "Launcher: starting the game needs the launcher window\n");
-  } else {
-    launcher::InstallStopSignals();
-    exitCode = RunSession(switches);
-  }
-  report::RestoreCrashHandler();
+  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+
+  app::CUpgradeClientApp application;
+  const int exitCode = application.InitInstance(
+      commandLine, arguments, [&commandLine] { return RunConsoleWindow(commandLine); });
+  application.ExitInstance();
   return exitCode;
 }

@@ -6,6 +6,7 @@
 
 #include "core/TextCodec.h"
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 
 namespace report {
 namespace {
@@ -101,6 +102,14 @@ void WriteReportV(const char16_t* pattern, std::span<const core::FormatArg> args
 
 void WriteSessionReportV(const char16_t* pattern, std::span<const core::FormatArg> args) {
   Write(Writer::kSession, pattern, args);
+}
+
+void DeleteOversizedReport() {
+  const std::lock_guard<std::mutex> lock(g_mutex);
+  const platform::PathInfo info = platform::GetPathInfo(kReportPath);
+  if (info.kind == platform::PathKind::kFile && info.size > kMaxKeptReportBytes) {
+    platform::RemoveFile(kReportPath);
+  }
 }
 
 void SetStopRequestFlag(const std::atomic<bool>* stopRequested) {

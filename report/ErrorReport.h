@@ -45,6 +45,12 @@ void WriteSessionReport(const char16_t* pattern, const Args&... args) {
   WriteSessionReportV(pattern, list);
 }
 
+// Deletes the report in the working folder when it is larger than kMaxKeptReportBytes, so a
+// report that grew over many sessions starts afresh. The launcher does this at start-up,
+// before anything writes to the report.
+inline constexpr uint64_t kMaxKeptReportBytes = 500000;
+void DeleteOversizedReport();
+
 // The patch session registers its stop request here (nullptr: none). The flag must outlive
 // the registration; it is only read.
 void SetStopRequestFlag(const std::atomic<bool>* stopRequested);

@@ -31,6 +31,8 @@ TEST(CheckSwitchesTest, Table) {
       {"Launcher.exe CorvaneTSM:bob/pw/SocialLogin",
        {"bob", "pw", "", false, false, false, false, false}},
       {"CorvaneTSM:bob/pw", {}},
+      {"Launcher.exe corvanetsm:bob/pw", {"bob", "pw", "", false, false, false, false, false}},
+      {"corvanetsm:x Launcher.exe CORVANETSM:bob/pw", {}},
   };
   for (const Case& c : cases) {
     const CheckSwitches got = ParseCheckSwitches(c.line);

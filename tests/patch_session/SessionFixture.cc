@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "core/TextCodec.h"
 #include "pack/PackCtrl.h"
@@ -59,6 +63,31 @@ void SessionFixture::SetUpSession(bool packMode, bool builtLauncher) {
   fs::copy_file(launcher(), install() / "Launcher.exe");
 }
 
+namespace {
+
+// This process's environment with the home and XDG folders moved under `home`: the launcher
+// registers itself there, never in the real user's folders.
+std::vector<std::string> SandboxedEnvironment(const fs::path& home) {
+  const std::pair<const char*, const char*> moved[] = {{"HOME", ""},
+                                                       {"XDG_CONFIG_HOME", "/config"},
+                                                       {"XDG_DATA_HOME", "/data"},
+                                                       {"XDG_CACHE_HOME", "/cache"}};
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const bool replaced = std::any_of(std::begin(moved), std::end(moved), [&](const auto& m) {
+      return text.substr(0, text.find('=')) == m.first;
+    });
+    if (!replaced) environment.emplace_back(text);
+  }
+  for (const auto& [name, below] : moved) {
+    environment.push_back(std::string(name) + "=" + home.string() + below);
+  }
+  return environment;
+}
+
+}  // namespace
+
 pid_t SessionFixture::SpawnLauncher(const std::vector<std::string>& arguments) {
   const std::string program = (install() / "Launcher.exe").string();
   const std::string output = (install() / "launcher.out").string();
@@ -67,6 +96,10 @@ pid_t SessionFixture::SpawnLauncher(const std::vector<std::string>& arguments) {
   std::vector<char*> pointers;
   for (std::string& argument : argv) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
+  std::vector<std::string> environment = SandboxedEnvironment(temp_.path() / "home");
+  std::vector<char*> environmentPointers;
+  for (std::string& entry : environment) environmentPointers.push_back(entry.data());
+  environmentPointers.push_back(nullptr);
   const std::string folder = install().string();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -74,7 +107,7 @@ pid_t SessionFixture::SpawnLauncher(const std::vector<std::string>& arguments) {
     if (chdir(folder.c_str()) != 0 || out < 0) _exit(126);
     dup2(out, 1);
     dup2(out, 2);
-    execv(program.c_str(), pointers.data());
+    execve(program.c_str(), pointers.data(), environmentPointers.data());
     _exit(127);
   }
   return pid;

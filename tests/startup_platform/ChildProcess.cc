@@ -13,12 +13,13 @@ extern char** environ;
 namespace startup_test {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& folder) {
+                           const std::string& folder, Errors errors) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  if (errors == Errors::kWithOutput) posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -56,6 +57,21 @@ std::string ChildProcess::ReadLine(int timeoutMs) {
     const ssize_t n = read(output_, chunk, sizeof chunk);
     if (n <= 0) return {};
     buffered_.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+std::string ChildProcess::ReadRest(int timeoutMs) {
+  std::string text = std::move(buffered_);
+  buffered_.clear();
+  char chunk[256];
+  for (;;) {
+    struct pollfd entry {
+      output_, POLLIN, 0
+    };
+    if (poll(&entry, 1, timeoutMs) <= 0) return text;
+    const ssize_t n = read(output_, chunk, sizeof chunk);
+    if (n <= 0) return text;
+    text.append(chunk, static_cast<size_t>(n));
   }
 }
 

@@ -1,0 +1,101 @@
+#include "app/CUpgradeClientApp.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "app/InstallRegistration.h"
+#include "app/LauncherCopy.h"
+#include "app/ProtocolName.h"
+#include "pack/PackCtrl.h"
+#include "platform/ExecutableFolder.h"
+#include "platform/GameWindow.h"
+#include "platform/MessageBox.h"
+#include "platform/RegistryStore.h"
+#include "report/CrashHandler.h"
+#include "report/ErrorReport.h"
+
+namespace app {
+namespace {
+
+constexpr std::string_view kGameWindowTitle = "Moonridge";
+
+std::string WorkingFolder() {
+  char folder[4096];
+  return getcwd(folder, sizeof folder) ? std::string(folder) : std::string();
+}
+
+// The game folder the registry names; the working folder stays when there is none or it
+// cannot be entered.
+void MoveToRegisteredFolder(const platform::RegistryStore& store) {
+  if (const std::optional<std::string> folder = RegisteredInstallPath(store)) {
+    (void)!chdir(folder->c_str());
+  }
+}
+
+// Ends this start when a copy cannot be made or started; a copy that runs is the message the
+// player knows.
+int ReportCopyFailure(const CopyStartFailure& failure) {
+  if (failure.step == CopyStartFailure::Step::kDelete) {
+    platform::ShowMessageBox("Delete Launcher Err Return " + std::to_string(failure.error), "ERROR",
+                             platform::MessageButtons::kOk, platform::MessageIcon::kError);
+  } else {
+    std::fprintf(stderr, "Launcher: %s cannot be %s: %s\n", kLauncherCopyName.data(),
+                 failure.step == CopyStartFailure::Step::kCopy ? "made" : "started",
+                 std::strerror(failure.error));
+  }
+  return CUpgradeClientApp::kRefusedExitCode;
+}
+
+}  // namespace
+
+std::atomic<bool> CUpgradeClientApp::m_SteamMode{false};
+
+CUpgradeClientApp::CUpgradeClientApp() {
+  platform::EndGameClients(kGameWindowTitle, platform::ExecutableFolder());
+  report::DeleteOversizedReport();
+}
+
+int CUpgradeClientApp::InitInstance(std::string_view commandLine,
+                                    const std::vector<std::string>& arguments,
+                                    const MainWindow& mainWindow) {
+  if (const std::string folder = platform::ExecutableFolder(); !folder.empty()) {
+    (void)!chdir(folder.c_str());
+  }
+  if (WorkingFolder().find("/system32") != std::string::npos) {
+    platform::ShowMessageBox("can't open at system32!!", "error");
+    return kRefusedExitCode;
+  }
+
+  // Without a home folder there is no registry: its steps are skipped like failed ones.
+  platform::RegistryStore registry(platform::RegistryStore::DefaultPath());
+  const bool hasRegistry = !registry.path().empty();
+  if (hasRegistry && (FindProtocolAddress(commandLine) != std::string_view::npos ||
+                      commandLine.find("-url") != std::string_view::npos)) {
+    MoveToRegisteredFolder(registry);
+  }
+  if (commandLine.find("-steam") != std::string_view::npos) m_SteamMode = true;
+
+  pack::PackCtrlCreate();
+  if (hasRegistry) RegisterInstallPath(registry, WorkingFolder());
+
+  if (StartsCopy(commandLine)) {
+    // The copy opens the packs again; nothing of this process's state carries over.
+    pack::PackCtrlRelease();
+    return ReportCopyFailure(StartCopy(arguments));
+  }
+  if (commandLine.find(kLauncherCopyName) != std::string_view::npos) copyLock_ = HoldCopyLock();
+
+  const int exitCode = mainWindow();
+  pack::PackCtrlRelease();
+  return exitCode;
+}
+
+void CUpgradeClientApp::ExitInstance() {
+  copyLock_.Release();
+  report::RestoreCrashHandler();
+}
+
+}  // namespace app

@@ -1,0 +1,64 @@
+// The launcher process from its first step to its end: choosing the game folder, ending a game
+// client that still runs, recording the folder for web pages and other programs, opening the
+// packs, handing over to the running copy "_Launcher.exe", then running the main window.
+//
+// The same executable runs in three roles, told apart by its command line:
+//   "Launcher.exe" started by the player, a shortcut or a web page: the whole start-up, then
+//     the hand-over to "_Launcher.exe" (app/LauncherCopy.h), which starts from the beginning;
+//   "_Launcher.exe", the copy: the whole start-up, then the main window and the session;
+//   "Launcher.exe -noreborn", restarted by the self-update: the same as the copy.
+//
+// Construction ends game clients whose window is titled "Moonridge" and that belong to this
+// launcher's folder (platform/GameWindow.h; a browser showing the game's site is left alone),
+// and deletes an error report over 500000 bytes in the folder the process was started in.
+//
+// InitInstance() then, in order: makes the executable's folder the working folder; refuses a
+// folder inside "system32" ("can't open at system32!!"); moves to the registered game folder
+// (app/InstallRegistration.h) when the command line carries a "corvanetsm:" address after its
+// start or "-url"; sets the Steam mode for "-steam"; opens the packs; records the folder in
+// the registry and registers the URL protocol; hands over to the copy unless this is the copy
+// or a self-update restart; runs the main window; releases the packs. The crash handler is
+// installed before construction, by main(), and ExitInstance() restores it.
+//
+// Exit codes: the main window's, or kRefusedExitCode when the start-up ended without running
+// it (system32 folder, a copy that already runs, a copy that cannot be made or started). Call
+// everything from the main thread, before other threads exist.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/InstanceLock.h"
+
+namespace app {
+
+class CUpgradeClientApp {
+ public:
+  // Runs the main window modally and returns the process's exit code.
+  using MainWindow = std::function<int()>;
+
+  static constexpr int kRefusedExitCode = 1;
+
+  // Set by "-steam"; read by the main window and the account login.
+  static std::atomic<bool> m_SteamMode;
+
+  CUpgradeClientApp();
+  CUpgradeClientApp(const CUpgradeClientApp&) = delete;
+  CUpgradeClientApp& operator=(const CUpgradeClientApp&) = delete;
+
+  // `commandLine` is the whole command line as one text (program first), `arguments` the
+  // arguments without the program. Returns only when the process should end, with its exit
+  // code; the hand-over to the copy does not return.
+  int InitInstance(std::string_view commandLine, const std::vector<std::string>& arguments,
+                   const MainWindow& mainWindow);
+  void ExitInstance();
+
+ private:
+  // Held by the running copy for as long as it runs.
+  platform::InstanceLock copyLock_;
+};
+
+}  // namespace app

@@ -1,0 +1,86 @@
+#include "tests/startup_app/LauncherGame.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "app/ServerRecord.h"
+#include "core/Deployment.h"
+
+namespace startup_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteBytes(const fs::path& path, const void* data, size_t size) {
+  std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), size);
+}
+
+std::string ReadLink(const std::string& path) {
+  char target[4096];
+  const ssize_t length = readlink(path.c_str(), target, sizeof target);
+  return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+}
+
+}  // namespace
+
+RefusingPort::RefusingPort() {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port_ = ntohs(address.sin_port);
+  }
+}
+
+RefusingPort::~RefusingPort() {
+  if (fd_ >= 0) close(fd_);
+}
+
+LauncherGame::LauncherGame() : folder_(sandbox_.root() / "game") {
+  MakeGameFolder(folder_);
+}
+
+void LauncherGame::MakeGameFolder(const fs::path& folder) const {
+  fs::create_directories(folder);
+  fs::copy_file(LAUNCHER, folder / "Launcher.exe");
+  app::ServerRecord record;
+  record.serverAddress = "127.0.0.1:" + std::to_string(server_.port());
+  record.remoteFolder = "release";
+  record.zoneLabel = core::Deployment().zoneLabel;
+  const app::ServerRecordBytes bytes =
+      app::EncodeServerRecord(record, core::Deployment().recordPassword);
+  WriteBytes(folder / "UpgradeClient.bin", bytes.data(), bytes.size());
+  const std::string mod = "Connect_Mode=1\r\nOPT_CONNECTTIMEOUT=2\r\n";
+  WriteBytes(folder / "LauncherMod.ini", mod.data(), mod.size());
+}
+
+std::string ExecutableOf(pid_t pid) {
+  return ReadLink("/proc/" + std::to_string(pid) + "/exe");
+}
+
+std::string WorkingFolderOf(pid_t pid) {
+  return ReadLink("/proc/" + std::to_string(pid) + "/cwd");
+}
+
+std::vector<std::string> ArgumentsOf(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<std::string> arguments;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find('\0', start);
+    arguments.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return arguments;
+}
+
+}  // namespace startup_test
