@@ -11,7 +11,7 @@
 #include "core/TextCodec.h"
 #include "report/ErrorReport.h"
 #include "report/Md5.h"
-#include "tests/launch_report/LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempFolder.h"
 
 namespace report {
@@ -152,7 +152,7 @@ class LaunchReportSend : public testing::Test {
 };
 
 TEST_F(LaunchReportSend, SignedQueryReachesTheServerAndIsLogged) {
-  launch_test::LocalHttpServer server;
+  testing_support::LocalHttpServer server;
   ASSERT_FALSE(server.address().empty());
   UseServer(server.address());
 
@@ -186,7 +186,7 @@ TEST_F(LaunchReportSend, SignedQueryReachesTheServerAndIsLogged) {
 }
 
 TEST_F(LaunchReportSend, FailuresAreLoggedWithTheAddress) {
-  launch_test::RefusingPort refusing;
+  testing_support::RefusingPort refusing;
   ASSERT_FALSE(refusing.address().empty());
   UseServer(refusing.address());
   SendLaunchLog(u"uninst", u"US");
@@ -199,7 +199,7 @@ TEST_F(LaunchReportSend, FailuresAreLoggedWithTheAddress) {
   core::SetDeployment(saved_);
   SendLaunchLog(u"inst", u"US");
   EXPECT_NE(Report().find("Send LaunchLog Failed [?mark=001&log=I&"), std::string::npos);
-  launch_test::LocalHttpServer server;
+  testing_support::LocalHttpServer server;
   UseServer(server.address());
   SendLaunchLog(u"inst", std::u16string(200, u'x'));
   EXPECT_TRUE(server.Targets().empty());

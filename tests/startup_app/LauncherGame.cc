@@ -1,8 +1,5 @@
 #include "tests/startup_app/LauncherGame.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -27,22 +24,6 @@ std::string ReadLink(const std::string& path) {
 }
 
 }  // namespace
-
-RefusingPort::RefusingPort() {
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port_ = ntohs(address.sin_port);
-  }
-}
-
-RefusingPort::~RefusingPort() {
-  if (fd_ >= 0) close(fd_);
-}
 
 LauncherGame::LauncherGame() : folder_(sandbox_.root() / "game") {
   MakeGameFolder(folder_);

@@ -12,22 +12,9 @@
 #include <vector>
 
 #include "tests/startup_platform/XdgSandbox.h"
+#include "tests/support/LocalHttpServer.h"
 
 namespace startup_test {
-
-// A bound 127.0.0.1 port nobody listens on: connections to it are refused at once.
-class RefusingPort {
- public:
-  RefusingPort();
-  ~RefusingPort();
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 class LauncherGame {
  public:
@@ -39,7 +26,7 @@ class LauncherGame {
   void MakeGameFolder(const std::filesystem::path& folder) const;
 
  private:
-  RefusingPort server_;
+  testing_support::RefusingPort server_;
   XdgSandbox sandbox_;
   std::filesystem::path folder_;
 };

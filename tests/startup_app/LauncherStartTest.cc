@@ -15,6 +15,7 @@
 #include "platform/RegistryStore.h"
 #include "tests/startup_app/LauncherGame.h"
 #include "tests/startup_platform/ChildProcess.h"
+#include "tests/support/LocalHttpServer.h"
 
 namespace startup_test {
 namespace {
@@ -178,6 +179,26 @@ TEST_F(LauncherStart, RefusesToRunInsideSystem32) {
   EXPECT_NE(output.find("can't open at system32!!"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(system32 / "_Launcher.exe"));
   EXPECT_FALSE(fs::exists(RegistryStore::DefaultPath()));
+}
+
+TEST_F(LauncherStart, ReportingModeSendsTheInstallReportAndEnds) {
+  testing_support::LocalHttpServer server;
+  ASSERT_FALSE(server.address().empty());
+  constexpr std::string_view kKey = "startuptestkey000000000000000000";
+  std::ofstream(In("deployment.ini"))
+      << "launchLogServer=" << server.address() << "\nlaunchLogKey=" << kKey << "\n";
+  std::ofstream(In("locate.ini")) << "locate=br\n";
+
+  ChildProcess launcher(In("Launcher.exe"), {"Launcher.exe", "-l", "inst"}, "/");
+  EXPECT_EQ(ExitCode(launcher.Wait()), 0);
+
+  const std::vector<std::string> targets = server.Targets();
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0].rfind("/?mark=001&log=I&mac=", 0), 0u) << targets[0];
+  EXPECT_NE(targets[0].find("&pid=TS01&locate=br&time="), std::string::npos) << targets[0];
+  const std::string report = FileBytes(In("UpgradeErrorReport.txt"));
+  EXPECT_NE(report.find("Send LaunchLog OK [" + server.address()), std::string::npos) << report;
+  EXPECT_EQ(report.find(kKey), std::string::npos);
 }
 
 // The process whose executable is `path`, once one runs; 0 after the wait.

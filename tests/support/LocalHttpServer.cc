@@ -1,4 +1,4 @@
-#include "tests/launch_report/LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace launch_test {
+namespace testing_support {
 namespace {
 
 // Binds a TCP socket to 127.0.0.1 on a free port; returns the socket and sets `port`.
@@ -80,13 +80,12 @@ void LocalHttpServer::Serve() {
 }
 
 RefusingPort::RefusingPort() {
-  int port = 0;
-  socket_ = BindLoopback(&port);
-  if (socket_ >= 0) address_ = "http://127.0.0.1:" + std::to_string(port);
+  socket_ = BindLoopback(&port_);
+  if (socket_ >= 0) address_ = "http://127.0.0.1:" + std::to_string(port_);
 }
 
 RefusingPort::~RefusingPort() {
   if (socket_ >= 0) close(socket_);
 }
 
-}  // namespace launch_test
+}  // namespace testing_support

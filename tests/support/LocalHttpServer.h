@@ -1,4 +1,4 @@
-// A minimal HTTP server on 127.0.0.1 for the launch report tests: a thread accepts
+// A minimal HTTP server on 127.0.0.1 for tests of the launch report: a thread accepts
 // connections on a free port, records each request's target (the text between the method
 // and the protocol of the request line) and answers "200 OK" with a short body.
 #pragma once
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace launch_test {
+namespace testing_support {
 
 class LocalHttpServer {
  public:
@@ -40,11 +40,16 @@ class RefusingPort {
  public:
   RefusingPort();
   ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  // "http://127.0.0.1:<port>"; empty when no port could be bound.
   const std::string& address() const { return address_; }
+  int port() const { return port_; }
 
  private:
   int socket_ = -1;
+  int port_ = 0;
   std::string address_;
 };
 
-}  // namespace launch_test
+}  // namespace testing_support
