@@ -15,6 +15,7 @@
 #include "platform/RegistryStore.h"
 #include "tests/startup_app/LauncherGame.h"
 #include "tests/startup_platform/ChildProcess.h"
+#include "tests/startup_platform/XvfbServer.h"
 #include "tests/support/LocalHttpServer.h"
 
 namespace startup_test {
@@ -179,6 +180,27 @@ TEST_F(LauncherStart, RefusesToRunInsideSystem32) {
   EXPECT_NE(output.find("can't open at system32!!"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(system32 / "_Launcher.exe"));
   EXPECT_FALSE(fs::exists(RegistryStore::DefaultPath()));
+}
+
+TEST_F(LauncherStart, EndsTheGameClientOfItsFolderAndLeavesOthers) {
+  XvfbServer xvfb;
+  ASSERT_TRUE(xvfb.Ok());
+  const fs::path browserFolder = game_.sandbox().root() / "browser";
+  fs::create_directories(browserFolder);
+  fs::copy_file(TEST_WINDOW, In("Game.bin"));
+  fs::copy_file(TEST_WINDOW, browserFolder / "browser");
+  const std::vector<std::string> window = {"client", "Moonridge", "net", "pid"};
+  ChildProcess gameClient(In("Game.bin"), window, Folder());
+  ChildProcess browser((browserFolder / "browser").string(), window, browserFolder.string());
+  ASSERT_EQ(gameClient.ReadLine(kLineWaitMs).rfind("ready ", 0), 0u);
+  ASSERT_EQ(browser.ReadLine(kLineWaitMs).rfind("ready ", 0), 0u);
+
+  ChildProcess launcher(In("Launcher.exe"), {"Launcher.exe", "-noreborn", "-l", "launch"}, "/");
+  EXPECT_EQ(ExitCode(launcher.Wait()), 0);
+
+  const int status = gameClient.Wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_TRUE(browser.Running());
 }
 
 TEST_F(LauncherStart, ReportingModeSendsTheInstallReportAndEnds) {
