@@ -96,8 +96,9 @@ class PackCtrl : public core::NedAllocatedObject {
   bool FileRemove(const char16_t* path, const char16_t* extractDir);
   bool EntryRemove(const char16_t* key, PkgFileInfo* entry);
   // Reloads, reads back every entry, removes the empty, unreadable and damaged ones, then
-  // saves and reloads the index.
-  void PackCheck();
+  // saves and reloads the index. True when that save and reload succeeded: every entry then
+  // held was read back whole, its bytes matching its recorded CRC-32C.
+  bool PackCheck();
 
   void SetMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
   void SetProgress(ProgressFunction progress) { m_progress = std::move(progress); }

@@ -44,7 +44,7 @@ bool PackCtrl::EntryRemove(const char16_t* key, PkgFileInfo* entry) {
   return true;
 }
 
-void PackCtrl::PackCheck() {
+bool PackCtrl::PackCheck() {
   m_extractDir.Assign(kCheckExtractDir);
   IndexLoad();
   if (m_progress) m_progress(0, 0, kPhaseStart);
@@ -69,8 +69,8 @@ void PackCtrl::PackCheck() {
   }
   buffer.reset();
   BuffersRelease();  // the split file and input buffer were kept from entry to entry
-  IndexSave();
-  IndexLoad();
+  const bool saved = IndexSave();
+  return IndexLoad() && saved;
 }
 
 }  // namespace pack

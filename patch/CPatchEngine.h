@@ -143,6 +143,8 @@ class CPatchEngine {
   std::function<void()> m_MessagePump;
   std::atomic<bool> m_Completed{false};
   bool m_FileFailed = false;  // a file failed this session: the "_old" lists are not renewed
+  // This session's pack check read every entry back against its record's CRC-32C.
+  bool m_PackProven = false;
 };
 
 }  // namespace patch

@@ -38,11 +38,12 @@ void CPatchEngine::RunSession() {
   m_Client.SetupCurl();
   m_Client.ResetTotalBytes();
   m_FileFailed = false;
+  m_PackProven = false;
   platform::MakeFolder("pkg");
   PostStatusKey(u"IDS_CHECKING", kStatusGrey);
   if (m_Host.WindowFlag(PatchWindowFlag::kPackCheck)) {
     PostStatusKey(u"IDS_PACKCHECK", kStatusAlert);
-    m_Pack.PackCheck();
+    m_PackProven = m_Pack.PackCheck();
   }
   if (m_StopRequested.load()) {
     StopCheck();
@@ -51,7 +52,7 @@ void CPatchEngine::RunSession() {
   m_WorkPrefix = u".\\";
   const bool oldListFound = ReloadOldLists(m_Host, m_Strings);
   if (!oldListFound && m_PackMode && !m_Host.WindowFlag(PatchWindowFlag::kPackCheck)) {
-    m_Pack.PackCheck();
+    m_PackProven = m_Pack.PackCheck();
     m_Host.SetWindowFlag(PatchWindowFlag::kPackCheck, true);
   }
   PostStatusKey(u"IDS_CHECK_UPDATE", kStatusBlack);

@@ -103,7 +103,9 @@ bool CPatchEngine::NeedsUpdate(std::u16string_view name, const FILELIST& entry,
       return true;
     }
     const bool mapFile = key.Contains(u"map.nif");
-    if (packed->crc != 0 && mode != kFull) {
+    // After this session's pack check the record's CRC is that of the entry's bytes: a full
+    // compare need not decode the entry a second time.
+    if (packed->crc != 0 && (mode != kFull || m_PackProven)) {
       if (packed->crc == entry.crc) return false;
       if (!mapFile) {
         report::WriteSessionReport(u" %s Modify crc = 0x%08x:0x%08x", key, packed->crc, entry.crc);

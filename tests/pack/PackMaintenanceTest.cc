@@ -70,7 +70,7 @@ TEST_F(PackTest, PackCheckKeepsSoundEntriesInOrderAndDropsTheRest) {
   std::vector<std::tuple<int32_t, int32_t, int32_t>> progress;
   ctrl.SetProgress(
       [&](int32_t i, int32_t n, int32_t phase) { progress.emplace_back(i, n, phase); });
-  ctrl.PackCheck();
+  EXPECT_TRUE(ctrl.PackCheck());
 
   ASSERT_EQ(progress.size(), 11u);
   EXPECT_EQ(progress[0], std::make_tuple(0, 0, 3));
@@ -87,6 +87,16 @@ TEST_F(PackTest, PackCheckKeepsSoundEntriesInOrderAndDropsTheRest) {
   EXPECT_EQ(File("pkg/pkg.sp"), SplitListBytes({{1, hand.splitList[0].storedBytes, 1},
                                                 {2, hand.splitList[1].storedBytes, 0},
                                                 {3, 0, 1}}));
+}
+
+// A check whose new index cannot replace the old one vouches for no entry.
+TEST_F(PackTest, PackCheckSaysWhenItsIndexCannotBeSaved) {
+  HandPack hand;
+  hand.Add("", "a.txt", "a");
+  hand.Write(temp);
+  ASSERT_TRUE(Open());
+  std::filesystem::create_directory("pkg/pkg.idx.new");  // the new index cannot be written
+  EXPECT_FALSE(ctrl.PackCheck());
 }
 
 TEST_F(PackTest, PackWithoutSplitListLosesEveryEntryInACheck) {
