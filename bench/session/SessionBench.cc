@@ -39,6 +39,7 @@
 #include "bench/session/CleanupGuard.h"
 #include "bench/session/GameTree.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/ServerProcess.h"
 
 namespace {
 
@@ -122,9 +123,17 @@ void Record(benchmark::State& state, const std::string& key, const ChildRun& run
   if (!key.empty()) g_runs[key].push_back(run);
 }
 
+// The work folder goes at the end: a failure shows the end of the program's output at once.
+void PrintLogTail(const fs::path& log) {
+  std::fprintf(stderr, "the end of %s:\n%s\n", log.c_str(),
+               testing_support::FileTail(log.string()).c_str());
+}
+
 void Fail(benchmark::State& state, const std::string& what, const fs::path& log) {
   g_bench->failed = true;
-  state.SkipWithError((what + " (output in " + log.string() + ")").c_str());
+  state.SkipWithError(what.c_str());
+  std::fprintf(stderr, "session_bench: %s\n", what.c_str());
+  if (!log.empty()) PrintLogTail(log);
 }
 
 ChildRun RunLauncher(const std::vector<std::string>& switches, const fs::path& log) {
@@ -263,7 +272,7 @@ void FullCheckCat(benchmark::State& state, const char* key) {
     }
   }
   if (fs::file_size(list) + 4096 > kXargsCommandBytes) {
-    Fail(state, "the file names do not fit one cat command line", list);
+    Fail(state, "the file names do not fit one cat command line", {});
     return;
   }
   for (auto _ : state) {
@@ -271,7 +280,7 @@ void FullCheckCat(benchmark::State& state, const char* key) {
         {kXargs, "-0", "-s", std::to_string(kXargsCommandBytes), "-a", list.string(), kCat},
         g_bench->game, {kCatMalloc}, "/dev/null");
     if (run.exitCode != 0) {
-      Fail(state, "cat via xargs exited with " + std::to_string(run.exitCode), list);
+      Fail(state, "cat via xargs exited with " + std::to_string(run.exitCode), {});
       return;
     }
     Record(state, key, run);
@@ -291,8 +300,8 @@ void ReadTree(const fs::path& folder) {
 
 bool Step(const char* what, const ChildRun& run, const fs::path& log) {
   if (run.exitCode == 0) return true;
-  std::fprintf(stderr, "session_bench: %s failed (exit code %d, output in %s)\n", what,
-               run.exitCode, log.c_str());
+  std::fprintf(stderr, "session_bench: %s failed (exit code %d)\n", what, run.exitCode);
+  PrintLogTail(log);
   return false;
 }
 
