@@ -78,16 +78,14 @@ int CUpgradeClientApp::InitInstance(std::string_view commandLine,
   }
   if (commandLine.find("-steam") != std::string_view::npos) m_SteamMode = true;
 
-  pack::PackCtrlCreate();
   if (hasRegistry) RegisterInstallPath(registry, WorkingFolder());
 
-  if (StartsCopy(commandLine)) {
-    // The copy opens the packs again; nothing of this process's state carries over.
-    pack::PackCtrlRelease();
-    return ReportCopyFailure(StartCopy(arguments));
-  }
+  if (StartsCopy(commandLine)) return ReportCopyFailure(StartCopy(arguments));
   if (commandLine.find(kLauncherCopyName) != std::string_view::npos) copyLock_ = HoldCopyLock();
 
+  // Opened only by the process that runs the window: a start that hands over to the copy
+  // would load the whole index for nothing.
+  pack::PackCtrlCreate();
   const int exitCode = mainWindow();
   pack::PackCtrlRelease();
   return exitCode;

@@ -15,9 +15,9 @@
 // InitInstance() then, in order: makes the executable's folder the working folder; refuses a
 // folder inside "system32" ("can't open at system32!!"); moves to the registered game folder
 // (app/InstallRegistration.h) when the command line carries a "corvanetsm:" address after its
-// start or "-url"; sets the Steam mode for "-steam"; opens the packs; records the folder in
-// the registry and registers the URL protocol; hands over to the copy unless this is the copy
-// or a self-update restart; runs the main window; releases the packs. The crash handler is
+// start or "-url"; sets the Steam mode for "-steam"; records the folder in the registry and
+// registers the URL protocol; hands over to the copy unless this is the copy or a self-update
+// restart; opens the packs, runs the main window and releases the packs. The crash handler is
 // installed before construction, by main(), and ExitInstance() restores it.
 //
 // Exit codes: the main window's, or kRefusedExitCode when the start-up ended without running

@@ -231,7 +231,8 @@ pid_t WaitForProcessOf(const std::string& path) {
       const std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
       const pid_t pid = static_cast<pid_t>(std::stol(name));
-      if (ExecutableOf(pid) == path) return pid;
+      // Its arguments show once its exec has finished.
+      if (ExecutableOf(pid) == path && !ArgumentsOf(pid).empty()) return pid;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
