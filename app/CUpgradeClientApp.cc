@@ -35,8 +35,9 @@ void MoveToRegisteredFolder(const platform::RegistryStore& store) {
   }
 }
 
-// Ends this start when a copy cannot be made or started; a copy that runs is the message the
-// player knows.
+// Ends a start whose hand-over failed. A copy that cannot be deleted (most often because it
+// runs) gets the message players know; a copy that cannot be made or started is told on
+// standard error, which the hand-over's caller sees.
 int ReportCopyFailure(const CopyStartFailure& failure) {
   if (failure.step == CopyStartFailure::Step::kDelete) {
     platform::ShowMessageBox("Delete Launcher Err Return " + std::to_string(failure.error), "ERROR",
