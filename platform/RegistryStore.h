@@ -9,6 +9,9 @@
 // exclusive lock on "<file>.lock", read, change, write the whole file beside it, flush and
 // rename it over the old one (platform/AtomicFile.h). Two launchers changing the store at
 // once therefore never lose each other's values, and a crash leaves the old or the new file.
+// A call that changes nothing (a value set to the data it holds, a key that exists) writes
+// nothing: it takes the lock, reads and returns kOk, leaving the file as it was. The launcher
+// sets the same values on every start.
 //
 // The calls follow the registry's rules where the start-up relies on them: a value can only
 // be set on a key that exists (kNotFound otherwise), CreateKey creates missing parents and

@@ -1,6 +1,7 @@
 #include "platform/RegistryStore.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <thread>
@@ -102,6 +103,63 @@ TEST(RegistryStore, FollowsTheRegistryRulesStartUpReliesOn) {
   EXPECT_EQ(store.CreateKey(kMachine, "\\SOFTWARE"), RegistryStatus::kBadName);
   EXPECT_EQ(store.SetValue(kMachine, "SOFTWARE", "x", std::string(70000, 'a')),
             RegistryStatus::kTooLarge);
+}
+
+TEST(RegistryStore, ChangesThatChangeNothingWriteNothing) {
+  XdgSandbox sandbox;
+  RegistryStore store(RegistryStore::DefaultPath());
+  ASSERT_EQ(store.CreateKey(kMachine, "SOFTWARE\\Tessmoor"), RegistryStatus::kOk);
+  ASSERT_EQ(store.SetValue(kMachine, "SOFTWARE\\Tessmoor", "InstallPath", "/g"),
+            RegistryStatus::kOk);
+  // Every write renames a new file over the old one, so the inode tells whether it was written.
+  const auto inode = [&] {
+    struct stat st = {};
+    EXPECT_EQ(stat(store.path().c_str(), &st), 0);
+    return st.st_ino;
+  };
+  const struct {
+    const char* name;
+    bool (*change)(RegistryStore&);
+    bool writes;
+  } cases[] = {
+      {"the same data",
+       [](RegistryStore& s) {
+         return s.SetValue(kMachine, "SOFTWARE\\Tessmoor", "InstallPath", "/g") ==
+                RegistryStatus::kOk;
+       },
+       false},
+      {"an existing key",
+       [](RegistryStore& s) {
+         return s.CreateKey(kMachine, "SOFTWARE\\Tessmoor") == RegistryStatus::kOk;
+       },
+       false},
+      {"an existing parent key",
+       [](RegistryStore& s) { return s.CreateKey(kMachine, "SOFTWARE") == RegistryStatus::kOk; },
+       false},
+      {"other data",
+       [](RegistryStore& s) {
+         return s.SetValue(kMachine, "SOFTWARE\\Tessmoor", "InstallPath", "/h") ==
+                RegistryStatus::kOk;
+       },
+       true},
+      {"a new value",
+       [](RegistryStore& s) {
+         return s.SetValue(kMachine, "SOFTWARE\\Tessmoor", "Other", "") == RegistryStatus::kOk;
+       },
+       true},
+      {"a new key",
+       [](RegistryStore& s) {
+         return s.CreateKey(kMachine, "SOFTWARE\\Tessmoor\\Child") == RegistryStatus::kOk;
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ino_t before = inode();
+    EXPECT_TRUE(c.change(store));
+    EXPECT_EQ(inode() != before, c.writes);
+  }
+  EXPECT_EQ(Read(store, kMachine, "SOFTWARE\\Tessmoor", "InstallPath"), "/h");
 }
 
 TEST(RegistryStore, CorruptFileIsKeptAndChangesAreRefused) {
