@@ -60,6 +60,10 @@ class PackCtrl : public core::NedAllocatedObject {
   // one, so a failure at any point leaves the old index whole; rewrites split list and key
   // block. On success the deleted entries leave memory too. False when nothing was replaced.
   bool IndexSave();
+  // True when entries, splits or header changed since the last load or successful save, or
+  // when the loaded file is not what a save would write (deleted records, a torn tail, a
+  // stale record offset, a short header, no file): only then does a save change anything.
+  bool IndexChanged() const { return m_indexChanged; }
   // Rewrites the header files and the entry's record in place, or appends the last entry's
   // record when `entry` is null. Needs an existing index file.
   void RecordWrite(PkgFileInfo* entry);
@@ -121,7 +125,8 @@ class PackCtrl : public core::NedAllocatedObject {
 
   // PackIndex.cc
   bool HeaderWrite(platform::File& index);
-  void HeaderRead(platform::File& index);
+  // True when the whole header was read.
+  bool HeaderRead(platform::File& index);
   bool RecordsWrite(platform::File& index, uint32_t* offsets);
   void DeletedEntriesDrop();
 
@@ -159,6 +164,7 @@ class PackCtrl : public core::NedAllocatedObject {
   core::TinyMap<PkgFileInfo*> m_keyMap;
   core::List<PkgSplitInfo*> m_splits;  // owned
   uint32_t m_indexPos = 0;
+  bool m_indexChanged = true;  // see IndexChanged
   MessageSink m_messageSink;
   ProgressFunction m_progress;
   core::FileMgr m_fileMgr;

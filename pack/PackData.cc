@@ -176,6 +176,7 @@ int32_t PackCtrl::SplitSelect() {
     return 0;
   }
   split->splitNo = m_splits.Count();
+  m_indexChanged = true;  // the split list a save writes has grown
   return split->splitNo;
 }
 

@@ -11,6 +11,11 @@
 // beside it, flushes that to disk and renames it over "pkg.idx". A crash or a failed write at
 // any point leaves either the old or the new index, whole. The new record offsets reach the
 // entries only once the rename succeeded.
+//
+// The controller notes whether a save would change anything (IndexChanged): a successful save,
+// or a load of a file with a whole header, no deleted record, every record's offset field
+// naming its place and no torn tail, clears the note; every record write, new split or
+// different header read from a package sets it.
 #include <memory>
 #include <new>
 
@@ -32,6 +37,7 @@ constexpr size_t kChunkRecords = 256;
 
 bool PackCtrl::IndexLoad() {
   EntriesFree();
+  m_indexChanged = true;
   const core::Tinystr path = PackFilePath(kIndexPattern);
   platform::File index = platform::File::Open(Narrow(path), platform::File::Mode::kRead);
   if (!index.IsOpen()) {
@@ -39,7 +45,8 @@ bool PackCtrl::IndexLoad() {
     m_keyMap.Clear();
     return false;
   }
-  HeaderRead(index);
+  // Whether a save would write the file back as it is.
+  bool asSaved = HeaderRead(index);
   m_keyMap.Clear();
 
   std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[kChunkRecords * fmt::kRecordSize]);
@@ -48,11 +55,14 @@ bool PackCtrl::IndexLoad() {
   while (m_entries.Count() < kMaxEntries) {
     const int64_t got = index.ReadAt(chunk.get(), kChunkRecords * fmt::kRecordSize, position);
     const size_t records = got > 0 ? static_cast<size_t>(got) / fmt::kRecordSize : 0;
+    asSaved = asSaved && got >= 0 && static_cast<size_t>(got) % fmt::kRecordSize == 0;
     for (size_t i = 0; i < records && m_entries.Count() < kMaxEntries; ++i) {
       PkgFileInfo* entry = new PkgFileInfo;
       if (entry == nullptr) return true;
       RecordDecode(chunk.get() + i * fmt::kRecordSize, entry);
-      entry->recordOffset = fmt::RecordPosition(static_cast<uint32_t>(m_entries.Count()));
+      const uint32_t offset = fmt::RecordPosition(static_cast<uint32_t>(m_entries.Count()));
+      asSaved = asSaved && !entry->IsDeleted() && entry->recordOffset == offset;
+      entry->recordOffset = offset;
       if (!m_entries.Append(entry)) {
         delete entry;
         return true;
@@ -64,13 +74,17 @@ bool PackCtrl::IndexLoad() {
   }
   if (m_entries.Count() == kMaxEntries) {
     MessageFormat(u"%s holds more than %d records; the rest is ignored", path, kMaxEntries);
+    asSaved = false;
   }
+  m_indexChanged = !asSaved;
   return true;
 }
 
-void PackCtrl::HeaderRead(platform::File& index) {
-  index.ReadAt(m_header, sizeof m_header, 0);
+bool PackCtrl::HeaderRead(platform::File& index) {
+  const bool whole =
+      index.ReadAt(m_header, sizeof m_header, 0) == static_cast<int64_t>(sizeof m_header);
   SplitListRead();
+  return whole;
 }
 
 bool PackCtrl::HeaderWrite(platform::File& index) {
@@ -96,6 +110,7 @@ bool PackCtrl::IndexSave() {
   if (saved) {
     for (int32_t i = 0; i < m_entries.Count(); ++i) m_entries[i]->recordOffset = offsets[i];
     DeletedEntriesDrop();
+    m_indexChanged = false;
   } else {
     MessagePost(path.View());
     index.Close();

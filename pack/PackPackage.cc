@@ -55,7 +55,11 @@ bool PackCtrl::PackageOpen(const core::Tinystr& path, const char16_t* name, uint
   if (!m_readFile.IsOpen()) return false;
   uint8_t head[pf::kStreamOffset];
   if (m_readFile.ReadAt(head, sizeof head, 0) != static_cast<int64_t>(sizeof head)) return false;
-  std::memcpy(m_header, head, sizeof m_header);
+  // A save writes this header: the index changes only when it differs.
+  if (std::memcmp(m_header, head, sizeof m_header) != 0) {
+    std::memcpy(m_header, head, sizeof m_header);
+    m_indexChanged = true;
+  }
   RecordDecode(head + pf::kRecordOffset, record);
   *crc = record->crc;
   if (expectedCrc != 0 && expectedCrc != record->crc) return false;

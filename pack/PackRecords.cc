@@ -23,6 +23,8 @@ bool OnRecordGrid(uint32_t offset) {
 }  // namespace
 
 void PackCtrl::RecordWrite(PkgFileInfo* entry) {
+  // Every change of an entry comes through here, whether or not its record reaches the file.
+  m_indexChanged = true;
   const core::Tinystr path = PackFilePath(kIndexPattern);
   const std::string gamePath = Narrow(path);
   platform::File index;

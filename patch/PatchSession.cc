@@ -79,7 +79,8 @@ void CPatchEngine::RunSession() {
     if (i % kOverallStep == 0) PostBar(PatchNotification::Progress(kOverallBar, i));
     if (StopCheck()) return;
   }
-  m_Pack.IndexSave();
+  // A routine start changes nothing: the index stays as it is instead of being rewritten whole.
+  if (m_Pack.IndexChanged()) m_Pack.IndexSave();
   PostBar(PatchNotification::Progress(kOverallBar, count));
   core::FileMgr().DirScan(u".\\new_gamedata", core::FileMgr::kDeleteTree);
   // After a failed file the installed state would claim the listed CRC for it; without the

@@ -110,6 +110,47 @@ TEST_F(PackTest, LoadsWhatIsThereAndIgnoresTheRest) {
   EXPECT_EQ(ctrl.FileFind(u"b\\y.txt"), nullptr);
 }
 
+// A save is due only when it would change the index: after a change, or when the loaded file
+// holds what a save drops or repairs.
+TEST_F(PackTest, IndexChangedOnlyWhenASaveWouldChangeTheFile) {
+  const struct {
+    const char* name;
+    int damage;  // 0 none, 1 a deleted record, 2 a torn tail, 3 a wrong offset field
+    bool changed;
+  } cases[] = {
+      {"deleted record", 1, true},
+      {"torn tail", 2, true},
+      {"wrong offset field", 3, true},
+      {"as saved", 0, false},  // last: the pack the rest of the test opens
+  };
+  for (const auto& c : cases) {
+    HandPack hand;
+    hand.Add("a\\", "x.txt", "first");
+    Record second = hand.Add("b\\", "y.txt", "second");
+    hand.index.resize(hand.index.size() - 592);
+    if (c.damage == 1) second.seqNo = -1;
+    if (c.damage == 3) second.recordOffset = 292;
+    hand.index += RecordBytes(second);
+    if (c.damage == 2) hand.index += std::string(100, 'x');
+    hand.Write(temp);
+    pack::PackCtrl loaded;
+    loaded.PackOpen();
+    EXPECT_EQ(loaded.IndexChanged(), c.changed) << c.name;
+  }
+
+  ASSERT_TRUE(Open());
+  EXPECT_FALSE(ctrl.IndexChanged());
+  ASSERT_TRUE(Add("c.txt", "added"));
+  EXPECT_TRUE(ctrl.IndexChanged());
+  ASSERT_TRUE(ctrl.IndexSave());
+  EXPECT_FALSE(ctrl.IndexChanged());
+  ASSERT_TRUE(ctrl.FileRemove(u"c.txt", u".\\pkg"));
+  EXPECT_TRUE(ctrl.IndexChanged());
+  ASSERT_TRUE(ctrl.IndexSave());
+  EXPECT_FALSE(ctrl.IndexChanged());
+  EXPECT_EQ(File("pkg/pkg.idx").size(), 292u + 2 * 592);
+}
+
 TEST_F(PackTest, LookupsIgnoreLetterCaseAndSeparators) {
   HandPack hand;
   hand.Add("data\\db\\", "c_syssetup.ini", "settings");

@@ -1,6 +1,7 @@
 // A patch session end to end over nginx: an empty install brought up to date in pack and in
 // loose mode, a second start that fetches nothing, and a changed published file fetched alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +17,19 @@ namespace patch_session {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A file's identity and modification time: a rewrite by rename changes the inode.
+struct IndexStamp {
+  ino_t inode = 0;
+  int64_t modified = 0;  // nanoseconds
+  bool operator==(const IndexStamp&) const = default;
+};
+
+IndexStamp StampOf(const fs::path& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return {info.st_ino, int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+}
 
 class SessionInstallTest : public SessionFixture, public ::testing::WithParamInterface<bool> {};
 
@@ -46,9 +60,15 @@ TEST_P(SessionInstallTest, InstallsThenFetchesNothingThenOnlyTheChangedFile) {
   }
   EXPECT_EQ(report.find("map.nif \tcrc"), std::string::npos) << "map.nif is stored silently";
 
+  const IndexStamp installed = StampOf(install() / "pkg" / "pkg.idx");
   const EngineRun second = RunEngine();
   ASSERT_TRUE(second.completed);
   EXPECT_EQ(FetchedSinceLast(), std::vector<std::string>{});
+  // Nothing changed: the index is left as it is, not written again.
+  const IndexStamp unchanged = StampOf(install() / "pkg" / "pkg.idx");
+  if (packMode) {
+    EXPECT_EQ(unchanged, installed);
+  }
 
   patch_publish::WriteFile(game() / "readme.txt", "a new readme");
   patch_publish::WriteFile(game() / "data" / "db" / "items.bin", "new items");
@@ -58,6 +78,10 @@ TEST_P(SessionInstallTest, InstallsThenFetchesNothingThenOnlyTheChangedFile) {
   fetched = FetchedSinceLast();
   std::sort(fetched.begin(), fetched.end());
   EXPECT_EQ(fetched, (std::vector<std::string>{"items.bin", "readme.txt"}));
+  // A file went into the pack: the index was saved, a new file renamed over the old one.
+  if (packMode) {
+    EXPECT_NE(StampOf(install() / "pkg" / "pkg.idx").inode, unchanged.inode);
+  }
   EXPECT_TRUE(Installed(packed));
 }
 
