@@ -14,8 +14,9 @@ namespace patch {
 void ParseFileListText(FileListMap& map, std::string_view text) {
   TextLineReader lines(text, TextLineReader::kListLine);
   std::string_view line;
+  LocalHourCache hours;
   while (lines.Next(&line)) {
-    const std::optional<ListLineFields> fields = ParseListLine(core::ToWide(line));
+    const std::optional<ListLineFields> fields = ParseListLine(core::ToWide(line), hours);
     if (!fields || fields->name.empty()) continue;
     if (!IsSafeGamePath(fields->name)) {
       report::WriteSessionReport(u"Unsafe file name in list skipped: %s", fields->name);

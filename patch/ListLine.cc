@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <ctime>
 
 #include "core/Tinystr.h"
 #include "platform/FileSystem.h"
@@ -34,6 +33,35 @@ int DigitValue(char16_t c) {
   if (c >= u'a' && c <= u'z') return c - u'a' + 10;
   if (c >= u'A' && c <= u'Z') return c - u'A' + 10;
   return 99;
+}
+
+// The fields of a line split by core::Tinystr::Split's rules, kept in place of the Tinystr
+// fields so that a line costs no allocation: the text ends at its first NUL, a double quote
+// toggles a quoted state in which ":" is text (quotes stay in the fields), a field keeps its
+// first 511 units.
+struct LineFields {
+  char16_t area[kFieldCount][core::Tinystr::kFieldArea];
+  uint32_t length[kFieldCount] = {};
+
+  std::u16string_view Field(uint32_t index) const { return {area[index], length[index]}; }
+};
+
+// True when the line has exactly kFieldCount fields.
+bool SplitLine(std::u16string_view line, LineFields* fields) {
+  uint32_t counter = 0;
+  bool quoted = false;
+  for (const char16_t c : line) {
+    if (c == u'\0') break;
+    if (c == u'"') {
+      quoted = !quoted;
+    } else if (c == u':' && !quoted) {
+      if (++counter == kFieldCount) return false;
+      continue;
+    }
+    uint32_t& used = fields->length[counter];
+    if (used < core::Tinystr::kFieldArea - 1) fields->area[counter][used++] = c;
+  }
+  return counter == kFieldCount - 1;
 }
 
 // Part `index` of the date field: `width` characters from `from`, when the field is long enough.
@@ -79,29 +107,32 @@ uint32_t ParseListNumber(std::u16string_view text) {
   return negative ? 0u - result : result;
 }
 
-int64_t ListTimeToSeconds(std::u16string_view field) {
-  struct tm tm = {};
-  tm.tm_year = DatePart(field, 0, 4) - 1900;
-  tm.tm_mon = DatePart(field, 4, 2) - 1;
-  tm.tm_mday = DatePart(field, 6, 2);
-  tm.tm_hour = DatePart(field, 8, 2);
-  tm.tm_min = DatePart(field, 10, 2);
-  tm.tm_sec = DatePart(field, 12, 2);
-  tm.tm_isdst = -1;
-  const int64_t seconds = static_cast<int64_t>(mktime(&tm));
+int64_t ListTimeToSeconds(std::u16string_view field, LocalHourCache& hours) {
+  const int64_t seconds =
+      hours.Seconds(DatePart(field, 0, 4) - 1900, DatePart(field, 4, 2) - 1, DatePart(field, 6, 2),
+                    DatePart(field, 8, 2), DatePart(field, 10, 2), DatePart(field, 12, 2));
   return seconds < 0 || seconds > kLastSecond ? -1 : seconds;
 }
 
-std::optional<ListLineFields> ParseListLine(std::u16string_view line) {
-  core::Tinystr splitter;
-  const core::Tinystr text(line);
-  if (!splitter.Split(text.Text(), u':', kFieldCount)) return std::nullopt;
+int64_t ListTimeToSeconds(std::u16string_view field) {
+  LocalHourCache hours;
+  return ListTimeToSeconds(field, hours);
+}
+
+std::optional<ListLineFields> ParseListLine(std::u16string_view line, LocalHourCache& hours) {
+  LineFields split;
+  if (!SplitLine(line, &split)) return std::nullopt;
   ListLineFields fields;
-  fields.name = splitter.Part(0);
-  fields.time = ListTimeToSeconds(splitter.Part(1));
-  fields.size = ParseListInteger(splitter.Part(2));
-  fields.crc = ParseListNumber(splitter.Part(3));
+  fields.name = split.Field(0);
+  fields.time = ListTimeToSeconds(split.Field(1), hours);
+  fields.size = ParseListInteger(split.Field(2));
+  fields.crc = ParseListNumber(split.Field(3));
   return fields;
+}
+
+std::optional<ListLineFields> ParseListLine(std::u16string_view line) {
+  LocalHourCache hours;
+  return ParseListLine(line, hours);
 }
 
 std::string FormatListTime(int64_t seconds) {

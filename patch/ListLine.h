@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "patch/LocalHourCache.h"
+
 namespace patch {
 
 // The values of one list line; the name exactly as written.
@@ -33,11 +35,15 @@ struct ListLineFields {
 
 // The fields of a line (UTF-16, without its terminator), or nothing when it is not a list line.
 std::optional<ListLineFields> ParseListLine(std::u16string_view line);
+// The same, converting the date through `hours`: the same results, fewer zone reads for the
+// lines of one list.
+std::optional<ListLineFields> ParseListLine(std::u16string_view line, LocalHourCache& hours);
 
 // Seconds since 1970-01-01 UTC of a date field read as local time, daylight saving decided
 // by the time zone. Parts beyond the field's length count as 0 (month 0 is December of the
 // year before); a date before 1970 or past 3000 gives -1.
 int64_t ListTimeToSeconds(std::u16string_view field);
+int64_t ListTimeToSeconds(std::u16string_view field, LocalHourCache& hours);
 
 // An unsigned number in the base its prefix chooses ("0x" 16, "0" 8, else 10), after blanks
 // and an optional sign, read up to the first character that is no digit; a value beyond 32
