@@ -36,7 +36,13 @@ size_t ConsoleHost::Pump(std::chrono::milliseconds wait) {
   std::vector<PatchNotification> taken;
   m_queue.WaitAndTakeAll(&taken, wait);
   for (const PatchNotification& notification : taken) Apply(notification);
-  if (m_terminal && !taken.empty()) Redraw();
+  if (taken.empty()) return 0;
+  if (m_terminal) {
+    Redraw();
+  } else {
+    // The status lines of one drain leave in one write, not one each.
+    std::fflush(m_out);
+  }
   return taken.size();
 }
 
@@ -106,7 +112,6 @@ void ConsoleHost::Apply(const PatchNotification& notification) {
       }
       const std::string line = core::ToNarrow(notification.text) + "\n";
       std::fwrite(line.data(), 1, line.size(), m_out);
-      std::fflush(m_out);
       break;
     }
   }

@@ -3,11 +3,12 @@
 // The worker posts into a PatchNotificationQueue; the owning thread calls Pump, which applies
 // what arrived: a file-bar range becomes the remembered range, ranges and positions are kept,
 // and the stream (standard output by default) shows them. On a plain stream each status text
-// is written as one UTF-8 line. On a terminal one line is redrawn after each Pump that changed
-// something: the two bars with their percentages and the status text, cut to kTerminalWidth
-// columns; Finish() ends that line. Buttons and window flags are plain values; there is a start
-// button. Message boxes go to platform::ShowMessageBox (standard error, default answer, until a
-// window host is installed). Does not own the stream; write errors are ignored.
+// is written as one UTF-8 line, and the lines of one Pump are flushed together at its end. On a
+// terminal one line is redrawn after each Pump that changed something: the two bars with their
+// percentages and the status text, cut to kTerminalWidth columns; Finish() ends that line. Buttons
+// and window flags are plain values; there is a start button. Message boxes go to
+// platform::ShowMessageBox (standard error, default answer, until a window host is installed). Does
+// not own the stream; write errors are ignored.
 //
 // Thread-safety: Post, the getters and the setters from any thread; Pump and the position
 // getter from the owning thread only.
