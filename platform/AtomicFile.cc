@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/FolderNameCache.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {
@@ -34,8 +33,6 @@ void SyncFolderOf(const std::string& path) {
 }  // namespace
 
 int WriteFileAtomically(const std::string& path, std::string_view data, mode_t mode) {
-  // Told as one change: the temporary file comes and goes within it.
-  FolderEntryChange change(path);
   std::string temporary = path + ".XXXXXX";
   UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
   if (!fd.IsValid()) return errno;
@@ -50,7 +47,6 @@ int WriteFileAtomically(const std::string& path, std::string_view data, mode_t m
     unlink(temporary.c_str());
     return error;
   }
-  change.Done(true);
   SyncFolderOf(path);
   return 0;
 }

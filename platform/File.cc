@@ -5,12 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/AtomicFile.h"
-#include "platform/FolderNameCache.h"
 #include "platform/GamePath.h"
 
 namespace platform {
@@ -38,14 +36,10 @@ File File::Open(std::string_view gamePath, Mode mode) {
     case Mode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
   }
   const std::string path = ResolveGamePath(gamePath);
-  // Opening to read creates nothing; only the creating modes tell the folder name cache.
-  std::optional<FolderEntryChange> change;
-  if (flags & O_CREAT) change.emplace(path);
   int fd;
   do {
     fd = ::open(path.c_str(), flags, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd >= 0 && change) change->Done(true);
   if (fd >= 0) {
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -8,7 +8,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/FolderNameCache.h"
 #include "platform/GamePath.h"
 #include "platform/UniqueFd.h"
 
@@ -73,27 +72,15 @@ PathKind GetPathKind(std::string_view gamePath) {
 }
 
 int MakeFolder(std::string_view gamePath) {
-  const std::string path = ResolveGamePath(gamePath);
-  FolderEntryChange change(path);
-  if (mkdir(path.c_str(), 0755) != 0) return errno;
-  change.Done(true);
-  return 0;
+  return ErrnoOf(mkdir(ResolveGamePath(gamePath).c_str(), 0755));
 }
 
 int RemoveFile(std::string_view gamePath) {
-  const std::string path = ResolveGamePath(gamePath);
-  FolderEntryChange change(path);
-  if (unlink(path.c_str()) != 0) return errno;
-  change.Done(false);
-  return 0;
+  return ErrnoOf(unlink(ResolveGamePath(gamePath).c_str()));
 }
 
 int RemoveFolder(std::string_view gamePath) {
-  const std::string path = ResolveGamePath(gamePath);
-  FolderEntryChange change(path);
-  if (rmdir(path.c_str()) != 0) return errno;
-  change.Done(false);
-  return 0;
+  return ErrnoOf(rmdir(ResolveGamePath(gamePath).c_str()));
 }
 
 int ClearReadOnly(std::string_view gamePath) {
@@ -114,28 +101,19 @@ int SetWriteTime(std::string_view gamePath, int64_t seconds) {
 }
 
 int RenameFile(std::string_view from, std::string_view to) {
-  const std::string fromPath = ResolveGamePath(from);
-  const std::string toPath = ResolveGamePath(to);
-  FolderEntryChange leaving(fromPath);
-  FolderEntryChange arriving(toPath);
-  if (rename(fromPath.c_str(), toPath.c_str()) != 0) return errno;
-  leaving.Done(false);
-  arriving.Done(true);
-  return 0;
+  return ErrnoOf(rename(ResolveGamePath(from).c_str(), ResolveGamePath(to).c_str()));
 }
 
 int CopyFile(std::string_view from, std::string_view to, mode_t mode) {
   const UniqueFd in(open(ResolveGamePath(from).c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.IsValid()) return errno;
   const std::string target = ResolveGamePath(to);
-  FolderEntryChange change(target);
   UniqueFd out(open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (!out.IsValid()) return errno;
   int error = CopyContents(in.Get(), out.Get());
   if (error == 0 && fchmod(out.Get(), mode) != 0) error = errno;
   if (close(out.Release()) != 0 && error == 0) error = errno;
   if (error != 0) unlink(target.c_str());
-  change.Done(error == 0);
   return error;
 }
 

@@ -1,8 +1,9 @@
 #include "platform/GamePath.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
-#include "platform/FolderNameCache.h"
+#include <memory>
 
 namespace platform {
 namespace {
@@ -10,6 +11,34 @@ namespace {
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+struct DirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+// The entry of `folder` that equals `name` ignoring ASCII case; empty when there is none.
+std::string FindEntryIgnoringCase(const std::string& folder, std::string_view name) {
+  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
+  if (!dir) return {};
+  std::string best;
+  while (const dirent* entry = readdir(dir.get())) {
+    std::string_view candidate(entry->d_name);
+    if (EqualsIgnoringAsciiCase(candidate, name) && (best.empty() || candidate < best)) {
+      best = candidate;
+    }
+  }
+  return best;
 }
 
 }  // namespace

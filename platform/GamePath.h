@@ -9,8 +9,7 @@
 // the existing folders plus the new names. Relative paths stay relative to the working folder
 // (the game folder). When several entries match, the first in byte order wins.
 //
-// Text is UTF-8 in and out. Thread-safe. Folder listings are kept between calls and used
-// while the folder is unchanged (FolderNameCache.h).
+// Text is UTF-8 in and out. Thread-safe; no state.
 #pragma once
 
 #include <string>
