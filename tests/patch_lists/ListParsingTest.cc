@@ -124,10 +124,7 @@ TEST(TextLineReaderTest, LinesLoseTheirTerminatorAndLongLinesComeInPieces) {
 
 class ListFileTest : public patch_lists::ZoneFixture {
  protected:
-  void SetUp() override {
-    ZoneFixture::SetUp();
-    report::ResetBannersForTest();
-  }
+  void SetUp() override { report::ResetBannersForTest(); }
   TempFolder folder_;
   FileListMap map_;
 };

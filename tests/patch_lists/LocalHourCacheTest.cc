@@ -3,11 +3,9 @@
 #include "patch/LocalHourCache.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <time.h>
 
-#include <optional>
-#include <string>
+#include "tests/patch_lists/ZoneFixture.h"
 
 namespace patch_lists {
 namespace {
@@ -47,26 +45,6 @@ bool ShowsLocalTime(int64_t seconds, const Fields& f) {
          shown.tm_mday == wanted.tm_mday && shown.tm_hour == wanted.tm_hour &&
          shown.tm_min == wanted.tm_min && shown.tm_sec == wanted.tm_sec;
 }
-
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    if (const char* current = getenv("TZ")) saved_ = current;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneScope() {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
 
 TEST(LocalHourCacheTest, GivesMktimeResultAcrossZoneChanges) {
   const struct {
