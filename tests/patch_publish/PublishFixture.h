@@ -25,6 +25,8 @@ using ToolRun = testing_support::ToolRun;
 ToolRun RunPublisher(const std::string& arguments);
 
 std::string ReadFile(const std::filesystem::path& path);
+// How often `what` stands in `text`, overlapping occurrences counted.
+size_t Count(const std::string& text, const std::string& what);
 // Writes `bytes` to `path`, making its folders; the file gets the time kFileTime.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 

@@ -18,11 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using patch::PatchNotification;
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
-}
+using patch_publish::Count;
 
 class SessionFlowTest : public SessionFixture {};
 
