@@ -14,7 +14,8 @@ struct Fields {
   int year, month, day, hour, minute, second;
 };
 
-int64_t Mktime(const Fields& f) {
+// The fields as mktime takes them, daylight saving left for it to find.
+struct tm ToTm(const Fields& f) {
   struct tm tm = {};
   tm.tm_year = f.year;
   tm.tm_mon = f.month;
@@ -23,20 +24,18 @@ int64_t Mktime(const Fields& f) {
   tm.tm_min = f.minute;
   tm.tm_sec = f.second;
   tm.tm_isdst = -1;
+  return tm;
+}
+
+int64_t Mktime(const Fields& f) {
+  struct tm tm = ToTm(f);
   return static_cast<int64_t>(mktime(&tm));
 }
 
 // True when `seconds` shows the local time mktime normalises `f` to: in a repeated hour
 // either instant of it is mktime's answer, depending on its previous call.
 bool ShowsLocalTime(int64_t seconds, const Fields& f) {
-  struct tm wanted = {};
-  wanted.tm_year = f.year;
-  wanted.tm_mon = f.month;
-  wanted.tm_mday = f.day;
-  wanted.tm_hour = f.hour;
-  wanted.tm_min = f.minute;
-  wanted.tm_sec = f.second;
-  wanted.tm_isdst = -1;
+  struct tm wanted = ToTm(f);
   mktime(&wanted);
   const time_t t = static_cast<time_t>(seconds);
   struct tm shown;
