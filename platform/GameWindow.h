@@ -5,8 +5,9 @@
 // exactly `title` (X11Windows.h; nothing happens without a display) and ends each one whose
 // executable or working folder lies in `gameFolder` (ProcessTermination.h), waiting up to
 // kEndWaitMilliseconds for each. A window of another program that merely carries the title,
-// such as a browser showing the game's site, is left alone. The launcher's own process is
-// never ended. Call on the start-up thread (see X11Windows.h).
+// such as a browser showing the game's site, is left alone. The launcher's own process, and any
+// process running a "Launcher.exe" or "_Launcher.exe" (another launcher's window carries the
+// title too), is never ended. Call on the start-up thread (see X11Windows.h).
 #pragma once
 
 #include <string_view>
