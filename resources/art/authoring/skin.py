@@ -10,8 +10,8 @@ out=[]
 def o(s): out.append(s)
 o(f'''<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="{W}" height="{H}" viewBox="0 0 {W} {H}">
   <!-- Main window skin. Everything outside the painted frame is left transparent and becomes the
-       key colour. Fixed places (window pixels): news panel 172,160-888,595 (flat slate: the
-       status backdrop is copied from 262,521); status line 262,621 and bars 262,645 / 262,670
+       key colour. Fixed places (window pixels): news panel 172,160-888,595 (flat slate, with the
+       parchment status backdrop at 262,521 under the page); status line 262,621 and bars 262,645 / 262,670
        (513 x 17) on the lower plate; sockets under the buttons: close 881,140, start 888,449,
        community 857,590, settings 956,613, file check 1054,590. -->
   <defs>
@@ -198,6 +198,9 @@ o('  </g>')
 o(f'  <rect x="164.5" y="152.5" width="731" height="450" rx="4" fill="none" stroke="url(#gold)" stroke-width="2"/>')
 o(f'  <rect x="170" y="158" width="720" height="439" fill="#07090d"/>')
 o(f'  <rect x="172" y="160" width="716" height="435" fill="#1a2029"/>')
+# The session's status texts come in dark colours; while a session runs the status line shows
+# this parchment strip behind them (copied from here; the page always covers it).
+o(f'  <rect x="262" y="521" width="513" height="17" fill="#d9cfb4"/>')
 for (x,y) in [(164,152),(896,152),(164,603),(896,603)]:
     o(f'  <path d="M{x} {y-9} L{x+9} {y} L{x} {y+9} L{x-9} {y} Z" fill="url(#gold)" stroke="#2a1c0c" stroke-width="1"/>')
 
