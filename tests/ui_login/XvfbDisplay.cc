@@ -1,0 +1,57 @@
+#include "tests/ui_login/XvfbDisplay.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+extern char** environ;
+
+namespace ui_login_test {
+
+XvfbDisplay::XvfbDisplay() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  // Xvfb writes its display number to this end, so it must survive exec.
+  const int writeEnd = fcntl(fds[1], F_DUPFD, 10);
+  close(fds[1]);
+  std::vector<std::string> args = {"Xvfb",     "-displayfd", std::to_string(writeEnd),
+                                   "-noreset", "-nolisten",  "tcp",
+                                   "-screen",  "0",          "1280x800x24"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int error = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(writeEnd);
+  if (error != 0) {
+    pid_ = 0;
+    close(fds[0]);
+    return;
+  }
+  std::string number;
+  pollfd entry{fds[0], POLLIN, 0};
+  while (poll(&entry, 1, 20000) > 0) {
+    char c;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number.push_back(c);
+  }
+  close(fds[0]);
+  if (!number.empty()) display_ = ":" + number;
+}
+
+XvfbDisplay::~XvfbDisplay() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status;
+  waitpid(pid_, &status, 0);
+}
+
+}  // namespace ui_login_test
