@@ -50,6 +50,11 @@ int ApplyDeploymentOverrides(std::string_view text, DeploymentSettings* settings
       {"launchLogServer", &DeploymentSettings::launchLogServer},
       {"launchLogKey", &DeploymentSettings::launchLogKey},
       {"updatePublicKey", &DeploymentSettings::updatePublicKey},
+      {"loginHost", &DeploymentSettings::loginHost},
+      {"noticePage", &DeploymentSettings::noticePage},
+      {"steamNoticePage", &DeploymentSettings::steamNoticePage},
+      {"communityPage", &DeploymentSettings::communityPage},
+      {"gameWrapper", &DeploymentSettings::gameWrapper},
   };
   int applied = 0;
   while (!text.empty()) {

@@ -45,6 +45,16 @@ struct DeploymentSettings {
   // launcher (patch-publish --sign-key), as 64 hexadecimal digits or 44 characters of
   // base64. Empty: a new launcher is applied unsigned, and the error report says so.
   std::string updatePublicKey;
+  // Game start: the game's login server (the server list's built-in entry is this host, a
+  // comma and the port 6543), the page the launcher shows (in and out of Steam mode) and the
+  // community page it opens in the desktop's browser.
+  std::string loginHost = "gamelogin.moonridge.example";
+  std::string noticePage = "https://www.moonridge.example/launcher/notice";
+  std::string steamNoticePage = "https://www.moonridge.example/launcher/notice";
+  std::string communityPage = "https://community.moonridge.example/moonridge";
+  // A command and its arguments, separated by blanks, put in front of the game executable
+  // (a compatibility layer); empty: the game runs by itself.
+  std::string gameWrapper;
 };
 
 // The process-wide settings.

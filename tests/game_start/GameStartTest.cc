@@ -1,0 +1,246 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/GameStart.h"
+#include "core/Deployment.h"
+#include "platform/UniqueFd.h"
+#include "tests/support/TempFolder.h"
+
+namespace app {
+namespace {
+
+using testing_support::TempFolder;
+
+constexpr auto kRecordWait = std::chrono::seconds(20);
+
+// A game folder with the recording stand-in as its game executable (under `gameName`), a
+// fresh once-per-process flag, and the deployment's game wrapper set for the test's length.
+class GameFolder {
+ public:
+  explicit GameFolder(const char* gameName = "Game.bin", const std::string& wrapper = "")
+      : saved_(core::Deployment()) {
+    if (gameName) CopyRecorder(gameName);
+    setenv("GAME_RECORD_FILE", RecordPath().c_str(), 1);
+    core::DeploymentSettings settings = saved_;
+    settings.gameWrapper = wrapper;
+    core::SetDeployment(settings);
+    ResetGameStartForTest();
+  }
+  ~GameFolder() {
+    core::SetDeployment(saved_);
+    unsetenv("GAME_RECORD_FILE");
+  }
+
+  const TempFolder& temp() const { return temp_; }
+  // Canonical, as the launcher and the game see their working folder.
+  std::filesystem::path Folder() const { return std::filesystem::canonical(temp_.path()); }
+  std::filesystem::path Path(const char* name) const { return Folder() / name; }
+  void CopyRecorder(const char* name) const {
+    std::filesystem::copy_file(GAME_RECORDER, Path(name));
+  }
+  std::string RecordPath() const { return Path("started.txt").string(); }
+
+  // The lines the stand-in wrote, or empty when it did not run within kRecordWait.
+  std::vector<std::string> Record() const {
+    const auto deadline = std::chrono::steady_clock::now() + kRecordWait;
+    while (!temp_.Exists("started.txt") && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<std::string> lines;
+    std::string text = temp_.Read("started.txt");
+    for (size_t end; (end = text.find('\n')) != std::string::npos; text.erase(0, end + 1)) {
+      lines.push_back(text.substr(0, end));
+    }
+    return lines;
+  }
+  // Only the "arg=" lines, without the mark.
+  std::vector<std::string> Arguments() const {
+    std::vector<std::string> args;
+    for (const std::string& line : Record()) {
+      if (line.rfind("arg=", 0) == 0) args.push_back(line.substr(4));
+    }
+    return args;
+  }
+
+ private:
+  TempFolder temp_;
+  core::DeploymentSettings saved_;
+};
+
+GameStartRequest Request(std::string account, std::string password, bool social = false) {
+  GameStartRequest request;
+  request.account = std::move(account);
+  request.password = std::move(password);
+  request.socialLogin = social;
+  request.communityUrl = "about:blank";  // refused by the opener: no browser in tests
+  return request;
+}
+
+TEST(GameStart, CommandLineForms) {
+  const std::string longCode(2047 - std::string("Game.bin Zephyra -a  -p pw").size(), 'c');
+  const struct {
+    const char* name;
+    std::string account;
+    std::string password;
+    std::vector<std::string> expected;  // argv from argv[0]
+  } cases[] = {
+      {"account and password",
+       "player1",
+       "secret",
+       {"Game.bin", "Zephyra", "-a", "player1", "-p", "secret"}},
+      {"a password with a blank is two words",
+       "player1",
+       "two words",
+       {"Game.bin", "Zephyra", "-a", "player1", "-p", "two", "words"}},
+      {"empty account: no account arguments", "", "secret", {"Game.bin", "Zephyra"}},
+      {"empty password: no account arguments", "player1", "", {"Game.bin", "Zephyra"}},
+      {"no values", "", "", {"Game.bin", "Zephyra"}},
+      {"the longest command line",
+       longCode,
+       "pw",
+       {"Game.bin", "Zephyra", "-a", longCode, "-p", "pw"}},
+  };
+  for (const auto& c : cases) {
+    GameFolder folder;
+    EXPECT_EQ(StartGame(Request(c.account, c.password)), GameStartOutcome::kGameStarted) << c.name;
+    EXPECT_EQ(folder.Arguments(), c.expected) << c.name;
+  }
+}
+
+TEST(GameStart, GameRunsInTheLauncherFolderDetachedWithoutItsDescriptors) {
+  GameFolder folder;
+  // Neither close-on-exec nor inheritable descriptors of the launcher reach the game.
+  const platform::UniqueFd plain(open(folder.RecordPath().c_str(), O_RDONLY | O_CREAT, 0600));
+  const platform::UniqueFd closeOnExec(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(plain.IsValid() && closeOnExec.IsValid());
+  std::filesystem::remove(folder.RecordPath());
+  ASSERT_EQ(StartGame(Request("a", "b")), GameStartOutcome::kGameStarted);
+  const std::vector<std::string> record = folder.Record();
+  ASSERT_GE(record.size(), 3u);
+  EXPECT_EQ(record[0], "cwd=" + folder.Folder().string());
+  EXPECT_EQ(record[1], "own-session=1");
+  EXPECT_EQ(record[2], "open-fds=");
+}
+
+TEST(GameStart, StartsOnceOnly) {
+  GameFolder folder;
+  ASSERT_EQ(StartGame(Request("a", "b")), GameStartOutcome::kGameStarted);
+  ASSERT_FALSE(folder.Record().empty());
+  std::filesystem::remove(folder.RecordPath());
+  std::filesystem::remove(folder.Path("connect.ini"));
+  EXPECT_EQ(StartGame(Request("a", "b")), GameStartOutcome::kAlreadyStarted);
+  EXPECT_EQ(StartGame(Request("", "", true)), GameStartOutcome::kAlreadyStarted);
+  // Give a wrongly started second game the time to show itself.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(folder.temp().Exists("started.txt"));
+  EXPECT_FALSE(folder.temp().Exists("connect.ini"));
+}
+
+TEST(GameStart, ExecutableFoundInAnyLetterCase) {
+  for (const char* name : {"game.bin", "GAME.BIN", "gAmE.BiN"}) {
+    GameFolder folder(name);
+    EXPECT_EQ(StartGame(Request("a", "b")), GameStartOutcome::kGameStarted) << name;
+    EXPECT_EQ(folder.Arguments(),
+              (std::vector<std::string>{"Game.bin", "Zephyra", "-a", "a", "-p", "b"}))
+        << name;
+  }
+}
+
+TEST(GameStart, WrapperRunsInFrontOfTheGame) {
+  GameFolder folder("game.bin", "");
+  folder.CopyRecorder("echo-wrapper");
+  core::DeploymentSettings settings = core::Deployment();
+  core::ApplyDeploymentOverrides(
+      "gameWrapper = " + folder.Path("echo-wrapper").string() + "  --flag\n", &settings);
+  core::SetDeployment(settings);
+  ASSERT_EQ(StartGame(Request("player1", "two words")), GameStartOutcome::kGameStarted);
+  EXPECT_EQ(folder.Arguments(),
+            (std::vector<std::string>{folder.Path("echo-wrapper").string(), "--flag",
+                                      folder.Path("game.bin").string(), "Zephyra", "-a", "player1",
+                                      "-p", "two", "words"}));
+}
+
+TEST(GameStart, GameNotStarted) {
+  const std::string tooLong(2048 - std::string("Game.bin Zephyra -a  -p pw").size(), 'c');
+  const struct {
+    const char* name;
+    const char* gameName;  // nullptr: no game executable
+    bool gameIsFolder;
+    const char* wrapper;
+    std::string account;
+    const char* report;  // expected in the error report, or nullptr
+  } cases[] = {
+      {"no Game.bin", nullptr, false, "", "a", nullptr},
+      {"no Game.bin behind a wrapper", nullptr, false, "/bin/true", "a", nullptr},
+      {"Game.bin is a folder", nullptr, true, "", "a", nullptr},
+      {"the wrapper does not exist", "Game.bin", false, "/nonexistent/wrapper", "a", nullptr},
+      {"command line over 2047 bytes", "Game.bin", false, "", tooLong,
+       "StartGame: the command line of 2048 bytes is longer than 2047; the game is not "
+       "started\r\n"},
+  };
+  for (const auto& c : cases) {
+    GameFolder folder(c.gameName, c.wrapper);
+    if (c.gameIsFolder) std::filesystem::create_directory(folder.Path("game.bin"));
+    EXPECT_EQ(StartGame(Request(c.account, "pw")), GameStartOutcome::kGameNotStarted) << c.name;
+    EXPECT_EQ(folder.temp().Read("connect.ini").rfind("Server=", 0), 0u) << c.name;
+    const std::string report = folder.temp().Read("UpgradeErrorReport.txt");
+    if (c.report) {
+      EXPECT_NE(report.find(c.report), std::string::npos) << c.name << ": " << report;
+      EXPECT_EQ(report.find("pw"), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(report, "") << c.name;
+    }
+  }
+}
+
+TEST(GameStart, IdcIniSendsThePlayerToTheCommunityPage) {
+  const struct {
+    const char* name;
+    const char* idcName;  // nullptr: no IDC.ini
+    const char* idc;
+    std::string account;
+    bool social;
+    GameStartOutcome expected;
+  } cases[] = {
+      {"IDC.ini, no account, no social login", "IDC.ini", "Save=0\n", "", false,
+       GameStartOutcome::kCommunityNotOpened},
+      {"idc.ini spelled otherwise", "iDc.INI", "", "", false,
+       GameStartOutcome::kCommunityNotOpened},
+      {"IDC.ini with an account", "IDC.ini", "Select=0\n", "a", false,
+       GameStartOutcome::kGameStarted},
+      {"IDC.ini, social login, Select 0", "IDC.ini", "Select=0\n", "", true,
+       GameStartOutcome::kGameStarted},
+      {"Select 1, social login, no account", "IDC.ini", "Select=1\n", "", true,
+       GameStartOutcome::kCommunityNotOpened},
+      {"Select 2 with an account", "IDC.ini", "Select=2\n", "a", false,
+       GameStartOutcome::kGameStarted},
+      {"Select -1, social login", "IDC.ini", "Select=-1\n", "", true,
+       GameStartOutcome::kGameStarted},
+      {"no IDC.ini, no account", nullptr, nullptr, "", false, GameStartOutcome::kGameStarted},
+  };
+  for (const auto& c : cases) {
+    GameFolder folder;
+    if (c.idcName) folder.temp().Write(c.idcName, c.idc);
+    EXPECT_EQ(StartGame(Request(c.account, "pw", c.social)), c.expected) << c.name;
+    // Every path writes connect.ini: the community page draws a server as well.
+    EXPECT_EQ(folder.temp().Read("connect.ini"),
+              "Server=" + core::Deployment().loginHost + ",6543\r\n")
+        << c.name;
+    if (c.expected == GameStartOutcome::kGameStarted) {
+      EXPECT_FALSE(folder.Record().empty()) << c.name;
+    } else {
+      EXPECT_FALSE(folder.temp().Exists("started.txt")) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace app
