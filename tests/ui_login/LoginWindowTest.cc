@@ -126,6 +126,10 @@ TEST_F(LoginWindowTest, WebLoginStartsOnceWithAWholeCode) {
        "<html><head><meta http-equiv=refresh content='0;url=" + code + "&s=7'>",
        "content_only_launcher",
        {"start " + k64 + " Oauth2"}},
+      {"302 to a server that refuses",
+       "http://127.0.0.1:1" + code,
+       "content_only_launcher",
+       {"start " + k64 + " Oauth2"}},
       {"63 characters", kCodePath + k64.substr(1), "content_only_launcher", {}},
       {"address over 1023 bytes",
        code + "&pad=" + std::string(1000, 'p'),
@@ -155,9 +159,12 @@ TEST_F(LoginWindowTest, WindowAtItsPlaceAndASecondPressDoesNothing) {
                "<html><body><h1>Sign in</h1><form><input name=user>"
                "<input type=password name=pw><button>Sign in</button></form>");
   const std::string shot = (folder_.path() / "login.png").string();
+  // Software drawing: on a loaded machine GL compositing through llvmpipe can take seconds
+  // before the page's first frame, and the picture would show an empty window.
   const std::vector<std::string> record =
       Run({"--web-login=" + server_.address() + "/login", "--until=/login", "--opens=3",
-           "--screenshot=" + shot});
+           "--screenshot=" + shot},
+          {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}});
   EXPECT_EQ(Starting(record, "open"), (std::vector<std::string>{"open 1", "open 1", "open 1"}));
   // The page area is 20,100 700x600: the window stands on its bottom edge.
   EXPECT_EQ(Starting(record, "window"), std::vector<std::string>{"window 20 120 650 580 0 ' '"});
