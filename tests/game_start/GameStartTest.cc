@@ -201,6 +201,33 @@ TEST(GameStart, GameNotStarted) {
   }
 }
 
+TEST(GameStart, ConnectIniThatCannotBeWrittenDoesNotStopTheGame) {
+  const struct {
+    const char* name;
+    bool serverRecord;  // UpgradeClient.bin present
+    bool connectIsFolder;
+  } cases[] = {
+      {"UpgradeClient.bin present: connect.ini kept", true, false},
+      {"connect.ini cannot be written", false, true},
+  };
+  for (const auto& c : cases) {
+    GameFolder folder;
+    folder.temp().Write("connects.ini", "a=h1,1\n");
+    if (c.serverRecord) folder.temp().Write("UpgradeClient.bin", "record");
+    if (c.connectIsFolder) {
+      std::filesystem::create_directory(folder.Path("connect.ini"));
+    } else {
+      folder.temp().Write("connect.ini", "Server=kept,1\r\n");
+    }
+    EXPECT_EQ(StartGame(Request("a", "b")), GameStartOutcome::kGameStarted) << c.name;
+    EXPECT_FALSE(folder.Arguments().empty()) << c.name;
+    if (c.serverRecord) {
+      EXPECT_EQ(folder.temp().Read("connect.ini"), "Server=kept,1\r\n") << c.name;
+    }
+    EXPECT_EQ(folder.temp().Read("UpgradeErrorReport.txt"), "") << c.name;
+  }
+}
+
 TEST(GameStart, IdcIniSendsThePlayerToTheCommunityPage) {
   const struct {
     const char* name;
