@@ -1,11 +1,11 @@
-// The launcher: the start-up (app/CUpgradeClientApp.h), then what the main window does at
-// its start, on the console: there is no window in this build, so the patch session always
-// runs with the console host ("--headless" asks for it explicitly): status texts and the two
-// bars on standard output, message boxes on standard error answered with their default. The
-// check switches ("-f", "-q", "-checkdetail") choose the compare; "-l <type>" sends the launch
-// report of that type and ends. Exit code 0 when the session completed or the report was
-// handled, 1 when the session was stopped or the lists could not be loaded or the start-up
-// refused to go on, 2 when asked for what needs the window.
+// The launcher: the start-up (app/CUpgradeClientApp.h), then the main window (ui/) when a
+// display can be opened, or the same work on the console ("--headless", or no display): status
+// texts and the two bars on standard output, message boxes on standard error answered with
+// their default. The check switches ("-f", "-q", "-checkdetail") choose the compare; "-l <type>"
+// sends the launch report of that type and ends; "-g" and a "sociallogin" address start the
+// game. Exit code 0 when the window ended, the session completed, the report was handled or the
+// game start was handled, 1 when the session was stopped or the lists could not be loaded or
+// the start-up refused to go on.
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 
 #include "app/CUpgradeClientApp.h"
 #include "app/CheckSwitches.h"
+#include "app/GameStart.h"
 #include "core/Deployment.h"
 #include "core/TextCodec.h"
 #include "launcher/StopSignals.h"
@@ -26,6 +27,7 @@
 #include "platform/ExecutableFolder.h"
 #include "report/CrashHandler.h"
 #include "report/LaunchReport.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -81,8 +83,12 @@ int RunConsoleWindow(const std::string& commandLine) {
     return 0;
   }
   if (switches.startGame) {
-    std::fprintf(stderr, "Launcher: starting the game needs the launcher window\n");
-    return 2;
+    app::GameStartRequest request;
+    request.account = switches.account;
+    request.password = switches.password;
+    request.socialLogin = switches.socialLogin;
+    app::StartGame(request);
+    return 0;
   }
   launcher::InstallStopSignals();
   return RunSession(switches);
@@ -99,10 +105,14 @@ int main(int argc, char** argv) {
     commandLine += argv[i];
   }
   const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  const bool headless =
+      std::find(arguments.begin(), arguments.end(), "--headless") != arguments.end();
 
   app::CUpgradeClientApp application;
-  const int exitCode = application.InitInstance(
-      commandLine, arguments, [&commandLine] { return RunConsoleWindow(commandLine); });
+  const int exitCode = application.InitInstance(commandLine, arguments, [&commandLine, headless] {
+    if (!headless && ui::OpenDisplay()) return ui::RunMainWindow(commandLine);
+    return RunConsoleWindow(commandLine);
+  });
   application.ExitInstance();
   return exitCode;
 }

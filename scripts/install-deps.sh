@@ -14,6 +14,7 @@ packages=(
   zlib1g-dev libdeflate-dev              # peers for codec tests and benchmarks only
   nginx vsftpd python3-pyftpdlib curl rsync
   xvfb xauth imagemagick desktop-file-utils xdg-utils
+  fonts-liberation2                      # "Arial" of the status line (metric-compatible)
 )
 
 missing=()

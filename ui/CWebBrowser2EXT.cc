@@ -1,0 +1,56 @@
+#include "ui/CWebBrowser2EXT.h"
+
+namespace ui {
+namespace {
+
+// The skin's news panel, #1a2029.
+constexpr GdkRGBA kPanelColour{0x1a / 255.0, 0x20 / 255.0, 0x29 / 255.0, 1.0};
+
+// The host shows the panel's colour until the view first paints (its web process takes a moment
+// to start), so nothing of the skin under the page shows meanwhile.
+gboolean PaintPanel(GtkWidget* widget, cairo_t* cr, gpointer) {
+  gdk_cairo_set_source_rgba(cr, &kPanelColour);
+  cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget),
+                  gtk_widget_get_allocated_height(widget));
+  cairo_fill(cr);
+  return FALSE;
+}
+
+}  // namespace
+
+CWebBrowser2EXT::CWebBrowser2EXT(GtkFixed* parent, int x, int y, int width, int height) {
+  // A layout has a window of its own, so it clips what lies outside it.
+  m_host = gtk_layout_new(nullptr, nullptr);
+  gtk_widget_set_size_request(m_host, width, height);
+  gtk_widget_set_name(m_host, "news-page");
+  g_signal_connect(m_host, "draw", G_CALLBACK(PaintPanel), nullptr);
+  m_view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  WebKitSettings* settings = webkit_web_view_get_settings(m_view);
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_web_view_set_background_color(m_view, &kPanelColour);
+  gtk_widget_set_size_request(GTK_WIDGET(m_view), width, height);
+  g_signal_connect(m_view, "script-dialog", G_CALLBACK(OnScriptDialog), this);
+  g_signal_connect(m_view, "load-failed", G_CALLBACK(OnLoadFailed), this);
+  gtk_layout_put(GTK_LAYOUT(m_host), GTK_WIDGET(m_view), 0, 0);
+  gtk_fixed_put(parent, m_host, x, y);
+  gtk_widget_show_all(m_host);
+}
+
+CWebBrowser2EXT::~CWebBrowser2EXT() {
+  g_signal_handlers_disconnect_by_data(m_view, this);
+}
+
+void CWebBrowser2EXT::Navigate(const std::string& address) {
+  webkit_web_view_load_uri(m_view, address.c_str());
+}
+
+gboolean CWebBrowser2EXT::OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer self) {
+  return static_cast<CWebBrowser2EXT*>(self)->m_bSilent ? TRUE : FALSE;
+}
+
+gboolean CWebBrowser2EXT::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) {
+  return TRUE;  // no error page: the dark panel stays
+}
+
+}  // namespace ui

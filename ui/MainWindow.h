@@ -1,0 +1,17 @@
+// Running the launcher's window: the desktop's way in, beside the console host of
+// launcher/main.cc.
+//
+// OpenDisplay() initialises GTK and tells whether a display could be opened (X11 or Wayland,
+// from the environment as GTK reads it); without one the launcher stays on the console.
+// RunMainWindow() runs CUpgradeClientDlg over the process's pack controller until it ends and
+// returns the exit code (0), or 1 when the pack controller cannot be made. Main thread only.
+#pragma once
+
+#include <string>
+
+namespace ui {
+
+bool OpenDisplay();
+int RunMainWindow(const std::string& commandLine);
+
+}  // namespace ui

@@ -1,0 +1,101 @@
+// The main window's buttons: start (the login), file check (the repair), settings, community
+// page and close, and the game start they lead to.
+#include "app/CUpgradeClientApp.h"
+#include "app/CommunityPage.h"
+#include "app/GameStart.h"
+#include "app/LauncherMod.h"
+#include "core/FileMgr.h"
+#include "platform/FileSystem.h"
+#include "ui/CUpgradeClientDlg.h"
+#include "ui/MainWindowLayout.h"
+
+namespace ui {
+
+void CUpgradeClientDlg::SetButton(patch::PatchButton button, bool enable) {
+  EnableButton(button, enable);
+}
+
+void CUpgradeClientDlg::OnOK() {
+  if (m_bEnded) return;
+  if (!m_login) {
+    // The login addresses were read with "LauncherMod.ini" when the session's engine was made.
+    m_login = std::make_unique<login::LoginController>(this, app::LauncherMod(),
+                                                       app::CUpgradeClientApp::m_SteamMode.load());
+  }
+  // The page area on the screen: the login window stands on its lower left corner.
+  int originX = 0, originY = 0;
+  if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(Window()))) {
+    gdk_window_get_origin(window, &originX, &originY);
+  }
+  const GdkRectangle pageArea{originX + layout::kPageLeft, originY + layout::kPageTop,
+                              layout::kPageRight - layout::kPageLeft,
+                              layout::kPageBottom - layout::kPageTop};
+  m_login->Open(pageArea);
+  SetButton(patch::PatchButton::kStart, false);
+  SetButton(patch::PatchButton::kFileCheck, false);
+  SetButton(patch::PatchButton::kCommunity, false);
+}
+
+void CUpgradeClientDlg::OnBnClickedCheck() {
+  if (m_bEnded || m_nWaitDepth > 0) return;
+  SetButton(patch::PatchButton::kFileCheck, false);
+  SetButton(patch::PatchButton::kStart, false);
+  for (CSkinProgress* bar : {m_progressFile.get(), m_progressTotal.get()}) {
+    bar->SetPos(bar->m_nLower);
+  }
+  core::FileMgr().DirScan(u".\\shaders", core::FileMgr::kDeleteTree);
+  core::FileMgr::FileAttrClear(u"GameDataFileList_old.txt");
+  platform::RemoveFile("GameDataFileList_old.txt");
+  StopAndDeleteEngine();
+  if (m_bCloseDeferred) {
+    EndDialog();
+    return;
+  }
+  if (!m_bSessionRunning.load()) {
+    m_bPackCheck = true;
+    m_bStatusActiveShared = true;
+    m_status.SetActive(true);
+    m_bFullCheck = true;
+    m_bQuickCheck = false;
+    patch::CPatchEngine::m_StopRequested = false;
+  }
+  StartNewSession();
+}
+
+void CUpgradeClientDlg::OnBnClickedOption() {
+  // The options menu belongs to the game settings dialogs; until they exist the button stays
+  // enabled and opens nothing.
+}
+
+void CUpgradeClientDlg::OnBnClickedSocial() {
+  if (m_bEnded || m_pBtnSocial->IsDisabled()) return;
+  OpenCommunityPage();
+}
+
+void CUpgradeClientDlg::OnBnClickedClose() {
+  if (m_pBrowser) m_pBrowser->Navigate("about:blank");
+  EndDialog();
+}
+
+void CUpgradeClientDlg::StartGameWithLogin(const std::string& account,
+                                           const std::string& password) {
+  m_strAccount = account;
+  m_strPassword = password;
+  StartGame();
+}
+
+void CUpgradeClientDlg::StartGame() {
+  app::GameStartRequest request;
+  request.account = m_strAccount;
+  request.password = m_strPassword;
+  request.socialLogin = m_bSocialLogin.load();
+  request.communityUrl = m_pages.communityUrl;
+  if (app::StartGame(request) == app::GameStartOutcome::kAlreadyStarted) return;
+  Quit();
+}
+
+void CUpgradeClientDlg::OpenCommunityPage() {
+  app::OpenCommunityPage(m_pages.communityUrl);
+}
+
+}  // namespace ui
