@@ -42,13 +42,14 @@ SurfacePtr CopyArgb(cairo_surface_t* picture) {
   const int height = cairo_image_surface_get_height(picture);
   SurfacePtr copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  // Same device scale on both sides first, so the copy is pixel for pixel.
+  const double scale = DeviceScale(picture);
+  cairo_surface_set_device_scale(copy.get(), scale, scale);
   cairo_t* cr = cairo_create(copy.get());
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, picture, 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);
-  const double scale = DeviceScale(picture);
-  cairo_surface_set_device_scale(copy.get(), scale, scale);
   return copy;
 }
 
