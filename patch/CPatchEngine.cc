@@ -1,5 +1,8 @@
 #include "patch/CPatchEngine.h"
 
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "app/ServerRecord.h"
@@ -49,7 +52,8 @@ class CPatchEngine::SessionThread : public core::CThread {
 };
 
 CPatchEngine::CPatchEngine(PatchHost& host, pack::PackCtrl& pack, bool fullCheck, bool quickCheck)
-    : m_Host(host),
+    : m_FolderLock(platform::FolderLock::Acquire(std::filesystem::current_path().string())),
+      m_Host(host),
       m_Pack(pack),
       m_FullCheck(fullCheck),
       m_QuickCheck(quickCheck),
@@ -61,6 +65,8 @@ CPatchEngine::CPatchEngine(PatchHost& host, pack::PackCtrl& pack, bool fullCheck
       [this](int32_t index, int32_t count, int32_t phase) { OnPackProgress(index, count, phase); });
   m_PackMode = false;
   m_Host.EnableButton(PatchButton::kFileCheck, false);
+  // Another launcher works in this folder: this one writes nothing (StartSession says so).
+  if (!m_FolderLock.Held()) return;
   app::WriteLocaleInfo();
   app::ReadLauncherMod();
   m_Settings = app::LauncherMod();
@@ -74,7 +80,7 @@ CPatchEngine::CPatchEngine(PatchHost& host, pack::PackCtrl& pack, bool fullCheck
 
 CPatchEngine::~CPatchEngine() {
   StopSession(true);
-  core::FileMgr().DirScan(kWorkFolder, core::FileMgr::kDeleteTree);
+  if (m_FolderLock.Held()) core::FileMgr().DirScan(kWorkFolder, core::FileMgr::kDeleteTree);
   m_PackBuffer.reset();
   m_Pack.SetProgress({});
   m_Host.EnableButton(PatchButton::kFileCheck, true);
@@ -91,6 +97,17 @@ void CPatchEngine::SetRestartArguments(std::vector<std::string> arguments) {
 }
 
 bool CPatchEngine::StartSession() {
+  if (!m_FolderLock.Held()) {
+    const std::string text =
+        m_FolderLock.Busy()
+            ? "Another launcher (process " + std::to_string(m_FolderLock.HolderPid()) +
+                  ") is working in " + m_FolderLock.Folder()
+            : "The folder " + m_FolderLock.Folder() + " cannot be locked: " +
+                  std::strerror(m_FolderLock.Error());
+    m_Host.ShowMessageBox({text, "UpgradeClient:", platform::MessageButtons::kOk,
+                           platform::MessageIcon::kError, platform::MessageAnswer::kOk});
+    return false;
+  }
   const app::ServerSettings server = app::ReadServerRecord("UpgradeClient.bin");
   m_ServerAddress = server.serverAddress;
   m_RemoteFolder = server.remoteFolder;
@@ -107,6 +124,7 @@ bool CPatchEngine::StartSession() {
   m_StopRequested = false;
   m_StopReported = false;
   m_Completed = false;
+  m_Result.Clear();
   m_Thread = std::make_unique<SessionThread>(*this);
   m_Host.SetWindowFlag(PatchWindowFlag::kSessionRunning, true);
   if (!m_Thread->Start()) {

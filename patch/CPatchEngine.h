@@ -36,6 +36,9 @@
 #include "patch/CDownloadClient.h"
 #include "patch/FileListMap.h"
 #include "patch/PatchHost.h"
+#include "platform/FolderLock.h"
+#include "platform/StorageFault.h"
+#include "patch/SessionResult.h"
 
 namespace patch {
 
@@ -45,6 +48,9 @@ class CPatchEngine {
   static constexpr int16_t kStateStopped = 1;
   static constexpr int16_t kStateUnpackFailed = 3;
   static constexpr int16_t kStateChecksum = 5;
+  // Storing failed for a cause that repeats (no space, read-only, I/O error): the session
+  // stopped at once (StorageFailure() names it).
+  static constexpr int16_t kStateLocalStorage = 6;
 
   // Compare modes of the per-file check.
   enum CompareMode : int { kQuick = 0, kNormal = 1, kFull = 2 };
@@ -65,8 +71,13 @@ class CPatchEngine {
   static CPatchEngine* Instance();
 
   // Reads "UpgradeClient.bin", logs the launcher's version and starts the worker. False when
-  // the worker could not be started.
+  // the worker could not be started, or when another launcher holds the install folder (the
+  // engine then wrote nothing; one message box names the folder and that process).
   bool StartSession();
+  // The install folder's lock, taken by the constructor before anything is written.
+  const platform::FolderLock& FolderLock() const { return m_FolderLock; }
+  // The repeating storage failure that ended the last session early; error 0 when none.
+  const platform::StorageFault& StorageFailure() const { return m_StorageFault; }
   // Asks the session to stop and waits for the worker; with `release` the thread object goes.
   void StopSession(bool release);
   // Acknowledges a pending stop once (m_State 1); true while a stop is requested.
@@ -99,6 +110,10 @@ class CPatchEngine {
   void SetRestartArguments(std::vector<std::string> arguments);
   void SetMessagePump(std::function<void()> pump) { m_MessagePump = std::move(pump); }
 
+  // The cause the session ended with (patch/SessionResult.h); cleared by StartSession.
+  const SessionResult& Result() const { return m_Result; }
+  SessionResult& Result() { return m_Result; }
+
   int16_t State() const { return m_State; }
   bool PackMode() const { return m_PackMode; }
   uint32_t TotalBytes() const { return m_Client.TotalBytes(); }
@@ -112,13 +127,20 @@ class CPatchEngine {
   void PostBar(PatchNotification notification);
   void FillKeySets();
   void CompleteSession();
+  // The steps of RunSession between the storage-failure watch's start and its report.
+  void RunSessionSteps();
+  void ReportStorageFailure();
+  void CutPackTails();
   void RunSelfUpdate();
   void ShowSystemError(int error, std::u16string_view name);
   bool StoreInPack(std::u16string_view name, const uint8_t* data, uint32_t size, int64_t time);
   bool StoreOnDisk(std::u16string_view name, const std::u16string& unpacked, uint32_t crc,
                    int64_t time);
 
+  // First member: held before the constructor writes anything, released after the rest.
+  platform::FolderLock m_FolderLock;
   int16_t m_State = kStateOk;
+  SessionResult m_Result;
   app::CStringTable m_Strings;
   std::unique_ptr<SessionThread> m_Thread;
   PatchHost& m_Host;
@@ -145,6 +167,8 @@ class CPatchEngine {
   bool m_FileFailed = false;  // a file failed this session: the "_old" lists are not renewed
   // This session's pack check read every entry back against its record's CRC-32C.
   bool m_PackProven = false;
+  platform::StorageFault m_StorageFault;
+  int32_t m_EntryIndex = 0;  // the entry the loop is at, for the bytes still needed
 };
 
 }  // namespace patch

@@ -1,0 +1,88 @@
+// How a launcher run ends: the exit status table and the cause of a failure.
+//
+// Every failure that ends a run (or that a retry gives up on) is described by one Cause: what
+// kind of failure it is, the thing that failed (an address, "host:port", a file or folder) and
+// the system's own words for it (libcurl's error text, "HTTP 404", strerror(errno)). The kind
+// alone decides the exit status; CauseText gives the one line printed on standard error:
+//
+//   <what>: <detail>                      e.g. "http://127.0.0.1:8080/d/version.txt: HTTP 404"
+//                                              "127.0.0.1:9: Couldn't connect to server"
+//                                              "pkg/a.pak: No space left on device"
+//
+// Exit statuses (the same table is in the README and in "Launcher.exe --help"):
+//
+//   0    completed (or the report / game start was handled)
+//   1    another failure (lists not loaded, a file failed to store for a one-off reason)
+//   2    usage: an unknown option or a bad option value
+//   3    server unreachable or refusing (DNS, connect, timeout, HTTP 5xx, FTP refusal)
+//   4    bad data from the server (HTTP 4xx, an HTML page for a file, a list or package that
+//        does not parse, a size or CRC that does not match, an unsafe name)
+//   5    local disk: full, not writable, or a file that cannot be created, written or moved
+//   6    another launcher runs in this folder (the copy lock or the folder lock is held)
+//   7    needs a display (the window was asked for and no display can be opened)
+//   130  stopped by the user (Ctrl-C, SIGTERM)
+//
+// SessionResult keeps the first cause a run records (a stop recorded later wins over any
+// other cause, since the player asked for it). Thread-safe: Record from the session's worker
+// or any thread, Kept/Status from any thread.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace patch {
+
+enum class ExitStatus : int {
+  kCompleted = 0,
+  kFailed = 1,
+  kUsage = 2,
+  kServer = 3,
+  kBadData = 4,
+  kLocalDisk = 5,
+  kAnotherLauncher = 6,
+  kNeedsDisplay = 7,
+  kStopped = 130,
+};
+
+enum class CauseKind {
+  kNone,             // nothing failed
+  kFailed,           // another failure
+  kServer,           // server unreachable or refusing
+  kBadData,          // bad data from the server
+  kLocalDisk,        // local disk full or not writable
+  kStopped,          // the user stopped the run
+  kUsage,            // bad command line
+  kAnotherLauncher,  // another launcher runs in this folder
+  kNeedsDisplay,     // the window was needed and there is no display
+};
+
+struct Cause {
+  CauseKind kind = CauseKind::kNone;
+  std::string what;    // address, "host:port", file or folder; may be empty
+  std::string detail;  // libcurl's error text, "HTTP 404", strerror(errno), ...
+};
+
+// The exit status of a run that ended with `kind`.
+ExitStatus ExitStatusOf(CauseKind kind);
+int ExitCode(ExitStatus status);
+// "<what>: <detail>", or just the one that is set; "stopped" for kStopped without text.
+std::string CauseText(const Cause& cause);
+// A cause for a failed call on `path` with `errorNumber` (errno): kLocalDisk with strerror.
+Cause LocalCause(std::string_view path, int errorNumber);
+
+class SessionResult {
+ public:
+  // Keeps `cause` if none is kept yet, or if it is a stop; kNone is ignored.
+  void Record(const Cause& cause);
+  void Clear();
+  patch::Cause Kept() const;
+  ExitStatus Status() const;
+  bool Failed() const;
+
+ private:
+  mutable std::mutex m_Mutex;
+  patch::Cause m_Cause;  // guarded by m_Mutex
+};
+
+}  // namespace patch
