@@ -6,6 +6,7 @@
 #include "app/CheckSwitches.h"
 #include "core/FileMgr.h"
 #include "core/TextCodec.h"
+#include "report/ErrorReport.h"
 #include "report/LaunchReport.h"
 #include "ui/MainWindowLayout.h"
 #include "ui/SkinPicture.h"
@@ -36,6 +37,12 @@ void InstallSkinCss() {
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
                                             GTK_STYLE_PROVIDER(provider.get()),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+// Milliseconds since 1970 for the start-up timing lines of the error report (the timing
+// benchmark compares them with the moment it started the launcher).
+int64_t WallClockMs() {
+  return g_get_real_time() / 1000;
 }
 
 GObjectPtr<GdkPixbuf> LoadIcon(uint32_t id) {
@@ -173,6 +180,8 @@ void CUpgradeClientDlg::CreateNewsPage() {
                                                  layout::kPageRight - layout::kPageLeft,
                                                  layout::kPageBottom - layout::kPageTop);
   m_pBrowser->SetSilent(true);
+  m_pBrowser->OnFirstPage(
+      [] { report::WriteReport(u"News page loaded at %ld ms\n", WallClockMs()); });
   m_pBrowser->Navigate("about:blank");
   m_pBrowser->Navigate(app::CUpgradeClientApp::m_SteamMode.load() ? m_pages.steamPageUrl
                                                                   : m_pages.pageUrl);

@@ -120,6 +120,7 @@ class CUpgradeClientDlg : public CSkinDlg, public patch::PatchHost, public login
   bool m_bEnded = false;          // EndDialog or Quit ran: nothing more happens
   int m_nWaitDepth = 0;           // a stopping session is being waited for
   bool m_bCloseDeferred = false;  // a close arrived during that wait
+  bool m_bFirstFrameReported = false;
 
   std::unique_ptr<CImgBtn> m_pBtnStart, m_pBtnCheck, m_pBtnOption, m_pBtnSocial, m_pBtnClose;
   std::unique_ptr<CSkinProgress> m_progressFile, m_progressTotal;

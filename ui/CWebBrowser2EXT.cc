@@ -1,5 +1,7 @@
 #include "ui/CWebBrowser2EXT.h"
 
+#include <string_view>
+
 namespace ui {
 namespace {
 
@@ -32,6 +34,7 @@ CWebBrowser2EXT::CWebBrowser2EXT(GtkFixed* parent, int x, int y, int width, int 
   gtk_widget_set_size_request(GTK_WIDGET(m_view), width, height);
   g_signal_connect(m_view, "script-dialog", G_CALLBACK(OnScriptDialog), this);
   g_signal_connect(m_view, "load-failed", G_CALLBACK(OnLoadFailed), this);
+  g_signal_connect(m_view, "load-changed", G_CALLBACK(OnLoadChanged), this);
   gtk_layout_put(GTK_LAYOUT(m_host), GTK_WIDGET(m_view), 0, 0);
   gtk_fixed_put(parent, m_host, x, y);
   gtk_widget_show_all(m_host);
@@ -47,6 +50,16 @@ void CWebBrowser2EXT::Navigate(const std::string& address) {
 
 gboolean CWebBrowser2EXT::OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer self) {
   return static_cast<CWebBrowser2EXT*>(self)->m_bSilent ? TRUE : FALSE;
+}
+
+void CWebBrowser2EXT::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* browser = static_cast<CWebBrowser2EXT*>(self);
+  if (event != WEBKIT_LOAD_FINISHED || !browser->m_onFirstPage) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri == nullptr || std::string_view(uri) == "about:blank") return;
+  std::function<void()> handler = std::move(browser->m_onFirstPage);
+  browser->m_onFirstPage = nullptr;
+  handler();
 }
 
 gboolean CWebBrowser2EXT::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) {

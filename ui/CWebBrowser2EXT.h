@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 namespace ui {
@@ -25,6 +26,8 @@ class CWebBrowser2EXT {
   CWebBrowser2EXT& operator=(const CWebBrowser2EXT&) = delete;
 
   void SetSilent(bool silent) { m_bSilent = silent; }
+  // Runs once, when the first page other than "about:blank" has finished loading.
+  void OnFirstPage(std::function<void()> handler) { m_onFirstPage = std::move(handler); }
   void Navigate(const std::string& address);
 
   GtkWidget* Host() const { return m_host; }
@@ -32,12 +35,14 @@ class CWebBrowser2EXT {
 
  private:
   static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
+  static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
                                GError* error, gpointer self);
 
   GtkWidget* m_host = nullptr;
   WebKitWebView* m_view = nullptr;
   bool m_bSilent = false;
+  std::function<void()> m_onFirstPage;
 };
 
 }  // namespace ui

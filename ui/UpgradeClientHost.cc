@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/TextCodec.h"
+#include "report/ErrorReport.h"
 #include "ui/CUpgradeClientDlg.h"
 #include "ui/MainWindowLayout.h"
 
@@ -160,6 +161,10 @@ void CUpgradeClientDlg::DrawStatus(uint32_t colour) {
 }
 
 void CUpgradeClientDlg::PaintOver(cairo_t* cr) {
+  if (!m_bFirstFrameReported) {
+    m_bFirstFrameReported = true;
+    report::WriteReport(u"Window first frame at %ld ms\n", g_get_real_time() / 1000);
+  }
   if (!m_status.Backdrop()) return;
   PaintSkinStrip(cr, layout::kBackdropLeft, layout::kBackdropFromTop, layout::kBackdropLeft,
                  layout::kBackdropToTop, layout::kBackdropWidth, layout::kBackdropHeight);

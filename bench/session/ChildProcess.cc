@@ -41,9 +41,9 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::path& folder,
-                  const std::vector<std::string>& extraEnv,
-                  const std::filesystem::path& outputPath) {
+pid_t StartChild(const std::vector<std::string>& argv, const std::filesystem::path& folder,
+                 const std::vector<std::string>& extraEnv,
+                 const std::filesystem::path& outputPath) {
   // Prepared before fork(): the child only makes async-signal-safe calls before exec.
   std::vector<std::string> args = argv;
   std::vector<std::string> env = ChildEnvironment(extraEnv);
@@ -52,23 +52,28 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::p
   const std::string folderText = folder.string();
   const std::string outputText = outputPath.string();
 
-  ChildRun run;
   const pid_t parent = getpid();
-  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
-  if (pid < 0) return run;
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(outputText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 ||
-        chdir(folderText.c_str()) != 0) {
-      _exit(127);
-    }
-    execve(argPointers[0], argPointers.data(), envPointers.data());
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+  const int in = open("/dev/null", O_RDONLY);
+  const int out = open(outputText.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 ||
+      chdir(folderText.c_str()) != 0) {
     _exit(127);
   }
+  execve(argPointers[0], argPointers.data(), envPointers.data());
+  _exit(127);
+}
+
+ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::path& folder,
+                  const std::vector<std::string>& extraEnv,
+                  const std::filesystem::path& outputPath) {
+  ChildRun run;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = StartChild(argv, folder, extraEnv, outputPath);
+  if (pid < 0) return run;
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return run;

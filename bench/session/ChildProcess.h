@@ -9,6 +9,8 @@
 // die first, the kernel kills the child. Not thread-safe (forks): call from one thread.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +22,11 @@ struct ChildRun {
   double seconds = 0;
   double cpuSeconds = 0;  // user + system time of the child
 };
+
+// Starts `argv` as RunChild does and returns at once: the child's process id, -1 when it
+// could not fork. The caller waits for it.
+pid_t StartChild(const std::vector<std::string>& argv, const std::filesystem::path& folder,
+                 const std::vector<std::string>& extraEnv, const std::filesystem::path& outputPath);
 
 ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::path& folder,
                   const std::vector<std::string>& extraEnv,

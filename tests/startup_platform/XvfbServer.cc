@@ -14,7 +14,7 @@ extern char** environ;
 
 namespace startup_test {
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(const std::string& screen) {
   if (const char* old = getenv("DISPLAY")) previous_ = old;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
@@ -22,8 +22,8 @@ XvfbServer::XvfbServer() {
   const int writeEnd = fcntl(fds[1], F_DUPFD, 10);
   close(fds[1]);
   const std::string fdText = std::to_string(writeEnd);
-  std::vector<std::string> args = {"Xvfb", "-displayfd", fdText, "-noreset",  "-nolisten",
-                                   "tcp",  "-screen",    "0",    "320x240x24"};
+  std::vector<std::string> args = {"Xvfb", "-displayfd", fdText, "-noreset", "-nolisten",
+                                   "tcp",  "-screen",    "0",    screen};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -13,7 +13,8 @@ namespace startup_test {
 
 class XvfbServer {
  public:
-  XvfbServer();
+  // `screen`: the size and depth of screen 0, as Xvfb's "-screen 0" takes it.
+  explicit XvfbServer(const std::string& screen = "320x240x24");
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
