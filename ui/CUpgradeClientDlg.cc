@@ -76,6 +76,10 @@ CUpgradeClientDlg::~CUpgradeClientDlg() {
 int CUpgradeClientDlg::DoModal() {
   if (!OnInitDialog() || m_bEnded) return m_exitCode;
   gtk_widget_show_all(GTK_WIDGET(Window()));
+  // Showing focuses the first control in reading order, the close button, and Enter would then
+  // close the launcher. Nothing is focused until the player presses Tab or clicks.
+  gtk_window_set_focus(Window(), nullptr);
+  gtk_window_set_focus_visible(Window(), FALSE);
   m_loop = g_main_loop_new(nullptr, FALSE);
   if (!m_bEnded) g_main_loop_run(m_loop);
   g_main_loop_unref(m_loop);
@@ -234,10 +238,15 @@ gboolean CUpgradeClientDlg::OnKeyPress(GtkWidget* widget, GdkEventKey* event, gp
       return TRUE;
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter: {
-      // A focused button takes Enter itself; otherwise Enter is the dialog's OK, as it always
-      // was, even while the start button is disabled.
+      // A focused button takes Enter itself, and so does the news page (a field on it);
+      // otherwise Enter is the dialog's OK, as it always was, even while the start button is
+      // disabled.
       GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget));
       if (focus != nullptr && GTK_IS_BUTTON(focus) && gtk_widget_is_sensitive(focus)) return FALSE;
+      if (focus != nullptr && dialog->m_pBrowser &&
+          gtk_widget_is_ancestor(focus, dialog->m_pBrowser->Host())) {
+        return FALSE;
+      }
       dialog->OnOK();
       return TRUE;
     }
