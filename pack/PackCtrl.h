@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/FileMgr.h"
 #include "core/List.h"
@@ -103,6 +104,21 @@ class PackCtrl : public core::NedAllocatedObject {
   // saves and reloads the index. True when that save and reload succeeded: every entry then
   // held was read back whole, its bytes matching its recorded CRC-32C.
   bool PackCheck();
+
+  // Data split bytes that no record accounts for: what a process killed between appending a
+  // stream and writing its record leaves (PackTails.cc). `recorded` is the end of the last
+  // stream any record (deleted ones included) places in the split, `actual` the file's size;
+  // a split file beyond the split list counts with `recorded` 0.
+  struct DataTail {
+    int32_t splitNo = 0;
+    uint64_t recorded = 0;
+    uint64_t actual = 0;
+  };
+  std::vector<DataTail> DataTails();
+  // Reloads the index and cuts every such tail back to `recorded`; returns the tails cut (one
+  // that could not be cut is left out and named through the message sink). Only the holder of
+  // the install folder's lock may call this: another writer's stream in flight looks the same.
+  std::vector<DataTail> DataTailsCut();
 
   void SetMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
   void SetProgress(ProgressFunction progress) { m_progress = std::move(progress); }

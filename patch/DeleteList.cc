@@ -1,5 +1,7 @@
 #include "patch/DeleteList.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "core/CCrc32.h"
@@ -8,8 +10,10 @@
 #include "patch/ListLine.h"
 #include "patch/SafeGamePath.h"
 #include "patch/TextLineReader.h"
+#include "platform/AtomicFile.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/GamePath.h"
 #include "report/ErrorReport.h"
 
 namespace patch {
@@ -38,41 +42,56 @@ std::string EncodeUtf16Le(std::u16string_view text) {
 }
 
 // True when the history records `crc`; a missing history is created empty.
-bool AppliedBefore(uint32_t crc) {
+bool AppliedBefore(uint32_t crc, std::string* history) {
   const std::string path = core::ToNarrow(kDeleteHistoryFile);
-  std::string history;
-  if (platform::ReadFileBytes(path, &history, kMaxHistoryBytes)) {
-    return DeleteHistoryHolds(history, crc);
+  if (platform::ReadFileBytes(path, history, kMaxHistoryBytes)) {
+    return DeleteHistoryHolds(*history, crc);
   }
+  history->clear();
   if (platform::GetPathKind(path) == platform::PathKind::kMissing) {
-    platform::File::Open(path, platform::File::Mode::kWrite);
+    platform::WriteFileAtomically(platform::ResolveGamePath(path), "", 0644);
   }
   return false;
 }
 
-void RecordApplied(uint32_t crc) {
-  const std::string line = EncodeUtf16Le(core::FormatString(u"%ul\r\n", crc));
-  platform::File history =
-      platform::File::Open(core::ToNarrow(kDeleteHistoryFile), platform::File::Mode::kAppend);
-  if (history.IsOpen()) history.WriteAll(line.data(), line.size());
+// The history is replaced whole, so a crash leaves it with or without the new line, never torn.
+void RecordApplied(uint32_t crc, std::string history) {
+  history += EncodeUtf16Le(core::FormatString(u"%ul\r\n", crc));
+  platform::WriteFileAtomically(platform::ResolveGamePath(core::ToNarrow(kDeleteHistoryFile)),
+                                history, 0644);
 }
 
-void RemoveListed(pack::PackCtrl* pack, std::string_view list) {
+// Removes every listed path; true when each one is gone afterwards (removed now or absent).
+// A path that stays is named once with the system's reason.
+bool RemoveListed(pack::PackCtrl* pack, std::string_view list) {
   TextLineReader lines(list, TextLineReader::kDeleteListLine);
   std::string_view line;
+  bool allGone = true;
   while (lines.Next(&line)) {
     if (line.empty()) continue;
     const std::u16string path = core::ToWide(line);
     if (!IsSafeGamePath(path)) {
-      report::WriteSessionReport(u"Unsafe path in delete list skipped: %s", path);
+      report::WriteSessionReport(u"Unsafe path in delete list skipped: %s", EscapedForLog(line));
       continue;
     }
     if (pack != nullptr && pack->FileRemove(path.c_str(), u".\\pkg")) {
       report::WriteSessionReport(u"Remove Pack File[%s]", path);
-    } else if (platform::RemoveFile(line) == 0) {
+      continue;
+    }
+    const int error = platform::RemoveFile(line);
+    if (error == 0) {
       report::WriteSessionReport(u"Remove Raw File[%s]", path);
+    } else if (error != ENOENT && error != ENOTDIR) {
+      report::WriteSessionReport(u"Can't remove [%s]: %s", path, std::string(std::strerror(error)));
+      allGone = false;
     }
   }
+  // Removals from the pack count only once the index that forgets them is on disk.
+  if (pack != nullptr && pack->IndexChanged() && !pack->IndexSave()) {
+    report::WriteSessionReport(u"Can't save the pack index after the delete list");
+    allGone = false;
+  }
+  return allGone;
 }
 
 }  // namespace
@@ -90,14 +109,16 @@ bool DeleteHistoryHolds(std::string_view history, uint32_t crc) {
   return false;
 }
 
-void ApplyDeleteList(pack::PackCtrl* pack) {
+bool ApplyDeleteList(pack::PackCtrl* pack) {
   std::string list;
   const bool readable = ReadTextFile(kDeleteListFile, &list);
   const uint32_t crc = readable ? core::CCrc32().Crc32cBuffer(list.data(), list.size()) : 0;
-  if (AppliedBefore(crc)) return;
-  RecordApplied(crc);
-  if (readable) RemoveListed(pack, list);
+  std::string history;
+  if (AppliedBefore(crc, &history)) return true;
+  const bool allGone = !readable || RemoveListed(pack, list);
+  if (allGone) RecordApplied(crc, std::move(history));
   report::WriteSessionReport(u"---------------------------------------------------");
+  return allGone;
 }
 
 }  // namespace patch

@@ -3,12 +3,17 @@
 // ApplyDeleteList takes the CRC-32C of the local "delfilelist.txt" (0 when it cannot be read)
 // and looks for it in the history "delFileHistory.txt" (UTF-16LE without byte-order mark, one
 // line "<decimal CRC>l" CR LF per delete list applied; created empty when missing). When the
-// CRC is there, nothing more happens. Otherwise the CRC is appended and every line of the
-// delete list (pieces of TextLineReader::kDeleteListLine bytes; empty lines skipped) is
-// removed: from the pack when it holds that path ("Remove Pack File[%s]" in the error report),
-// else as a loose file below the working folder ("Remove Raw File[%s]" when one was deleted).
-// A path that would leave the game folder (SafeGamePath.h) is written to the error report and
-// skipped. A line of 51 "-" closes the step in the report.
+// CRC is there, nothing more happens. Otherwise every line of the delete list (pieces of
+// TextLineReader::kDeleteListLine bytes; empty lines skipped) is removed: from the pack when it
+// holds that path ("Remove Pack File[%s]" in the error report), else as a loose file below the
+// working folder ("Remove Raw File[%s]" when one was deleted). A path that would leave the game
+// folder (SafeGamePath.h) is written to the report, escaped, and skipped.
+//
+// The CRC goes into the history only when the list was carried out: every path is gone
+// (removed now or already absent) and the pack index that forgets the removed entries is saved.
+// A path that cannot be removed is named in the report with the system's reason, the history
+// is left as it was and the next start tries the whole list again. The history is rewritten
+// whole (write to a temporary file, flush, rename). A line of 51 "-" closes the step.
 //
 // `pack` may be null (no pack: loose files only); it is the caller's. Runs on the session's
 // worker thread.
@@ -24,7 +29,8 @@ namespace patch {
 inline constexpr char16_t kDeleteListFile[] = u"delfilelist.txt";
 inline constexpr char16_t kDeleteHistoryFile[] = u"delFileHistory.txt";
 
-void ApplyDeleteList(pack::PackCtrl* pack);
+// True when the list was carried out (or had been before).
+bool ApplyDeleteList(pack::PackCtrl* pack);
 
 // True when a line of the history text (UTF-16LE bytes) holds `crc`.
 bool DeleteHistoryHolds(std::string_view history, uint32_t crc);

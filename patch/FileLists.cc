@@ -19,7 +19,15 @@ void ParseFileListText(FileListMap& map, std::string_view text) {
     const std::optional<ListLineFields> fields = ParseListLine(core::ToWide(line), hours);
     if (!fields || fields->name.empty()) continue;
     if (!IsSafeGamePath(fields->name)) {
-      report::WriteSessionReport(u"Unsafe file name in list skipped: %s", fields->name);
+      report::WriteSessionReport(u"Unsafe file name in list skipped: %s",
+                                 EscapedForLog(fields->name));
+      continue;
+    }
+    // A size that is no exact 32-bit count (beyond 4 GiB, negative, not a number) is never
+    // cut down into another one: the entry is refused before anything is allocated for it.
+    if (!fields->sizeExact) {
+      report::WriteSessionReport(u"Size out of range in list, entry skipped: %s",
+                                 EscapedForLog(fields->name));
       continue;
     }
     FILELIST entry;

@@ -86,6 +86,18 @@ int32_t ParseListInteger(std::u16string_view text) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
+bool IsExactListSize(std::u16string_view text) {
+  while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.remove_suffix(1);
+  if (text.empty() || text.size() > 10) return false;
+  int64_t value = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+    value = value * 10 + (c - u'0');
+  }
+  return value <= INT_MAX;
+}
+
 uint32_t ParseListNumber(std::u16string_view text) {
   const bool negative = SkipBlanksAndSign(&text);
   int base = 10;
@@ -126,6 +138,7 @@ std::optional<ListLineFields> ParseListLine(std::u16string_view line, LocalHourC
   fields.name = split.Field(0);
   fields.time = ListTimeToSeconds(split.Field(1), hours);
   fields.size = ParseListInteger(split.Field(2));
+  fields.sizeExact = IsExactListSize(split.Field(2));
   fields.crc = ParseListNumber(split.Field(3));
   return fields;
 }

@@ -31,6 +31,9 @@ struct ListLineFields {
   int64_t time = 0;
   int32_t size = 0;
   uint32_t crc = 0;
+  // The size field is digits only (blanks around allowed) and `size` holds it unchanged: no
+  // sign, no value beyond 2^31 - 1 cut down to fit. A line without it names no storable size.
+  bool sizeExact = false;
 };
 
 // The fields of a line (UTF-16, without its terminator), or nothing when it is not a list line.
@@ -52,6 +55,8 @@ uint32_t ParseListNumber(std::u16string_view text);
 
 // Leading decimal digits after blanks and an optional sign, held to 32 bits (atoi's reading).
 int32_t ParseListInteger(std::u16string_view text);
+// True when `text` is decimal digits with blanks around and its value fits 0 .. 2^31 - 1.
+bool IsExactListSize(std::u16string_view text);
 
 // "YYYYMMDDhhmmss" of the local time of `seconds`.
 std::string FormatListTime(int64_t seconds);

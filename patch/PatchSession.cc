@@ -1,5 +1,8 @@
 // The session procedure of CPatchEngine, in the order the window expects its effects.
+#include <algorithm>
+#include <cerrno>
 #include <string>
+#include <vector>
 
 #include "core/FileMgr.h"
 #include "core/TextCodec.h"
@@ -12,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "platform/GamePath.h"
 #include "platform/ProcessRestart.h"
+#include "platform/StorageFault.h"
 #include "report/ErrorReport.h"
 
 namespace patch {
@@ -34,12 +38,25 @@ void CopyList(const char16_t* from, const char16_t* to) {
 
 }  // namespace
 
+// A storage failure that will repeat (no space, read-only, I/O error) sets the stop flag from the
+// file layer, so the session unwinds at its next check point, also from inside a transfer, and
+// the cause is said once at the end instead of once per remaining file.
 void CPatchEngine::RunSession() {
+  platform::ResetStorageFault(&m_StopRequested);
+  m_StorageFault = {};
+  RunSessionSteps();
+  m_StorageFault = platform::FirstStorageFault();
+  platform::ResetStorageFault(nullptr);
+  if (m_StorageFault.error != 0) ReportStorageFailure();
+}
+
+void CPatchEngine::RunSessionSteps() {
   m_Client.SetupCurl();
   m_Client.ResetTotalBytes();
   m_FileFailed = false;
   m_PackProven = false;
   platform::MakeFolder("pkg");
+  CutPackTails();
   PostStatusKey(u"IDS_CHECKING", kStatusGrey);
   if (m_Host.WindowFlag(PatchWindowFlag::kPackCheck)) {
     PostStatusKey(u"IDS_PACKCHECK", kStatusAlert);
@@ -75,6 +92,7 @@ void CPatchEngine::RunSession() {
   PostBar(PatchNotification::Progress(kOverallBar, 0));
   const int32_t count = g_NewFileList.Count();
   for (int32_t i = 0; i < count; ++i) {
+    m_EntryIndex = i;
     CheckEntry(*g_NewFileList.Entries()[i]);
     if (i % kOverallStep == 0) PostBar(PatchNotification::Progress(kOverallBar, i));
     if (StopCheck()) return;
@@ -89,11 +107,48 @@ void CPatchEngine::RunSession() {
     CopyList(kMainList, kMainOldList);
     CopyList(kTranslateList, kTranslateOldList);
   }
+  // Written before the completion so that a failure of this last write is not "finished".
+  report::WriteSessionReport(u"patch totle size = %ld\n", m_Client.TotalBytes());
+  if (platform::FirstStorageFault().error != 0) return;
   PostStatusKey(u"IDS_CHECK_COMPLETE", kStatusBlack);
   CompleteSession();
-  report::WriteSessionReport(u"patch totle size = %ld\n", m_Client.TotalBytes());
   platform::RemoveFile("LoadFail.log");
   m_Completed = true;
+}
+
+// Under the folder lock the index is read again (another launcher may have finished since the
+// pack was opened) and stream bytes that no record accounts for, left by a launcher killed
+// between appending a stream and writing its record, are cut off.
+void CPatchEngine::CutPackTails() {
+  const std::vector<pack::PackCtrl::DataTail> cut = m_Pack.DataTailsCut();
+  if (cut.empty()) return;
+  std::u16string text = u"Pack data cut back to the index:";
+  for (const pack::PackCtrl::DataTail& tail : cut) {
+    text += core::FormatString(u" split %d %s -> %s bytes;", tail.splitNo,
+                               std::to_string(tail.actual), std::to_string(tail.recorded));
+  }
+  report::WriteSessionReport(u"%s", text);
+}
+
+// Said once: in the error report (whose stop rule is for the player's stop, not this one), as
+// the status line and in a message box; the session's result becomes kStateLocalStorage.
+void CPatchEngine::ReportStorageFailure() {
+  m_State = kStateLocalStorage;
+  std::string text = platform::DescribeStorageFault(m_StorageFault);
+  if (m_StorageFault.error == ENOSPC || m_StorageFault.error == EDQUOT) {
+    uint64_t needed = 0;
+    const int32_t count = g_NewFileList.Count();
+    for (int32_t i = std::min(m_EntryIndex, count); i < count; ++i) {
+      needed += static_cast<uint32_t>(std::max(g_NewFileList.Entries()[i]->size, 0));
+    }
+    text += "; the files still to fetch need up to " + std::to_string(needed) + " bytes";
+  }
+  report::SetStopRequestFlag(nullptr);
+  report::WriteSessionReport(u"%s", text);
+  report::SetStopRequestFlag(&m_StopRequested);
+  PostStatus(core::ToWide(text), kStatusAlert);
+  m_Host.ShowMessageBox({text, "UpgradeClient:", platform::MessageButtons::kOk,
+                         platform::MessageIcon::kError, platform::MessageAnswer::kOk});
 }
 
 void CPatchEngine::RunSelfUpdate() {

@@ -39,8 +39,19 @@ bool IsSafeGamePath(std::u16string_view path) {
   for (char16_t c : path) {
     if (c != u'\t' && c != u'\r' && c != u'\n') cleaned += c;
   }
-  if (cleaned.empty() || IsSeparator(cleaned.front())) return false;
-  if (cleaned.size() >= 2 && IsLetter(cleaned[0]) && cleaned[1] == u':') return false;
+  if (cleaned.empty() || cleaned.size() > kMaxGamePathLength || IsSeparator(cleaned.front())) {
+    return false;
+  }
+  for (char16_t c : cleaned) {
+    if (c < 0x20 || c == 0x7f) return false;
+  }
+  // Quotes group list fields and are kept in the name; a drive behind them is still a drive.
+  std::u16string unquoted;
+  for (char16_t c : cleaned) {
+    if (c != u'"') unquoted += c;
+  }
+  if (unquoted.empty() || IsSeparator(unquoted.front())) return false;
+  if (unquoted.size() >= 2 && IsLetter(unquoted[0]) && unquoted[1] == u':') return false;
   int depth = 0;
   size_t from = 0;
   while (from <= cleaned.size()) {
@@ -55,6 +66,37 @@ bool IsSafeGamePath(std::u16string_view path) {
     from = end + 1;
   }
   return true;
+}
+
+}  // namespace patch
+
+namespace patch {
+
+std::string EscapedForLog(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < kMaxLoggedNameBytes; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) {
+      out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (text.size() > kMaxLoggedNameBytes) out += "...";
+  return out;
+}
+
+std::string EscapedForLog(std::u16string_view text) {
+  std::string narrow;
+  for (char16_t c : text) {
+    if (c < 0x80) {
+      narrow += static_cast<char>(c);
+    } else {
+      narrow += '?';
+    }
+  }
+  return EscapedForLog(std::string_view(narrow));
 }
 
 }  // namespace patch

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/StorageFault.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {
@@ -35,15 +36,24 @@ void SyncFolderOf(const std::string& path) {
 int WriteFileAtomically(const std::string& path, std::string_view data, mode_t mode) {
   std::string temporary = path + ".XXXXXX";
   UniqueFd fd(mkostemp(temporary.data(), O_CLOEXEC));
-  if (!fd.IsValid()) return errno;
+  if (!fd.IsValid()) {
+    const int error = errno;
+    NoteStorageFailure(error, temporary, "create");
+    return error;
+  }
   int error = 0;
-  if (fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), data) || fsync(fd.Get()) != 0) {
+  const char* operation = "write";
+  if (fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), data) ||
+      (operation = "flush", fsync(fd.Get()) != 0)) {
     error = errno ? errno : EIO;
   }
   // close() reports delayed write errors of some file systems.
   if (error == 0 && ::close(fd.Release()) != 0) error = errno;
-  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0 && (operation = "move", rename(temporary.c_str(), path.c_str()) != 0)) {
+    error = errno;
+  }
   if (error != 0) {
+    NoteStorageFailure(error, path, operation);
     unlink(temporary.c_str());
     return error;
   }

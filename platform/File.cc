@@ -10,6 +10,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/GamePath.h"
+#include "platform/StorageFault.h"
 
 namespace platform {
 
@@ -47,7 +48,12 @@ File File::Open(std::string_view gamePath, Mode mode) {
       return File(-1, EISDIR);
     }
   }
-  return fd < 0 ? File(-1, errno) : File(fd, 0);
+  if (fd < 0) {
+    const int error = errno;
+    if (mode != Mode::kRead) NoteStorageFailure(error, path, "create");
+    return File(-1, error);
+  }
+  return File(fd, 0);
 }
 
 int64_t File::Read(void* buffer, size_t size) {
@@ -81,6 +87,7 @@ bool File::WriteAll(const void* data, size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd_, in, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) NoteStorageFailureOnFd(errno, fd_, "write");
     if (n <= 0) return false;
     in += n;
     size -= static_cast<size_t>(n);
@@ -93,6 +100,7 @@ bool File::WriteAllAt(const void* data, size_t size, uint64_t offset) {
   while (size > 0) {
     ssize_t n = ::pwrite(fd_, in, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) NoteStorageFailureOnFd(errno, fd_, "write");
     if (n <= 0) return false;
     in += n;
     offset += static_cast<uint64_t>(n);
@@ -110,9 +118,17 @@ bool File::Seek(uint64_t offset) {
   return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
-bool File::Truncate(uint64_t size) { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+bool File::Truncate(uint64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return true;
+  NoteStorageFailureOnFd(errno, fd_, "truncate");
+  return false;
+}
 
-bool File::Sync() { return ::fsync(fd_) == 0; }
+bool File::Sync() {
+  if (::fsync(fd_) == 0) return true;
+  NoteStorageFailureOnFd(errno, fd_, "flush");
+  return false;
+}
 
 bool File::Close() {
   if (fd_ < 0) return true;

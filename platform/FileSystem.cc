@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/GamePath.h"
+#include "platform/StorageFault.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {
@@ -101,7 +102,10 @@ int SetWriteTime(std::string_view gamePath, int64_t seconds) {
 }
 
 int RenameFile(std::string_view from, std::string_view to) {
-  return ErrnoOf(rename(ResolveGamePath(from).c_str(), ResolveGamePath(to).c_str()));
+  const std::string target = ResolveGamePath(to);
+  const int error = ErrnoOf(rename(ResolveGamePath(from).c_str(), target.c_str()));
+  if (error != 0) NoteStorageFailure(error, target, "move");
+  return error;
 }
 
 int CopyFile(std::string_view from, std::string_view to, mode_t mode) {

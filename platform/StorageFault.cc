@@ -1,0 +1,98 @@
+#include "platform/StorageFault.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::atomic<bool> g_recorded{false};
+std::atomic<std::atomic<bool>*> g_stop{nullptr};
+std::mutex g_mutex;  // guards g_fault
+StorageFault g_fault;
+
+std::string Absolute(std::string_view path) {
+  std::string text(path);
+  for (char& c : text) c = c == '\\' ? '/' : c;
+  if (!text.empty() && text.front() == '/') return text;
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return text;
+  while (text.rfind("./", 0) == 0) text.erase(0, 2);
+  return std::string(cwd) + "/" + text;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool IsRepeatingStorageError(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EROFS:
+    case EIO:
+    case EACCES:
+    case EPERM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void NoteStorageFailure(int error, std::string_view path, std::string_view operation) {
+  if (!IsRepeatingStorageError(error) || g_recorded.exchange(true)) return;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_fault = {error, Absolute(path), std::string(operation)};
+  }
+  if (std::atomic<bool>* stop = g_stop.load()) stop->store(true);
+}
+
+void NoteStorageFailureOnFd(int error, int fd, std::string_view operation) {
+  if (!IsRepeatingStorageError(error) || g_recorded.load()) return;
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char target[PATH_MAX];
+  const ssize_t n = readlink(link, target, sizeof target - 1);
+  NoteStorageFailure(error, n > 0 ? std::string_view(target, static_cast<size_t>(n)) : "?",
+                     operation);
+}
+
+StorageFault FirstStorageFault() {
+  if (!g_recorded.load()) return {};
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_fault;
+}
+
+void ResetStorageFault(std::atomic<bool>* stop) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_fault = {};
+  g_stop.store(stop);
+  g_recorded.store(false);
+}
+
+std::string DescribeStorageFault(const StorageFault& fault) {
+  const std::string folder = FolderOf(fault.path);
+  std::string text = "Cannot write to " + folder + ": " + std::strerror(fault.error) + " (" +
+                     fault.operation + " " + fault.path + ")";
+  struct statvfs vfs;
+  if ((fault.error == ENOSPC || fault.error == EDQUOT) && statvfs(folder.c_str(), &vfs) == 0) {
+    char free[64];
+    std::snprintf(free, sizeof free, "; %llu bytes free",
+                  static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize);
+    text += free;
+  }
+  return text;
+}
+
+}  // namespace platform
