@@ -8,6 +8,7 @@ packages=(
   clang-14 libclang-rt-14-dev            # sanitizer and fuzzer build
   libgtest-dev libgmock-dev libbenchmark-dev
   libglib2.0-dev libglib2.0-dev-bin      # GResource for embedded resources
+  gsettings-desktop-schemas              # the desktop's pointer speed (settings tests)
   librsvg2-dev fonts-adf-tribun          # the window art, rendered from SVG at build time
   libcurl4-openssl-dev rapidjson-dev libssl-dev libsodium-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxres-dev
