@@ -12,6 +12,7 @@ packages=(
   librsvg2-dev fonts-adf-tribun          # the window art, rendered from SVG at build time
   libcurl4-openssl-dev rapidjson-dev libssl-dev libsodium-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxres-dev
+  libxrandr-dev xdotool python3-pyatspi  # display modes; the settings dialog tests
   zlib1g-dev libdeflate-dev              # peers for codec tests and benchmarks only
   nginx vsftpd python3-pyftpdlib curl rsync
   xvfb xauth imagemagick desktop-file-utils xdg-utils
