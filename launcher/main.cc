@@ -1,16 +1,19 @@
-// The launcher: the start-up (app/CUpgradeClientApp.h), then the main window (ui/) when a
+// The launcher: its long options first (launcher/LauncherOptions.h: "--help" and "--version"
+// print and end before the start-up touches the registry, the handler registration or the
+// network), then the start-up (app/CUpgradeClientApp.h), then the main window (ui/) when a
 // display can be opened, or the same work on the console ("--headless", or no display): status
-// texts and the two bars on standard output, message boxes on standard error answered with
-// their default. The check switches ("-f", "-q", "-checkdetail") choose the compare; "-l <type>"
-// sends the launch report of that type and ends; "-g" and a "sociallogin" address start the
-// game. Exit code 0 when the window ended, the session completed, the report was handled or the
-// game start was handled, 1 when the session was stopped or the lists could not be loaded or
-// the start-up refused to go on.
+// texts and the two bars on standard output, message boxes and failure causes on standard
+// error. The check switches ("-f", "-q", "-checkdetail") choose the compare; "-l <type>" sends
+// the launch report of that type and ends; "-g" and a "sociallogin" address start the game.
+// The exit status follows patch/SessionResult.h: 0 completed, 2 usage, 3 to 6 the failure's
+// kind, 130 stopped; the window always ends with 0.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,12 +22,18 @@
 #include "app/GameStart.h"
 #include "core/Deployment.h"
 #include "core/TextCodec.h"
+#include "launcher/ConfigNotes.h"
+#include "launcher/LauncherOptions.h"
+#include "launcher/SessionSummary.h"
 #include "launcher/StopSignals.h"
 #include "pack/PackCtrl.h"
 #include "patch/CPatchEngine.h"
 #include "patch/ConsoleHost.h"
+#include "patch/FileListMap.h"
+#include "patch/SessionResult.h"
 #include "platform/AtomicFile.h"
 #include "platform/ExecutableFolder.h"
+#include "platform/VersionLabel.h"
 #include "report/CrashHandler.h"
 #include "report/LaunchReport.h"
 #include "ui/MainWindow.h"
@@ -33,6 +42,11 @@ namespace {
 
 constexpr size_t kMaxDeploymentBytes = 64 * 1024;
 constexpr auto kPumpWait = std::chrono::milliseconds(100);
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // "deployment.ini" beside the executable overrides the built-in deployment values.
 void ReadDeployment() {
@@ -46,36 +60,79 @@ void ReadDeployment() {
   core::SetDeployment(settings);
 }
 
-int RunSession(const app::CheckSwitches& switches) {
-  if (pack::PackCtrlInstance() == nullptr) {
-    std::fprintf(stderr, "Launcher: the pack controller cannot be created\n");
-    return 1;
+int PrintVersion() {
+  platform::VersionLabel label;
+  const bool labelled = platform::ReadOwnVersionLabel(&label) == platform::VersionLabelResult::kOk;
+  std::printf("Launcher.exe %s\n", labelled ? label.fileVersion.c_str() : "(no version label)");
+  return 0;
+}
+
+// Says why the run failed and gives its exit status.
+int EndWith(const patch::Cause& cause) {
+  const std::string text = patch::CauseText(cause);
+  if (cause.kind == patch::CauseKind::kStopped) {
+    std::fprintf(stderr, "stopped\n");
+  } else if (!text.empty()) {
+    std::fprintf(stderr, "Launcher: %s\n", text.c_str());
   }
-  patch::ConsoleHost host(stdout, isatty(STDOUT_FILENO) == 1);
+  return patch::ExitCode(patch::ExitStatusOf(cause.kind));
+}
+
+int RunSession(const app::CheckSwitches& switches, const launcher::LauncherOptions& options) {
+  if (pack::PackCtrlInstance() == nullptr) {
+    return EndWith({patch::CauseKind::kFailed, "", "the pack controller cannot be created"});
+  }
+  // Quiet: the status lines go nowhere, errors still to standard error.
+  FilePtr devNull(options.quiet ? std::fopen("/dev/null", "w") : nullptr);
+  std::FILE* out = devNull ? devNull.get() : stdout;
+  patch::ConsoleHost host(out, !options.quiet && isatty(STDOUT_FILENO) == 1);
   host.SetWindowFlag(patch::PatchWindowFlag::kPackCheck, switches.packCheck);
   host.SetWindowFlag(patch::PatchWindowFlag::kSocialLogin, switches.socialLogin);
   host.SetWindowFlag(patch::PatchWindowFlag::kStatusActive, true);
+  launcher::SessionSummary summary;
   bool completed = false;
+  patch::Cause cause;
   {
     patch::CPatchEngine engine(host, *pack::PackCtrlInstance(), switches.fullCheck,
                                switches.quickCheck);
-    if (engine.StartSession()) {
-      // A Ctrl-C before the session began still stops it.
-      if (launcher::StopSignalReceived()) patch::CPatchEngine::m_StopRequested = true;
-      while (!engine.SessionEnded()) host.Pump(kPumpWait);
-      engine.StopSession(true);
-      host.Pump(std::chrono::milliseconds(0));
-      host.Finish();
-      completed = engine.Completed();
-    } else {
-      std::fprintf(stderr, "Launcher: the patch session cannot be started\n");
+    patch::CDownloadClient& client = engine.DownloadClient();
+    client.SetRetryLimit(options.retries);
+    client.SetCauseStream(options.quiet ? nullptr : stderr);
+    if (options.verbose) {
+      std::fprintf(stderr, "Launcher: retries %d, waits from 1 s growing to 16 s\n",
+                   options.retries);
     }
+    if (!engine.StartSession()) {
+      // The engine has named the folder and the process that holds it.
+      if (engine.FolderLock().Busy()) {
+        return patch::ExitCode(patch::ExitStatus::kAnotherLauncher);
+      }
+      return EndWith({patch::CauseKind::kFailed, "", "the patch session cannot be started"});
+    }
+    // A Ctrl-C before the session began still stops it.
+    if (launcher::StopSignalReceived()) patch::CPatchEngine::m_StopRequested = true;
+    while (!engine.SessionEnded()) host.Pump(kPumpWait);
+    engine.StopSession(true);
+    host.Pump(std::chrono::milliseconds(0));
+    host.Finish();
+    completed = engine.Completed();
+    cause = engine.Result().Kept();
+    summary.fetchedFiles = client.FilesFetched();
+    summary.bytes = client.TotalBytes();
   }
-  return completed ? 0 : 1;
+  if (launcher::StopSignalReceived()) cause = {patch::CauseKind::kStopped, "", ""};
+  if (cause.kind == patch::CauseKind::kNone && !completed) {
+    cause = {patch::CauseKind::kFailed, "", "the session did not complete"};
+  }
+  summary.checkedFiles = static_cast<uint64_t>(std::max(patch::g_NewFileList.Count(), 0));
+  summary.result = cause.kind == patch::CauseKind::kNone ? "completed" : "failed";
+  if (cause.kind == patch::CauseKind::kStopped) summary.result = "stopped";
+  if (!options.quiet) launcher::PrintSummary(stdout, summary);
+  return EndWith(cause);
 }
 
 // The main window's part on the console: the reporting mode or the patch session.
-int RunConsoleWindow(const std::string& commandLine) {
+int RunConsoleWindow(const std::string& commandLine, const launcher::LauncherOptions& options) {
   const app::CheckSwitches switches = app::ParseCheckSwitches(commandLine);
   const std::u16string locate = report::LoadLocate();
   if (!switches.launchType.empty()) {
@@ -91,27 +148,40 @@ int RunConsoleWindow(const std::string& commandLine) {
     return 0;
   }
   launcher::InstallStopSignals();
-  return RunSession(switches);
+  if (!options.quiet) launcher::NoteUnusableConfiguration(stderr);
+  return RunSession(switches, options);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const launcher::LauncherOptions options = launcher::ParseLauncherOptions(arguments);
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "Launcher.exe: %s\n", options.error.c_str());
+    launcher::PrintLauncherUsage(stderr);
+    return patch::ExitCode(patch::ExitStatus::kUsage);
+  }
+  if (options.help) {
+    launcher::PrintLauncherHelp(stdout);
+    return 0;
+  }
+  if (options.version) return PrintVersion();
+  // A closed output (a pipe into "head") must never end an install midway.
+  signal(SIGPIPE, SIG_IGN);
+
   report::InstallCrashHandler();
   ReadDeployment();
-  std::string commandLine;
-  for (int i = 0; i < argc; ++i) {
-    if (i > 0) commandLine += ' ';
-    commandLine += argv[i];
-  }
-  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-  const bool headless =
-      std::find(arguments.begin(), arguments.end(), "--headless") != arguments.end();
+  // The start-up and the switch matching search the command line as text: they see it without
+  // the long options, so "--quiet" is never taken for "-q". The copy is started with every
+  // argument and parses the long options itself.
+  std::string commandLine = argc > 0 ? argv[0] : "Launcher.exe";
+  for (const std::string& argument : options.rest) commandLine += ' ' + argument;
 
   app::CUpgradeClientApp application;
-  const int exitCode = application.InitInstance(commandLine, arguments, [&commandLine, headless] {
-    if (!headless && ui::OpenDisplay()) return ui::RunMainWindow(commandLine);
-    return RunConsoleWindow(commandLine);
+  const int exitCode = application.InitInstance(commandLine, arguments, [&commandLine, &options] {
+    if (!options.headless && ui::OpenDisplay()) return ui::RunMainWindow(commandLine);
+    return RunConsoleWindow(commandLine, options);
   });
   application.ExitInstance();
   return exitCode;

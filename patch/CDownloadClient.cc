@@ -1,5 +1,7 @@
 #include "patch/CDownloadClient.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -17,8 +19,31 @@ int ProgressTrampoline(void* client, curl_off_t downloadTotal, curl_off_t downlo
   return static_cast<CDownloadClient*>(client)->OnCurlProgress(downloadTotal, downloaded);
 }
 
-size_t WriteTrampoline(char* data, size_t size, size_t count, void* file) {
-  return CDownloadClient::OnCurlWrite(data, size, count, static_cast<platform::File*>(file));
+size_t WriteTrampoline(char* data, size_t size, size_t count, void* target) {
+  return CDownloadClient::OnCurlWrite(data, size, count,
+                                      static_cast<CDownloadClient::Target*>(target));
+}
+
+// "host:port" of a request address, empty when libcurl cannot parse it.
+std::string HostAndPort(const std::string& request) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, request.c_str(), 0) != CURLUE_OK) return {};
+  char* host = nullptr;
+  char* port = nullptr;
+  std::string text;
+  if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(url.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    text = std::string(host) + ":" + port;
+  }
+  curl_free(host);
+  curl_free(port);
+  return text;
+}
+
+// Failures that say something about the data the server gave rather than about reaching it.
+bool IsBadDataCode(CURLcode code) {
+  return code == CURLE_BAD_CONTENT_ENCODING || code == CURLE_FILESIZE_EXCEEDED ||
+         code == CURLE_REMOTE_FILE_NOT_FOUND || code == CURLE_FTP_COULDNT_RETR_FILE;
 }
 
 const char16_t* FaultPattern(TransferFault fault) {
@@ -36,7 +61,7 @@ const char16_t* FaultPattern(TransferFault fault) {
 
 std::atomic<bool> CDownloadClient::m_UseFtp{true};
 
-CDownloadClient::CDownloadClient(const std::atomic<bool>& stopRequested, PatchHost& host,
+CDownloadClient::CDownloadClient(std::atomic<bool>& stopRequested, PatchHost& host,
                                  const app::LauncherModSettings& settings)
     : m_StopRequested(stopRequested), m_Host(host), m_Settings(settings) {}
 
@@ -57,8 +82,14 @@ bool CDownloadClient::SetupCurl() {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteTrampoline);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, static_cast<long>(m_Settings.noSignal));
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_ErrorText);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_Settings.connectTimeout));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(m_Settings.timeout));
+  // "OPT_TIMEOUT" is the time without a byte received: a large file on a slow line still
+  // arrives, a stalled one is given up on.
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_Settings.timeout));
+  // An error status is a failed attempt, never the file's content.
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, static_cast<long>(m_Settings.forbidReuse));
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   if (m_UseFtp.load()) {
@@ -95,6 +126,7 @@ void CDownloadClient::ChooseTransport() {
 
 bool CDownloadClient::Download(std::u16string_view name, std::u16string_view remote,
                                std::u16string_view local, uint32_t size) {
+  m_HttpResume = false;
   for (;;) {
     if (StopRequested()) return false;
     ChooseTransport();
@@ -103,16 +135,26 @@ bool CDownloadClient::Download(std::u16string_view name, std::u16string_view rem
     const TransferResult result = Transfer(name, remote, local);
     if (result == TransferResult::kOk) {
       m_TotalBytes += size;
+      ++m_FilesFetched;
       m_RetryCount = 0;
       return true;
     }
-    if (result == TransferResult::kRefused) return false;
+    if (result == TransferResult::kRefused) {
+      m_RetryCount = 0;
+      if (m_RetryLimit >= 0) GiveUp();
+      return false;
+    }
     if (name == kTranslateListName && m_RetryCount > 2) {
       m_RetryCount = 0;
       if (!StopRequested()) {
         Post(PatchNotification::Range(kFileBar, 1));
         Post(PatchNotification::Progress(kFileBar, 1));
       }
+      return false;
+    }
+    if (LimitReached() && name != kTranslateListName) {
+      m_RetryCount = 0;
+      GiveUp();
       return false;
     }
     report::WriteSessionReport(usedFtp ? u"Ftp retry(%d)!!\n" : u"Http retry(%d)!!\n",
@@ -146,16 +188,33 @@ TransferResult CDownloadClient::Transfer(std::u16string_view name, std::u16strin
   }
 
   Target target = OpenTarget(local);
-  if (!target.file.IsOpen()) return TransferResult::kFailed;
+  if (!target.file.IsOpen()) {
+    NoteFailure(request, CURLE_OK, 0, local, target.file.Error());
+    return TransferResult::kRefused;
+  }
   CURLcode code = CURLE_FAILED_INIT;
+  long httpStatus = 0;
+  m_ErrorText[0] = '\0';
   if (m_Curl) {
     CURL* curl = m_Curl.get();
     curl_easy_setopt(curl, CURLOPT_URL, request.c_str());
     curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(target.resumeOffset));
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target.file);
-    code = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
+    code = PerformUntilStopped(curl, m_StopRequested);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus);
   }
-  if (!target.file.Close() && code == CURLE_OK) code = CURLE_WRITE_ERROR;
+  if (!target.file.Close() && code == CURLE_OK) {
+    code = CURLE_WRITE_ERROR;
+    target.writeError = target.file.Error();
+  }
+  // The next attempt resumes what this one received; a server that ignores or refuses the
+  // range makes it start from the beginning.
+  if (target.written > 0) m_HttpResume = true;
+  if (!useFtp && target.resumeOffset > 0 &&
+      (code == CURLE_RANGE_ERROR || httpStatus == 416 || (code == CURLE_OK && httpStatus == 200))) {
+    m_HttpResume = false;
+    if (code == CURLE_OK) code = CURLE_RANGE_ERROR;
+  }
 
   const TransferFault fault = code == CURLE_OK ? IsErrorPage(local) : TransferFault::kFail;
   const char16_t* word = useFtp ? u"FTP" : u"HTTP";
@@ -164,8 +223,57 @@ TransferResult CDownloadClient::Transfer(std::u16string_view name, std::u16strin
     return TransferResult::kOk;
   }
   report::WriteSessionReport(FaultPattern(fault), word, address, static_cast<int>(code));
-  RetryWait(name);
+  if (fault == TransferFault::kFileBroken) {
+    m_LastCause = Cause{CauseKind::kBadData, request, "an HTML page instead of the file"};
+    if (m_CauseStream != nullptr && !LimitReached()) {
+      std::fprintf(m_CauseStream, "Launcher: %s\n", CauseText(m_LastCause).c_str());
+    }
+    // The page is not a part of the file: the next attempt starts over.
+    m_HttpResume = false;
+  } else {
+    NoteFailure(request, code, httpStatus, local, target.writeError);
+  }
+  if (code == CURLE_ABORTED_BY_CALLBACK) return TransferResult::kFailed;
+  if (!LimitReached() || name == kTranslateListName) RetryWait(name);
   return TransferResult::kFailed;
+}
+
+void CDownloadClient::NoteFailure(const std::string& request, CURLcode code, long httpStatus,
+                                  std::u16string_view local, int localError) {
+  // An open that failed (no code yet) or a write that failed: the local side's fault.
+  if (localError != 0 || code == CURLE_OK || code == CURLE_WRITE_ERROR) {
+    m_LastCause = LocalCause(core::ToNarrow(local), localError != 0 ? localError : EIO);
+  } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+    m_LastCause = Cause{CauseKind::kStopped, "", "stopped"};
+    return;
+  } else if (code == CURLE_HTTP_RETURNED_ERROR) {
+    m_LastCause = Cause{httpStatus >= 500 ? CauseKind::kServer : CauseKind::kBadData, request,
+                        "HTTP " + std::to_string(httpStatus)};
+  } else {
+    const std::string words = m_ErrorText[0] != '\0' ? m_ErrorText : curl_easy_strerror(code);
+    const std::string host = HostAndPort(request);
+    m_LastCause = Cause{IsBadDataCode(code) ? CauseKind::kBadData : CauseKind::kServer, request,
+                        host.empty() ? words : host + ": " + words};
+  }
+  // The last attempt's cause is the run's: the launcher prints it once at the end.
+  if (m_CauseStream != nullptr && !LimitReached()) {
+    std::fprintf(m_CauseStream, "Launcher: %s\n", CauseText(m_LastCause).c_str());
+  }
+}
+
+void CDownloadClient::GiveUp() {
+  if (m_LastCause.kind == CauseKind::kStopped || StopRequested()) return;
+  if (m_Result != nullptr) m_Result->Record(m_LastCause);
+  if (m_CauseStream != nullptr) {
+    std::fprintf(m_CauseStream, "Launcher: giving up after %d retries\n",
+                 static_cast<int>(m_RetryLimit));
+  }
+  m_StopRequested.store(true);
+}
+
+std::chrono::milliseconds CDownloadClient::NextPause() const {
+  if (m_RetryLimit < 0) return m_RetryPause;
+  return m_RetryPause * (1 << std::min(m_RetryCount, 4));
 }
 
 void CDownloadClient::RetryWait(std::u16string_view name) {
@@ -178,14 +286,25 @@ void CDownloadClient::RetryWait(std::u16string_view name) {
                          m_UseFtp.load() ? u"Ftp" : u"Http", name, spinner);
   report::WriteSessionReport(u"%s", text);
   Post(PatchNotification::Status(text, kStatusAlert));
-  std::this_thread::sleep_for(m_RetryPause);
+  const std::chrono::milliseconds pause = NextPause();
+  if (m_CauseStream != nullptr && m_RetryLimit >= 0) {
+    std::fprintf(m_CauseStream, "Launcher: retry %d of %d in %lld ms\n",
+                 static_cast<int>(m_RetryCount + 1), static_cast<int>(m_RetryLimit),
+                 static_cast<long long>(pause.count()));
+  }
+  // A stop ends the wait too, not only the transfer.
+  const auto end = std::chrono::steady_clock::now() + pause;
+  while (!StopRequested() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        kStopPollInterval, end - std::chrono::steady_clock::now()));
+  }
 }
 
 CDownloadClient::Target CDownloadClient::OpenTarget(std::u16string_view local) const {
   const std::string path = core::ToNarrow(local);
-  // Only FTP resumes, so only FTP needs to look at what is there.
-  const platform::PathInfo info =
-      m_UseFtp.load() ? platform::GetPathInfo(path) : platform::PathInfo{};
+  // FTP resumes whatever is there; HTTP only what an earlier attempt of this download left.
+  const bool resume = m_UseFtp.load() || m_HttpResume;
+  const platform::PathInfo info = resume ? platform::GetPathInfo(path) : platform::PathInfo{};
   Target target;
   if (info.kind == platform::PathKind::kFile && info.size > 0) {
     target.file = platform::File::Open(path, platform::File::Mode::kAppend);
@@ -211,21 +330,26 @@ TransferFault CDownloadClient::IsErrorPage(std::u16string_view local) {
 }
 
 int CDownloadClient::OnCurlProgress(int64_t total, int64_t now) {
+  if (StopRequested()) return 1;  // ends the transfer at once
   if (!StopRequested()) Post(PatchNotification::Progress(kFileBar, now));
   if ((total >= 0 && static_cast<uint64_t>(total) == m_Host.FileBarRange()) || StopRequested()) {
     return 0;
   }
   Post(PatchNotification::Progress(kFileBar, 0));
   if (!StopRequested()) Post(PatchNotification::Range(kFileBar, total));
-  return 0;  // a transfer is never cut short from here
+  return 0;
 }
 
-size_t CDownloadClient::OnCurlWrite(const char* data, size_t size, size_t count,
-                                    platform::File* file) {
+size_t CDownloadClient::OnCurlWrite(const char* data, size_t size, size_t count, Target* target) {
   const size_t bytes = size * count;
-  // Anything short of all bytes makes libcurl end the attempt with a write error, which is
-  // retried, instead of leaving a file with a hole.
-  return file->WriteAll(data, bytes) ? bytes : 0;
+  // Anything short of all bytes makes libcurl end the attempt with a write error instead of
+  // leaving a file with a hole.
+  if (target->file.WriteAll(data, bytes)) {
+    target->written += static_cast<int64_t>(bytes);
+    return bytes;
+  }
+  target->writeError = errno != 0 ? errno : EIO;
+  return 0;
 }
 
 void CDownloadClient::Post(PatchNotification notification) {

@@ -1,25 +1,37 @@
 // CDownloadClient: fetches the files of the patch server (version file, lists, delete list,
 // game file packages, the launcher) into local files over FTP or HTTP with libcurl.
 //
-// Download() retries without limit, switching transport by "Connect_Mode" and the retry count,
-// until the file arrives or the session's stop flag is set; only the translate list gives up
-// (after 4 attempts), and so does an address longer than kMaxAddressBytes, which no retry can
-// shorten. A transfer counts as failed when libcurl reports an error, when the local file cannot
-// be read back, or when it starts with "<!" (an HTML error page); each failure and each success
-// is logged in the error report (report::WriteSessionReport). FTP resumes a partial local file;
-// HTTP always starts over. The file bar follows the transfer through WM_PATCH_PROGRESS and
-// WM_PATCH_RANGE; each new file and each retry wait shows a status line.
+// Download() retries, switching transport by "Connect_Mode" and the retry count, until the file
+// arrives, the session's stop flag is set, or (with SetRetryLimit, for runs without a window)
+// the limit of retries is used up: the client then records the last attempt's cause in the
+// session's result and sets the stop flag, ending the session. Without a limit it retries
+// without end, as the window expects. The translate list gives up after 4 attempts, an address
+// longer than kMaxAddressBytes is never requested, and a local file that cannot be opened is
+// not retried (no transfer can mend it). A transfer counts as failed when libcurl reports an
+// error, when the server answers with an HTTP status of 400 or more, when the local file cannot
+// be written or read back, or when it starts with "<!" (an HTML page instead of the file); each
+// failure and each success is logged in the error report (report::WriteSessionReport), and each
+// failure's cause (address, host and port, libcurl's words or the HTTP status, the local file and
+// errno) is kept (LastCause) and, with SetCauseStream, printed as one line. Waits between attempts
+// grow (pause, 2x, 4x, ... up to 16x) when a limit is set, and a stop ends them within
+// kStopPollInterval. A retried transfer resumes from the bytes already received (FTP REST; HTTP
+// Range, unless the server answered a range request with the whole file or a range error, after
+// which it starts over); FTP also resumes a partial file left by an earlier session. "OPT_TIMEOUT"
+// is the time a transfer may go without receiving a byte, not a limit on the whole transfer. The
+// file bar follows the transfer through WM_PATCH_PROGRESS and WM_PATCH_RANGE; each new file and
+// each retry wait shows a status line.
 //
-// Ownership: the client owns its libcurl handle; the stop flag, the host and the settings are
-// the engine's and must outlive the client. m_UseFtp, the transport of the next attempt, is
-// process-wide. Thread-safety: a client is used by one thread (the session's worker); the
-// callbacks run on that thread inside Transfer().
+// Ownership: the client owns its libcurl handle; the stop flag, the host, the settings and the
+// result are the engine's and must outlive the client. m_UseFtp, the transport of the next
+// attempt, is process-wide. Thread-safety: a client is used by one thread (the session's
+// worker); the callbacks run on that thread inside Transfer().
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "app/CStringTable.h"
@@ -27,14 +39,16 @@
 #include "core/Tinystr.h"
 #include "patch/CurlHandle.h"
 #include "patch/PatchHost.h"
+#include "patch/SessionResult.h"
 #include "platform/File.h"
 
 namespace patch {
 
 // Why a transfer did not deliver its file, as the report names it.
 enum class TransferFault { kNone, kFileNotFound, kFileBroken, kFail };
-// kFailed: logged and (unless the local file could not be opened) waited for; worth a retry.
-// kRefused: the address is too long and was never requested; no retry can help.
+// kFailed: logged and waited for; worth a retry.
+// kRefused: the address is too long and was never requested, or the local file cannot be
+// opened; no retry can help.
 enum class TransferResult { kOk, kFailed, kRefused };
 
 class CDownloadClient {
@@ -47,7 +61,7 @@ class CDownloadClient {
   // Transport of the next attempt (true: FTP), shared by every client of the process.
   static std::atomic<bool> m_UseFtp;
 
-  CDownloadClient(const std::atomic<bool>& stopRequested, PatchHost& host,
+  CDownloadClient(std::atomic<bool>& stopRequested, PatchHost& host,
                   const app::LauncherModSettings& settings);
   CDownloadClient(const CDownloadClient&) = delete;
   CDownloadClient& operator=(const CDownloadClient&) = delete;
@@ -57,8 +71,18 @@ class CDownloadClient {
   const core::Tinystr& VersionDir() const { return m_VersionDir; }
   // The pause between failed attempts (1 s unless changed).
   void SetRetryPause(std::chrono::milliseconds pause) { m_RetryPause = pause; }
+  // Retries after the first attempt before a download gives up and ends the session; negative
+  // (the default): no limit.
+  void SetRetryLimit(int32_t limit) { m_RetryLimit = limit; }
+  // Where each failed attempt's cause is printed (nullptr, the default: nowhere).
+  void SetCauseStream(std::FILE* out) { m_CauseStream = out; }
+  // Where a download that gives up records its cause (nullptr: nowhere).
+  void SetResult(SessionResult* result) { m_Result = result; }
+  const Cause& LastCause() const { return m_LastCause; }
   int32_t RetryCount() const { return m_RetryCount; }
   uint32_t TotalBytes() const { return m_TotalBytes; }
+  // Downloads that delivered their file since construction.
+  uint32_t FilesFetched() const { return m_FilesFetched; }
   void ResetTotalBytes() { m_TotalBytes = 0; }
 
   // Creates a fresh handle with the options of the current transport; false when libcurl
@@ -76,9 +100,12 @@ class CDownloadClient {
   struct Target {
     platform::File file;  // not open when the local file could not be opened
     int64_t resumeOffset = 0;
+    int writeError = 0;   // errno of a failed write into the file
+    int64_t written = 0;  // bytes this attempt wrote
   };
-  // Over FTP a non-empty file is appended to and resumed from its size; otherwise it is created
-  // or truncated. A file that cannot be opened is logged.
+  // Over FTP, and over HTTP after an attempt of this download received bytes, a non-empty file is
+  // appended to and resumed from its size; otherwise it is created or truncated. A file that cannot
+  // be opened is logged.
   Target OpenTarget(std::u16string_view local) const;
   // kFileNotFound when the file cannot be read back, kFileBroken when it starts with "<!",
   // otherwise kNone (an empty file passes).
@@ -86,24 +113,37 @@ class CDownloadClient {
 
   // libcurl's callbacks: download total and bytes so far; bytes of the body.
   int OnCurlProgress(int64_t total, int64_t now);
-  static size_t OnCurlWrite(const char* data, size_t size, size_t count, platform::File* file);
+  static size_t OnCurlWrite(const char* data, size_t size, size_t count, Target* target);
 
  private:
   bool StopRequested() const { return m_StopRequested.load(); }
   void ChooseTransport();
   void Post(PatchNotification notification);
+  bool LimitReached() const { return m_RetryLimit >= 0 && m_RetryCount >= m_RetryLimit; }
+  std::chrono::milliseconds NextPause() const;
+  // Keeps the cause of a failed attempt on `request` and prints it when asked to.
+  void NoteFailure(const std::string& request, CURLcode code, long httpStatus,
+                   std::u16string_view local, int localError);
+  void GiveUp();
 
-  const std::atomic<bool>& m_StopRequested;
+  std::atomic<bool>& m_StopRequested;
   PatchHost& m_Host;
   const app::LauncherModSettings& m_Settings;
   app::CStringTable m_Strings;
   CurlHandle m_Curl;
   int32_t m_RetryCount = 0;
   uint32_t m_TotalBytes = 0;
+  uint32_t m_FilesFetched = 0;
   core::Tinystr m_ServerAddress;
   core::Tinystr m_RemoteFolder;
   core::Tinystr m_VersionDir;
   std::chrono::milliseconds m_RetryPause{1000};
+  int32_t m_RetryLimit = -1;
+  std::FILE* m_CauseStream = nullptr;
+  SessionResult* m_Result = nullptr;
+  Cause m_LastCause;
+  bool m_HttpResume = false;  // an attempt of this download left bytes to resume from
+  char m_ErrorText[CURL_ERROR_SIZE] = {};
 };
 
 }  // namespace patch

@@ -59,6 +59,7 @@ CPatchEngine::CPatchEngine(PatchHost& host, pack::PackCtrl& pack, bool fullCheck
       m_QuickCheck(quickCheck),
       m_Client(m_StopRequested, host, m_Settings) {
   g_Engine = this;
+  m_Client.SetResult(&m_Result);
   report::SetStopRequestFlag(&m_StopRequested);
   FillKeySets();
   m_Pack.SetProgress(

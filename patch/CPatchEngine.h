@@ -107,6 +107,8 @@ class CPatchEngine {
   // self-update restart passes on (default: this process's), and what StopSession does while
   // it waits (default: a short sleep; a window processes one message).
   void SetRetryPause(std::chrono::milliseconds pause) { m_Client.SetRetryPause(pause); }
+  // The download client, for the settings of runs without a window (retry limit, cause stream).
+  CDownloadClient& DownloadClient() { return m_Client; }
   void SetRestartArguments(std::vector<std::string> arguments);
   void SetMessagePump(std::function<void()> pump) { m_MessagePump = std::move(pump); }
 

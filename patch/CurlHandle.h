@@ -1,12 +1,18 @@
-// CurlHandle: a libcurl easy handle that cleans itself up.
+// CurlHandle: a libcurl easy handle that cleans itself up, and a transfer that a stop ends.
 //
 // NewCurlHandle() runs libcurl's global set-up once per process (thread-safe, before the first
 // handle) and creates a handle; the result is empty when libcurl could not provide one. A
 // handle belongs to one thread at a time.
+//
+// PerformUntilStopped() runs the handle's transfer like curl_easy_perform, but on a multi
+// handle that it waits on in slices of at most kStopPollInterval, so a set `stop` flag ends the
+// transfer within that time even while the connection is silent (CURLE_ABORTED_BY_CALLBACK).
 #pragma once
 
 #include <curl/curl.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace patch {
@@ -18,5 +24,9 @@ struct CurlCleanup {
 using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
 
 CurlHandle NewCurlHandle();
+
+inline constexpr std::chrono::milliseconds kStopPollInterval{100};
+
+CURLcode PerformUntilStopped(CURL* handle, const std::atomic<bool>& stop);
 
 }  // namespace patch

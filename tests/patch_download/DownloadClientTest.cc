@@ -269,10 +269,10 @@ TEST_F(DownloadClientTest, RetriesErrorPagesAndFailures) {
     std::string startsWith;  // of the fetched file
   };
   const Case cases[] = {
-      {"an error page that starts with <! is broken", false, u"doctype404", u"data/_none.dat",
-       false, " dumpfile Error: FileBroken res: 0", ""},
-      {"nginx's own 404 page starts with <html> and passes", false, u"release", u"data/_none.dat",
-       true, "", "<html>"},
+      {"a 404 whose page starts with <! fails by its status", false, u"doctype404",
+       u"data/_none.dat", false, " dumpfile Error: Fail res: 22", ""},
+      {"a 404 is a failed attempt, never the file's content", false, u"release", u"data/_none.dat",
+       false, " dumpfile Error: Fail res: 22", ""},
       {"a served file that starts with <! is broken too", true, u"release", u"data/_markup.dat",
        false, " dumpfile Error: FileBroken res: 0", ""},
       {"a file missing from the FTP server fails", true, u"release", u"data/_none.dat", false,
@@ -327,7 +327,7 @@ TEST_F(DownloadClientTest, ConnectModeSwitchesTransport) {
     ASSERT_TRUE(rig.client.Download(u"file", u"data/_small.dat", u"switched.dat", 1000));
     EXPECT_EQ(ReadFile("switched.dat"), kSmall);
     const std::string report = Report();
-    EXPECT_EQ(RetryLines(report), c.retries);
+    EXPECT_EQ(RetryLines(report), c.retries) << report;
     EXPECT_EQ(Count(report, c.success), 1u) << report;
     EXPECT_EQ(rig.client.RetryCount(), 0);
   }
@@ -382,12 +382,12 @@ TEST_F(DownloadClientTest, EndsWithoutTheFileOnlyWhenStoppedOrHopeless) {
        Case::kNoStop,
        {"Fail res: 78", "Fail res: 78", "Fail res: 78", "Fail res: 78"},
        RetrySequence("Ftp", 0, 2)},
-      {"a local file that cannot be made retries at once",
+      {"a local file that cannot be made is not retried: no transfer can mend it",
        ftp_->Address(),
        u"f",
        u"data/_small.dat",
        u"missing/out.dat",
-       Case::kStopSoon,
+       Case::kNoStop,
        {"Disk full or found bad section, Can't open file: [missing/out.dat]"},
        {}},
       {"an address longer than 1023 bytes is refused",

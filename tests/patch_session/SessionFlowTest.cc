@@ -58,14 +58,15 @@ TEST_F(SessionFlowTest, LauncherExitCodes) {
   const std::string output = patch_publish::ReadFile(install() / "launcher.out");
   EXPECT_NE(output.find("Finished checking for updates!\n"), std::string::npos) << output;
 
-  // A server without lists: the session ends with the list failure.
+  // A server without lists (404): the session ends with the list failure, bad data.
   fs::rename(DataDir() / "_GameDataFileList.txt", DataDir() / "moved.txt");
-  EXPECT_EQ(WaitLauncher(SpawnLauncher()), 1);
+  EXPECT_EQ(WaitLauncher(SpawnLauncher()), 4);
   EXPECT_NE(patch_publish::ReadFile(install() / "launcher.out").find("Load FileList failed!!"),
             std::string::npos);
 }
 
-// Ctrl-C stops the session after the running transfer (exit code 1); SIGKILL ends it anywhere.
+// Ctrl-C stops the session, the running transfer included (exit code 130); SIGKILL ends it
+// anywhere.
 // Each run goes on from what the one before left; the last one completes the install.
 TEST_F(SessionFlowTest, InterruptedLauncherIsCompletedByTheNextRun) {
   AddExtraFiles(400, 30000);
@@ -74,7 +75,7 @@ TEST_F(SessionFlowTest, InterruptedLauncherIsCompletedByTheNextRun) {
     int signal;
     int exitCode;
   };
-  for (const Case c : {Case{SIGINT, 1}, Case{SIGKILL, 128 + SIGKILL}}) {
+  for (const Case c : {Case{SIGINT, 130}, Case{SIGKILL, 128 + SIGKILL}}) {
     SCOPED_TRACE(c.signal);
     const size_t before = Count(Report(), "Add File To Pack");
     const pid_t pid = SpawnLauncher();

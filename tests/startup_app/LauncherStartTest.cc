@@ -116,9 +116,9 @@ TEST_F(LauncherStart, RunsAsTheCopyUnlessItIsOneOrWasRestarted) {
       EXPECT_TRUE(fs::exists(In("_Launcher.exe")));
     }
 
-    // Stopped like a closed window: the session ends unfinished.
+    // Stopped like a closed window: the session ends unfinished, with the stop's status.
     kill(launcher.pid(), SIGTERM);
-    EXPECT_EQ(ExitCode(launcher.Wait()), 1);
+    EXPECT_EQ(ExitCode(launcher.Wait()), 130);
   }
 }
 

@@ -1,0 +1,54 @@
+#include "launcher/ConfigNotes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "app/ServerRecord.h"
+#include "core/Deployment.h"
+#include "platform/AtomicFile.h"
+#include "platform/GamePath.h"
+
+namespace launcher {
+namespace {
+
+constexpr size_t kMaxModBytes = 64 * 1024;
+
+bool IsAddressText(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7f;
+  });
+}
+
+// Why the server record cannot be used; empty when it can.
+std::string RecordProblem() {
+  std::string bytes;
+  const int error =
+      platform::ReadWholeFile(platform::ResolveGamePath("UpgradeClient.bin"), 64 * 1024, &bytes);
+  if (error != 0) return std::strerror(error);
+  if (bytes.size() < app::server_record::kRecordSize) return "too short";
+  app::ServerRecordBytes record{};
+  std::copy_n(bytes.begin(), record.size(), record.begin());
+  const app::ServerRecord decoded =
+      app::DecodeServerRecord(record, core::Deployment().recordPassword);
+  if (!IsAddressText(decoded.serverAddress)) return "damaged (no server address in it)";
+  return {};
+}
+
+}  // namespace
+
+void NoteUnusableConfiguration(std::FILE* out) {
+  if (const std::string problem = RecordProblem(); !problem.empty()) {
+    std::fprintf(out, "Launcher: UpgradeClient.bin: %s; using the built-in server %s\n",
+                 problem.c_str(), core::Deployment().patchServer.c_str());
+  }
+  std::string text;
+  if (const int error = platform::ReadWholeFile(platform::ResolveGamePath("LauncherMod.ini"),
+                                                kMaxModBytes, &text);
+      error != 0) {
+    std::fprintf(out, "Launcher: LauncherMod.ini: %s; using the built-in transfer settings\n",
+                 std::strerror(error));
+  }
+}
+
+}  // namespace launcher

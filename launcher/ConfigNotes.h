@@ -1,0 +1,17 @@
+// ConfigNotes: says once, on standard error, when the launcher's own configuration files in
+// the working folder cannot be used, and what is used instead.
+//
+//   "UpgradeClient.bin" missing, unreadable, short, or deciphering to text that is no server
+//   address: the built-in patch server (core::Deployment()) is used;
+//   "LauncherMod.ini" missing or unreadable: the built-in transfer settings are used.
+//
+// Reads the files only; call from the main thread after moving to the game folder.
+#pragma once
+
+#include <cstdio>
+
+namespace launcher {
+
+void NoteUnusableConfiguration(std::FILE* out);
+
+}  // namespace launcher

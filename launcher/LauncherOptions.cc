@@ -1,0 +1,155 @@
+#include "launcher/LauncherOptions.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <string_view>
+
+namespace launcher {
+namespace {
+
+constexpr int kMaxRetries = 1000;
+
+enum OptionId : int { kHelp = 1000, kVersion, kHeadless, kRetries, kQuiet, kVerbose };
+
+constexpr option kOptions[] = {
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"headless", no_argument, nullptr, kHeadless},
+    {"retries", required_argument, nullptr, kRetries},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"verbose", no_argument, nullptr, kVerbose},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool TakesValue(std::string_view argument) {
+  const std::string_view name = argument.substr(2, argument.find('=') - 2);
+  for (const option& o : kOptions) {
+    if (o.name != nullptr && o.has_arg == required_argument && name == o.name) return true;
+  }
+  return false;
+}
+
+bool ParseCount(const char* text, int* value) {
+  const std::string_view view(text);
+  const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), *value);
+  return error == std::errc() && end == view.data() + view.size() && *value >= 0 &&
+         *value <= kMaxRetries;
+}
+
+}  // namespace
+
+LauncherOptions ParseLauncherOptions(const std::vector<std::string>& arguments) {
+  LauncherOptions options;
+  // getopt_long sees only the long options and their values; the single-dash switches are not
+  // options of getopt's kind ("-checkdetail" is one word) and stay as they are.
+  std::vector<std::string> longOnes{"Launcher.exe"};
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.size() <= 2 || argument.compare(0, 2, "--") != 0) {
+      options.rest.push_back(argument);
+      continue;
+    }
+    longOnes.push_back(argument);
+    if (argument.find('=') == std::string::npos && TakesValue(argument) &&
+        i + 1 < arguments.size()) {
+      longOnes.push_back(arguments[++i]);
+    }
+  }
+  std::vector<char*> argv;
+  for (std::string& text : longOnes) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  opterr = 0;
+  optind = 0;  // 0 resets getopt's state, so the parser may run more than once
+  for (;;) {
+    const int id =
+        getopt_long(static_cast<int>(longOnes.size()), argv.data(), "+:", kOptions, nullptr);
+    if (id == -1) break;
+    switch (id) {
+      case kHelp:
+        options.help = true;
+        break;
+      case kVersion:
+        options.version = true;
+        break;
+      case kHeadless:
+        options.headless = true;
+        break;
+      case kQuiet:
+        options.quiet = true;
+        break;
+      case kVerbose:
+        options.verbose = true;
+        break;
+      case kRetries:
+        if (!ParseCount(optarg, &options.retries)) {
+          options.error = "--retries takes a count from 0 to " + std::to_string(kMaxRetries);
+        }
+        break;
+      case ':':
+        options.error = std::string(argv[optind - 1]) + " needs a value";
+        break;
+      default:
+        options.error = "unknown option " + std::string(argv[optind - 1]);
+        break;
+    }
+    if (!options.error.empty()) break;
+  }
+  if (options.error.empty() && optind < static_cast<int>(longOnes.size())) {
+    options.error = "unexpected argument " + longOnes[optind];
+  }
+  if (options.error.empty() && options.quiet && options.verbose) {
+    options.error = "--quiet and --verbose exclude each other";
+  }
+  return options;
+}
+
+void PrintLauncherUsage(std::FILE* out) {
+  std::fputs(
+      "Usage: Launcher.exe [--headless] [--retries N] [--quiet|--verbose] [SWITCH...]\n"
+      "Try 'Launcher.exe --help' for more.\n",
+      out);
+}
+
+void PrintLauncherHelp(std::FILE* out) {
+  std::fputs(
+      "Usage: Launcher.exe [OPTION...] [SWITCH...]\n"
+      "Brings the game in this launcher's folder up to the version on the patch server, then\n"
+      "offers to start it. With a display it opens its window; otherwise (or with --headless)\n"
+      "it works on the console and ends when the session ends.\n"
+      "\n"
+      "Options:\n"
+      "  --headless     work on the console even when a display is available\n"
+      "  --retries N    on the console, retry a failed transfer N times (default 4) with\n"
+      "                 growing waits (1, 2, 4, 8, 16 s), then end with its status\n"
+      "  --quiet        print errors only\n"
+      "  --verbose      also print each retry and the settings used\n"
+      "  --help         print this help and end\n"
+      "  --version      print the version and end\n"
+      "\n"
+      "Switches:\n"
+      "  -f             full check (every file read back) and pack check\n"
+      "  -q             quick check (sizes and times only)\n"
+      "  -checkdetail   pack check\n"
+      "  -l TYPE        send the launch report of TYPE and end\n"
+      "  -url, ADDRESS  start in the registered game folder (corvanetsm: addresses)\n"
+      "  -noreborn      run without making the _Launcher.exe copy\n"
+      "  -g             start the game with a social login\n"
+      "\n"
+      "Exit status:\n"
+      "  0    completed (or the report or game start was handled)\n"
+      "  1    another failure (the lists could not be loaded, a file could not be stored)\n"
+      "  2    usage: an unknown option or a bad value\n"
+      "  3    the patch server cannot be reached or refuses (connection, timeout, HTTP 5xx)\n"
+      "  4    bad data from the server (HTTP 4xx, an HTML page, a damaged list or package)\n"
+      "  5    local disk: full, not writable, or a file that cannot be created or written\n"
+      "  6    another launcher runs in this folder\n"
+      "  7    needs a display\n"
+      "  130  stopped (Ctrl-C); a second Ctrl-C ends at once\n"
+      "\n"
+      "Each failure prints its cause on standard error: the address, host and port, the\n"
+      "transfer library's error or the HTTP status, or the file and the system's reason.\n",
+      out);
+}
+
+}  // namespace launcher

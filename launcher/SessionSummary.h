@@ -1,0 +1,28 @@
+// SessionSummary: the lines a console session ends with, on standard output:
+//
+//   summary: 352 files checked, 12 fetched, 3.4 MB in 2.1 s (1.6 MB/s), completed
+//
+// The time runs from construction to PrintSummary. Not thread-safe; the main thread's.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+namespace launcher {
+
+struct SessionSummary {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  uint64_t checkedFiles = 0;
+  uint64_t fetchedFiles = 0;
+  uint64_t bytes = 0;
+  std::string result;  // "completed", "failed", "stopped"
+};
+
+// "3.4 MB", "512 KB", "17 B": bytes in the largest unit that keeps a digit before the point.
+std::string ByteText(uint64_t bytes);
+void PrintSummary(std::FILE* out, const SessionSummary& summary);
+
+}  // namespace launcher
