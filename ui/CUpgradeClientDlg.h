@@ -49,6 +49,7 @@
 #include "ui/StatusLine.h"
 #include "ui/login/LoginController.h"
 #include "ui/login/LoginOwner.h"
+#include "ui/settings/COptionDlg.h"
 
 namespace ui {
 
@@ -104,6 +105,7 @@ class CUpgradeClientDlg : public CSkinDlg, public patch::PatchHost, public login
   void OnOK();
   void OnBnClickedCheck();
   void OnBnClickedOption();
+  void OnOptionClosed();
   void OnBnClickedSocial();
   void OnBnClickedClose();
   void StartGame();
@@ -126,6 +128,8 @@ class CUpgradeClientDlg : public CSkinDlg, public patch::PatchHost, public login
   std::unique_ptr<CSkinProgress> m_progressFile, m_progressTotal;
   std::unique_ptr<CWebBrowser2EXT> m_pBrowser;
   std::unique_ptr<login::LoginController> m_login;  // m_pLoginWeb and the Steam library
+  // The options menu and the settings dialogs; declared after the buttons, so it goes first.
+  options::COptionDlg m_optionDlg{[this] { OnOptionClosed(); }};
   GtkWidget* m_statusLabel = nullptr;
   StatusLine m_status;
 

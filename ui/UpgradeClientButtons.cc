@@ -63,8 +63,14 @@ void CUpgradeClientDlg::OnBnClickedCheck() {
 }
 
 void CUpgradeClientDlg::OnBnClickedOption() {
-  // The options menu belongs to the game settings dialogs; until they exist the button stays
-  // enabled and opens nothing.
+  if (m_bEnded || m_optionDlg.IsOpen()) return;
+  // Disabled until the menu, or the settings dialog opened from it, closes.
+  m_pBtnOption->Disable();
+  m_optionDlg.Open(Window());
+}
+
+void CUpgradeClientDlg::OnOptionClosed() {
+  if (m_pBtnOption) m_pBtnOption->Enable();
 }
 
 void CUpgradeClientDlg::OnBnClickedSocial() {
