@@ -57,8 +57,10 @@ void CSkinDlg::ApplyColorKey() {
   GdkScreen* screen = gtk_widget_get_screen(m_window);
   GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
   m_bComposited = rgba != nullptr && gdk_screen_is_composited(screen);
-  if (m_bComposited) gtk_widget_set_visual(m_window, rgba);
-  if (m_hSkin) PrepareDrawnSkin();
+  if (m_bComposited) {
+    gtk_widget_set_visual(m_window, rgba);
+    if (m_hSkin) PrepareDrawnSkin();  // again, now with transparent key pixels
+  }
   CreateRegionFromSkin();
 }
 

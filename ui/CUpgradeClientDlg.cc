@@ -126,8 +126,9 @@ void CUpgradeClientDlg::LayOutSkinAndControls() {
   gtk_window_move(Window(), 0, 0);
   m_bDragMove = true;
   const int scale = Scale();
-  SetSkin(LoadSkinPicture(layout::kSkinPicture, scale));
+  // The mode first: the skin is then scaled to the window once, when it is set.
   SetDrawMode(kDrawStretched);
+  SetSkin(LoadSkinPicture(layout::kSkinPicture, scale));
   ApplyColorKey();
 
   GtkFixed* layer = Layer();

@@ -1,10 +1,14 @@
 // CWebBrowser2EXT: the news page inside the main window, a WebKitGTK view in a clipping host.
 //
 // The host is a child of the window's layer covering the page area and clips the view to it.
-// The view paints the skin's slate colour until the page does, so a page that fails to load
-// leaves the dark panel: no error page is shown. Script dialogs (alerts, confirmations,
-// prompts) are suppressed while the view is silent. The page is drawn without GPU
-// acceleration: a news page needs none, and it draws the same on every display, virtual or not.
+// It paints the skin's slate colour, and the view does the same until the page paints, so a
+// page that fails to load leaves the dark panel: no error page is shown. Script dialogs
+// (alerts, confirmations, prompts) are suppressed while the view is silent. The page is drawn
+// without GPU acceleration: a news page needs none, and it draws the same on every display.
+//
+// Starting the web engine takes about a second of the main thread, so the view is made only
+// once the window has painted its first frame (from an idle callback after the host's first
+// paint); addresses navigated to before that are loaded then, in order.
 //
 // Ownership: the widgets belong to the parent container. User interface thread only.
 #pragma once
@@ -14,6 +18,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -31,16 +36,24 @@ class CWebBrowser2EXT {
   void Navigate(const std::string& address);
 
   GtkWidget* Host() const { return m_host; }
+  // Null until the view has been made.
   WebKitWebView* View() const { return m_view; }
 
  private:
+  static gboolean OnHostDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
+  static gboolean OnCreateView(gpointer self);
   static gboolean OnScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer self);
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri,
                                GError* error, gpointer self);
+  void CreateView();
 
   GtkWidget* m_host = nullptr;
   WebKitWebView* m_view = nullptr;
+  const int m_nWidth;
+  const int m_nHeight;
+  guint m_createSource = 0;
+  std::vector<std::string> m_pending;  // navigations before the view exists
   bool m_bSilent = false;
   std::function<void()> m_onFirstPage;
 };
