@@ -17,6 +17,7 @@ packages=(
   nginx vsftpd python3-pyftpdlib curl rsync
   xvfb xauth imagemagick desktop-file-utils xdg-utils
   fonts-liberation2                      # "Arial" of the status line (metric-compatible)
+  patchelf                               # Launcher.exe loads GTK and WebKitGTK only for its window
 )
 
 missing=()

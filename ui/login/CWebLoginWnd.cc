@@ -3,6 +3,15 @@
 #include <utility>
 
 namespace ui::login {
+namespace {
+
+// The window manager's close request is refused. (Our own function, not gtk_true: the launcher
+// binds GTK lazily, and a GTK function's address would have to be resolved when it loads.)
+gboolean RefuseClose(GtkWidget*, GdkEvent*, gpointer) {
+  return TRUE;
+}
+
+}  // namespace
 
 CWebLoginWnd::CWebLoginWnd(std::string url, int left, int top, LoginOwner* owner,
                            const SteamCompanion* steam, SocialConnectSettings social)
@@ -37,7 +46,7 @@ void CWebLoginWnd::CreateWindow() {
   gtk_window_set_resizable(window, FALSE);
   gtk_window_set_default_size(window, kWidth, kHeight);
   gtk_window_move(window, m_rcWindow.x, m_rcWindow.y);
-  g_signal_connect(m_pWindow, "delete-event", G_CALLBACK(gtk_true), nullptr);
+  g_signal_connect(m_pWindow, "delete-event", G_CALLBACK(RefuseClose), nullptr);
   g_signal_connect(m_pWindow, "configure-event", G_CALLBACK(OnConfigure), this);
   if (m_browser.Create(GTK_CONTAINER(m_pWindow), kWidth, kHeight)) m_browser.Navigate(m_strUrl);
   gtk_widget_show_all(m_pWindow);
