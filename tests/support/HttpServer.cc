@@ -12,7 +12,7 @@ constexpr const char* kNginx = "/usr/sbin/nginx";
 constexpr const char* kDoctypePage = "<!DOCTYPE html>\n<html><body>404 Not Found</body></html>\n";
 
 std::string Config(const std::filesystem::path& root, const std::filesystem::path& work,
-                   uint16_t port, bool logRequests) {
+                   uint16_t port, bool logRequests, uint64_t limitRate) {
   const std::string w = work.string();
   std::string text;
   text += "daemon off;\nmaster_process off;\nworker_processes 1;\n";
@@ -23,6 +23,7 @@ std::string Config(const std::filesystem::path& root, const std::filesystem::pat
   text +=
       "  default_type application/octet-stream;\n  sendfile on;\n  keepalive_requests 100000;\n";
   text += "  client_header_timeout 50ms;\n";
+  if (limitRate > 0) text += "  limit_rate " + std::to_string(limitRate) + ";\n";
   text += "  log_format plain '$request $status';\n";
   text += logRequests ? "  access_log " + w + "/access.log plain;\n" : "  access_log off;\n";
   for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
@@ -55,7 +56,8 @@ bool HttpServer::Start(const std::filesystem::path& root, bool logRequests) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     m_port = FreeLoopbackPort();
     const std::string config = (m_work / "nginx.conf").string();
-    std::ofstream(config, std::ios::trunc) << Config(absoluteRoot, m_work, m_port, logRequests);
+    std::ofstream(config, std::ios::trunc)
+        << Config(absoluteRoot, m_work, m_port, logRequests, m_limitRate);
     const std::string errorLog = (m_work / "error.log").string();
     if (m_process.Start({kNginx, "-p", m_work.string(), "-c", config, "-e", errorLog}, {},
                         (m_work / "output.log").string(), m_port)) {

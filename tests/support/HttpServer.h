@@ -7,6 +7,8 @@
 //   - below "/doctype404/", a missing file is answered (status 404) with a page that starts
 //     with "<!DOCTYPE"; elsewhere nginx's own 404 page, which starts with "<html>", answers;
 //   - a client that sends nothing for 50 ms (an FTP client waiting for a greeting) is dropped.
+// SetLimitRate (before Start) caps each response at that many bytes a second (nginx
+// limit_rate), for tests that need a session to last a while.
 // With `logRequests`, each request is logged as "<request line> <status>" (Requests()).
 //
 // Start() fails with a reason in Error() when nginx cannot be started. Destruction stops
@@ -30,6 +32,7 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   bool Start(const std::filesystem::path& root, bool logRequests = true);
+  void SetLimitRate(uint64_t bytesPerSecond) { m_limitRate = bytesPerSecond; }
   uint16_t Port() const { return m_port; }
   // "127.0.0.1:<port>", as a server record names it.
   std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
@@ -41,6 +44,7 @@ class HttpServer {
   ServerProcess m_process;
   std::filesystem::path m_work;
   uint16_t m_port = 0;
+  uint64_t m_limitRate = 0;  // 0: none
 };
 
 }  // namespace testing_support

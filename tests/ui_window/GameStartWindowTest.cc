@@ -1,0 +1,93 @@
+// What the window adds to the game start and the page addresses: "-g" and a "sociallogin"
+// address start the recording game once with the exact words, with and without the window; a
+// missing "Banner.ini" shows its box before the window comes up; Escape ends the window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/ui_window/WindowFixture.h"
+
+namespace ui_window_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class GameStartWindowTest : public WindowFixture {
+ protected:
+  // The recorder's "arg=" lines, once it wrote them (within the wait), joined by blanks.
+  std::string RecordedArguments(const fs::path& record) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::istringstream lines(patch_publish::ReadFile(record));
+    std::string words;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("arg=", 0) == 0) words += (words.empty() ? "" : " ") + line.substr(4);
+    }
+    return words;
+  }
+  // The X window whose title is exactly `title`; empty when there is none within the wait.
+  std::string WaitWindow(const std::string& title) const {
+    const Shell found =
+        RunShell("timeout 30 xdotool search --sync --name " + Quote("^" + title + "$"));
+    std::istringstream ids(found.output);
+    std::string id;
+    ids >> id;
+    return id;
+  }
+};
+
+TEST_F(GameStartWindowTest, SocialStartsRunTheGameOnceWithTheAccountAndEndWithZero) {
+  PrepareGame();
+  fs::copy_file(GAME_RECORDER, install() / "Game.bin");
+  struct Row {
+    std::vector<std::string> arguments;
+    bool headless;
+  };
+  const Row rows[] = {
+      {{"-g", "-a", "acct", "-p", "pw"}, false},
+      {{"-g", "-a", "acct", "-p", "pw", "--headless"}, true},
+      {{"corvanetsm:acct/pw/sociallogin"}, false},
+      {{"corvanetsm:acct/pw/sociallogin", "--headless"}, true},
+  };
+  int index = 0;
+  for (const Row& row : rows) {
+    const fs::path record = install() / ("started" + std::to_string(index++) + ".txt");
+    std::string named;
+    for (const std::string& word : row.arguments) named += word + " ";
+    StartLauncher(row.arguments, {"GAME_RECORD_FILE=" + record.string()});
+    EXPECT_EQ(WaitExit(std::chrono::seconds(30)), std::optional<int>(0)) << named;
+    EXPECT_EQ(RecordedArguments(record), "Game.bin Zephyra -a acct -p pw") << named;
+    // No session ran: the game starts before any.
+    EXPECT_EQ(SessionsStarted(), 0u) << named;
+  }
+  // One record per start: the game ran once for each of them.
+  size_t records = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(install())) {
+    records += entry.path().filename().string().rfind("started", 0) == 0;
+  }
+  EXPECT_EQ(records, std::size(rows));
+}
+
+TEST_F(GameStartWindowTest, MissingBannerShowsItsBoxThenTheWindowAndEscapeEndsIt) {
+  PrepareGame(0, /*banner=*/false);
+  StartLauncher();
+  const std::string box = WaitWindow("error..");
+  ASSERT_FALSE(box.empty()) << Report();
+  EXPECT_TRUE(desktop_->Xdotool("windowfocus --sync " + box + " key Return"));
+
+  const AccessibleSnapshot up = WaitAccessible(WindowUp);
+  ASSERT_TRUE(WindowUp(up)) << up.Describe();
+  const std::string window = WaitWindow("Moonridge");
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(desktop_->Xdotool("windowfocus --sync " + window + " key Escape"));
+  EXPECT_EQ(WaitExit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+}  // namespace
+}  // namespace ui_window_test
