@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "core/TextCodec.h"
+#include "platform/AtomicFile.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/GamePath.h"
 
 namespace report {
 namespace {
@@ -21,12 +23,18 @@ constexpr size_t kMaxTextLimit = 65535;
 constexpr const char16_t* kWeekdays[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                          u"Thursday", u"Friday", u"Saturday"};
 
+constexpr char kDroppedLine[] = "(older entries dropped)\r\n";
+
 enum class Writer { kApplication, kSession };
 
-// Guards the whole open-write-close sequence of both writers and the banner flags.
+// Guards the whole open-write-close sequence of both writers, the banner flags and the repeat
+// count.
 std::mutex g_mutex;
 bool g_applicationBannerDue = true;
 bool g_sessionBannerDue = true;
+// The last entry written (its writer and the caller's text) and how often it came again since.
+std::string g_lastEntry;
+uint64_t g_repeats = 0;
 
 std::atomic<const std::atomic<bool>*> g_stopRequested{nullptr};
 std::atomic<LocalTimeSource> g_timeSource{nullptr};
@@ -66,33 +74,77 @@ std::string FormatText(const char16_t* pattern, std::span<const core::FormatArg>
   }
 }
 
+std::string RepeatLine(uint64_t repeats) {
+  return "(the entry above repeated " + std::to_string(repeats) + " more times)" + kLineEnd;
+}
+
+// Keeps the newest part of a report that grew past kMaxReportBytes, from a line start on. The
+// report is replaced whole, so a crash meanwhile leaves the old one.
+void TrimReport(const platform::File& appended) {
+  const int64_t size = appended.Size();
+  if (size < 0 || static_cast<uint64_t>(size) <= kMaxReportBytes) return;
+  platform::File file = platform::File::Open(kReportPath, platform::File::Mode::kRead);
+  std::string tail(kTrimmedReportBytes, '\0');
+  const int64_t read = file.ReadAt(tail.data(), tail.size(), size - tail.size());
+  if (read != static_cast<int64_t>(tail.size())) return;
+  const size_t lineStart = tail.find('\n');
+  tail = kDroppedLine + tail.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
+  platform::WriteFileAtomically(platform::ResolveGamePath(kReportPath), tail, 0644);
+}
+
 void Write(Writer writer, const char16_t* pattern, std::span<const core::FormatArg> args) {
   const std::string text = FormatText(pattern, args);
 
   std::lock_guard<std::mutex> lock(g_mutex);
-  platform::File file = platform::File::Open(kReportPath, platform::File::Mode::kAppend);
-  if (!file.IsOpen()) return;
-
-  std::string entry;
   bool& bannerDue = writer == Writer::kApplication ? g_applicationBannerDue : g_sessionBannerDue;
-  if (bannerDue) {
-    entry = Banner();
-    bannerDue = false;
-  }
+  std::string body;
   if (!StopRequested()) {
     if (writer == Writer::kApplication) {
-      entry += "Mesg:\t --";
-      entry += kLineEnd;
-      AppendWithCrLf(entry, text);
+      body += "Mesg:\t --";
+      body += kLineEnd;
+      AppendWithCrLf(body, text);
     } else {
-      AppendWithCrLf(entry, text);
-      entry += kLineEnd;
+      AppendWithCrLf(body, text);
+      body += kLineEnd;
     }
   }
+  // A runaway (a retry that fails the same way again and again) adds one count, not a line.
+  // The caller's text is compared as given, so "a\nb" and "a\r\nb" stay two entries.
+  std::string key = writer == Writer::kApplication ? "A" : "S";
+  key += text;
+  if (!bannerDue && !body.empty() && key == g_lastEntry) {
+    ++g_repeats;
+    return;
+  }
+
+  platform::File file = platform::File::Open(kReportPath, platform::File::Mode::kAppend);
+  if (!file.IsOpen()) return;
+  std::string entry;
+  if (g_repeats > 0) entry = RepeatLine(g_repeats);
+  if (bannerDue) {
+    entry += Banner();
+    bannerDue = false;
+  }
+  entry += body;
   // One write per entry: with O_APPEND even other processes cannot split it.
-  if (!entry.empty()) file.WriteAll(entry.data(), entry.size());
+  if (!entry.empty() && file.WriteAll(entry.data(), entry.size())) {
+    g_repeats = 0;
+    if (!body.empty()) g_lastEntry = std::move(key);
+  }
+  TrimReport(file);
   file.Close();
 }
+
+// Writes the count of the last entry's repeats when the process ends.
+struct RepeatFlush {
+  ~RepeatFlush() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_repeats == 0) return;
+    platform::File file = platform::File::Open(kReportPath, platform::File::Mode::kAppend);
+    const std::string line = RepeatLine(g_repeats);
+    if (file.IsOpen() && file.WriteAll(line.data(), line.size())) g_repeats = 0;
+  }
+} g_repeatFlush;
 
 }  // namespace
 
@@ -124,6 +176,8 @@ void ResetBannersForTest() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_applicationBannerDue = true;
   g_sessionBannerDue = true;
+  g_lastEntry.clear();
+  g_repeats = 0;
 }
 
 }  // namespace report

@@ -16,6 +16,13 @@
 // end. Line ends are CR LF: each LF in the text is written as CR LF, a CR LF already there
 // stays. Text is written in the 8-bit code page (UTF-8, core/TextCodec.h).
 //
+// An entry identical to the one written just before (same writer and text, no banner due) is
+// not written again: it is counted, and the count goes in as one line "(the entry above
+// repeated N more times)" before the next different entry or when the process ends. When the
+// file grows past kMaxReportBytes, only its newest kTrimmedReportBytes are kept (from a line
+// start, after a line "(older entries dropped)"), replaced whole, so that a runaway never fills
+// the player's disk.
+//
 // When the report file cannot be opened the entry is lost silently and the banner stays due.
 // While the patch session's stop request is set, a due banner is still written but entries
 // are dropped. Thread-safe.
@@ -45,6 +52,9 @@ void WriteSessionReport(const char16_t* pattern, const Args&... args) {
   WriteSessionReportV(pattern, list);
 }
 
+inline constexpr uint64_t kMaxReportBytes = 4000000;
+inline constexpr uint64_t kTrimmedReportBytes = 1000000;
+
 // Deletes the report in the working folder when it is larger than kMaxKeptReportBytes, so a
 // report that grew over many sessions starts afresh. The launcher does this at start-up,
 // before anything writes to the report.
@@ -59,7 +69,7 @@ void SetStopRequestFlag(const std::atomic<bool>* stopRequested);
 using LocalTimeSource = platform::CalendarTime (*)();
 void SetLocalTimeSource(LocalTimeSource source);
 
-// Makes both banners due again, as at process start. For tests only.
+// Makes both banners due again and forgets the last entry, as at process start. For tests only.
 void ResetBannersForTest();
 
 }  // namespace report

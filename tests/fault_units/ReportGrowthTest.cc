@@ -1,0 +1,88 @@
+// The error report under a runaway: identical entries in a row are counted instead of written
+// again (the count also when the process ends), and a report past its cap keeps only its newest
+// part, from a line start on.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "report/ErrorReport.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReportGrowthTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    fs::current_path(temp_.path());
+    report::SetStopRequestFlag(nullptr);
+    report::ResetBannersForTest();
+    report::WriteSessionReport(u"start");  // the banner
+    start_ = Contents();
+  }
+  void TearDown() override { fs::current_path(previous_); }
+
+  std::string Contents() const {
+    std::ifstream in(temp_.path() / "UpgradeErrorReport.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  testing_support::TempFolder temp_;
+  fs::path previous_;
+  std::string start_;
+};
+
+TEST_F(ReportGrowthTest, IdenticalEntriesInARowAreCounted) {
+  for (int i = 0; i < 1000; ++i) report::WriteSessionReport(u"Http can't connect[%d]", 7);
+  report::WriteSessionReport(u"other");
+  report::WriteSessionReport(u"other");
+  report::WriteSessionReport(u"last");
+  EXPECT_EQ(Contents(), start_ +
+                            "Http can't connect[7]\r\n"
+                            "(the entry above repeated 999 more times)\r\n"
+                            "other\r\n"
+                            "(the entry above repeated 1 more times)\r\n"
+                            "last\r\n");
+}
+
+TEST_F(ReportGrowthTest, TheCountIsWrittenWhenTheProcessEnds) {
+  const pid_t child = fork();
+  if (child == 0) {
+    for (int i = 0; i < 3; ++i) report::WriteSessionReport(u"again");
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(Contents(), start_ + "again\r\n(the entry above repeated 2 more times)\r\n");
+}
+
+TEST_F(ReportGrowthTest, AReportPastItsCapKeepsItsNewestPart) {
+  const std::string filler(1000, 'f');
+  int last = 0;
+  for (; fs::file_size(temp_.path() / "UpgradeErrorReport.txt") + 1100 <= report::kMaxReportBytes;
+       ++last) {
+    report::WriteSessionReport(u"entry %d %s", last, filler);
+  }
+  report::WriteSessionReport(u"entry %d %s", last, filler);
+  report::WriteSessionReport(u"entry %d %s", last + 1, filler);
+  const std::string text = Contents();
+  EXPECT_LE(text.size(), report::kTrimmedReportBytes + 2200);
+  EXPECT_GE(text.size(), report::kTrimmedReportBytes - 1100);
+  EXPECT_EQ(text.rfind("(older entries dropped)\r\nentry ", 0), 0u) << text.substr(0, 80);
+  const std::string dropped = "(older entries dropped)\r\n";
+  for (size_t at = dropped.size(); at < text.size(); at = text.find("\r\n", at) + 2) {
+    ASSERT_EQ(text.compare(at, 6, "entry "), 0) << "a cut line at " << at;
+  }
+  const std::string end = "entry " + std::to_string(last + 1) + " " + filler + "\r\n";
+  EXPECT_EQ(text.substr(text.size() - end.size()), end);
+}
+
+}  // namespace
