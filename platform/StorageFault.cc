@@ -85,8 +85,16 @@ std::string DescribeStorageFault(const StorageFault& fault) {
   const std::string folder = FolderOf(fault.path);
   std::string text = "Cannot write to " + folder + ": " + std::strerror(fault.error) + " (" +
                      fault.operation + " " + fault.path + ")";
+  // The folder may not exist yet (space is reserved before a new file's folder is made): the
+  // free space is that of its nearest existing parent, on the same file system.
+  std::string existing = folder;
   struct statvfs vfs;
-  if ((fault.error == ENOSPC || fault.error == EDQUOT) && statvfs(folder.c_str(), &vfs) == 0) {
+  int measured = -1;
+  while ((measured = statvfs(existing.c_str(), &vfs)) != 0 && errno == ENOENT &&
+         existing.size() > 1) {
+    existing = FolderOf(existing);
+  }
+  if ((fault.error == ENOSPC || fault.error == EDQUOT) && measured == 0) {
     char free[64];
     std::snprintf(free, sizeof free, "; %llu bytes free",
                   static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize);
