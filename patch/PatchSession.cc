@@ -107,8 +107,11 @@ void CPatchEngine::RunSessionSteps() {
     CopyList(kMainList, kMainOldList);
     CopyList(kTranslateList, kTranslateOldList);
   }
-  // Written before the completion so that a failure of this last write is not "finished".
+  // Written before the completion so that a failure of these last writes is not "finished".
   report::WriteSessionReport(u"patch totle size = %ld\n", m_Client.TotalBytes());
+  if (m_Host.HasStartButton() && !m_Host.WindowFlag(PatchWindowFlag::kSocialLogin)) {
+    report::WriteSessionReport(u"Patch OK Start Button UP");
+  }
   if (platform::FirstStorageFault().error != 0) return;
   PostStatusKey(u"IDS_CHECK_COMPLETE", kStatusBlack);
   CompleteSession();
@@ -134,6 +137,7 @@ void CPatchEngine::CutPackTails() {
 // the status line and in a message box; the session's result becomes kStateLocalStorage.
 void CPatchEngine::ReportStorageFailure() {
   m_State = kStateLocalStorage;
+  m_Result.Record(LocalCause(m_StorageFault.path, m_StorageFault.error));
   std::string text = platform::DescribeStorageFault(m_StorageFault);
   if (m_StorageFault.error == ENOSPC || m_StorageFault.error == EDQUOT) {
     uint64_t needed = 0;
@@ -168,7 +172,6 @@ void CPatchEngine::CompleteSession() {
   if (m_Host.HasStartButton()) {
     if (!m_Host.WindowFlag(PatchWindowFlag::kSocialLogin)) {
       m_Host.EnableButton(PatchButton::kStart, true);
-      report::WriteSessionReport(u"Patch OK Start Button UP");
     } else {
       m_Host.EnableButton(PatchButton::kStart, false);
     }
