@@ -123,7 +123,7 @@ void PrintLauncherHelp(std::FILE* out) {
       "  --retries N    on the console, retry a failed transfer N times (default 4) with\n"
       "                 growing waits (1, 2, 4, 8, 16 s), then end with its status\n"
       "  --quiet        print errors only\n"
-      "  --verbose      also print each retry and the settings used\n"
+      "  --verbose      also print each file checked, each file's bytes and the settings\n"
       "  --help         print this help and end\n"
       "  --version      print the version and end\n"
       "\n"
@@ -148,7 +148,13 @@ void PrintLauncherHelp(std::FILE* out) {
       "  130  stopped (Ctrl-C); a second Ctrl-C ends at once\n"
       "\n"
       "Each failure prints its cause on standard error: the address, host and port, the\n"
-      "transfer library's error or the HTTP status, or the file and the system's reason.\n",
+      "transfer library's error or the HTTP status, or the file and the system's reason.\n"
+      "Before fetching, the space the update needs is compared with the free space of the\n"
+      "game folder's file system: too little ends at once with status 5.\n"
+      "\n"
+      "Progress: on a terminal two lines redrawn in place, the file's bytes, speed and time\n"
+      "left, and the files done; otherwise one plain line per phase and per fetched file. A\n"
+      "summary line ends the run: files checked and fetched, bytes, time, speed, result.\n",
       out);
 }
 

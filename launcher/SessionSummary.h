@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
 #include <string>
 
 namespace launcher {
@@ -21,8 +20,6 @@ struct SessionSummary {
   std::string result;  // "completed", "failed", "stopped"
 };
 
-// "3.4 MB", "512 KB", "17 B": bytes in the largest unit that keeps a digit before the point.
-std::string ByteText(uint64_t bytes);
 void PrintSummary(std::FILE* out, const SessionSummary& summary);
 
 }  // namespace launcher

@@ -1,9 +1,9 @@
 // The launcher: its long options first (launcher/LauncherOptions.h: "--help" and "--version"
 // print and end before the start-up touches the registry, the handler registration or the
 // network), then the start-up (app/CUpgradeClientApp.h), then the main window (ui/) when a
-// display can be opened, or the same work on the console ("--headless", or no display): status
-// texts and the two bars on standard output, message boxes and failure causes on standard
-// error. The check switches ("-f", "-q", "-checkdetail") choose the compare; "-l <type>" sends
+// display can be opened, or the same work on the console ("--headless", or no display): the
+// progress on standard output (patch/ConsoleHost.h: redrawn lines on a terminal, plain lines
+// otherwise), message boxes and failure causes on standard error. The check switches ("-f", "-q", "-checkdetail") choose the compare; "-l <type>" sends
 // the launch report of that type and ends; "-g" and a "sociallogin" address start the game.
 // The exit status follows patch/SessionResult.h: 0 completed, 2 usage, 3 to 6 the failure's
 // kind, 130 stopped; the window always ends with 0.
@@ -85,7 +85,7 @@ int RunSession(const app::CheckSwitches& switches, const launcher::LauncherOptio
   // Quiet: the status lines go nowhere, errors still to standard error.
   FilePtr devNull(options.quiet ? std::fopen("/dev/null", "w") : nullptr);
   std::FILE* out = devNull ? devNull.get() : stdout;
-  patch::ConsoleHost host(out, !options.quiet && isatty(STDOUT_FILENO) == 1);
+  patch::ConsoleHost host(out, !options.quiet && isatty(STDOUT_FILENO) == 1, options.verbose);
   host.SetWindowFlag(patch::PatchWindowFlag::kPackCheck, switches.packCheck);
   host.SetWindowFlag(patch::PatchWindowFlag::kSocialLogin, switches.socialLogin);
   host.SetWindowFlag(patch::PatchWindowFlag::kStatusActive, true);

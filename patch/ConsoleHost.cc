@@ -1,12 +1,75 @@
 #include "patch/ConsoleHost.h"
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/TextCodec.h"
+#include "patch/SafeGamePath.h"
 
 namespace patch {
+namespace {
+
+// The speed is measured over this much of the recent past.
+constexpr auto kSpeedWindow = std::chrono::seconds(3);
+
+// "[#####-----]  50%" for `position` of 0..`range`; a position past the range shows full.
+std::string Bar(int64_t position, uint64_t range, size_t width) {
+  const uint64_t done = position <= 0 ? 0 : std::min<uint64_t>(position, range);
+  const size_t filled = range == 0 ? width : static_cast<size_t>(done * width / range);
+  const unsigned percent = range == 0 ? 100u : static_cast<unsigned>(done * 100 / range);
+  std::string bar = "[" + std::string(filled, '#') + std::string(width - filled, '-') + "]";
+  char number[8];
+  std::snprintf(number, sizeof(number), "%4u%%", percent);
+  return bar + number;
+}
+
+// Cuts UTF-8 `text` to at most `columns` code points.
+std::string CutColumns(const std::string& text, size_t columns) {
+  size_t points = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && points++ == columns) {
+      return text.substr(0, i);
+    }
+  }
+  return text;
+}
+
+// "0:07", "12:30", "1:02:03".
+std::string DurationText(uint64_t seconds) {
+  char text[32];
+  if (seconds >= 3600) {
+    std::snprintf(text, sizeof text, "%llu:%02u:%02u",
+                  static_cast<unsigned long long>(seconds / 3600),
+                  static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%u:%02u", static_cast<unsigned>(seconds / 60),
+                  static_cast<unsigned>(seconds % 60));
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ByteText(uint64_t bytes) {
+  static constexpr const char* kUnits[] = {"B", "KB", "MB", "GB", "TB"};
+  double value = static_cast<double>(bytes);
+  size_t unit = 0;
+  while (value >= 1024.0 && unit + 1 < std::size(kUnits)) {
+    value /= 1024.0;
+    ++unit;
+  }
+  char text[32];
+  if (unit == 0) {
+    std::snprintf(text, sizeof text, "%llu B", static_cast<unsigned long long>(bytes));
+  } else {
+    std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  }
+  return text;
+}
 
 void ConsoleHost::Post(PatchNotification notification) {
   m_queue.Push(std::move(notification));
@@ -36,64 +99,120 @@ size_t ConsoleHost::Pump(std::chrono::milliseconds wait) {
   std::vector<PatchNotification> taken;
   m_queue.WaitAndTakeAll(&taken, wait);
   for (const PatchNotification& notification : taken) Apply(notification);
-  if (taken.empty()) return 0;
+  const Clock::time_point now = Clock::now();
+  if (m_inTransfer) {
+    m_samples.emplace_back(now, ReceivedBytes());
+    while (m_samples.size() > 2 && now - m_samples.front().first > kSpeedWindow) {
+      m_samples.pop_front();
+    }
+  }
   if (m_terminal) {
-    Redraw();
-  } else {
-    // The status lines of one drain leave in one write, not one each.
+    if (m_dirty && now - m_lastRedraw >= kRedrawInterval) Redraw(now);
+  } else if (!taken.empty()) {
+    // The lines of one drain leave in one write, not one each.
     std::fflush(m_out);
   }
   return taken.size();
 }
 
 void ConsoleHost::Finish() {
-  if (!m_lineOpen) return;
+  if (!m_terminal) {
+    EndTransfer();
+    std::fflush(m_out);
+    return;
+  }
+  if (m_dirty) Redraw(Clock::now());
+  if (!m_drawn) return;
   std::fputs("\n", m_out);
   std::fflush(m_out);
-  m_lineOpen = false;
+  m_drawn = false;
 }
 
-namespace {
-
-// "[#####-----] 50%" for `position` of 0..`range`; a position past the range shows full.
-std::string Bar(int64_t position, uint64_t range, size_t width) {
-  const uint64_t done = position <= 0 ? 0 : std::min<uint64_t>(position, range);
-  const size_t filled = range == 0 ? width : static_cast<size_t>(done * width / range);
-  const unsigned percent = range == 0 ? 100u : static_cast<unsigned>(done * 100 / range);
-  std::string bar = "[" + std::string(filled, '#') + std::string(width - filled, '-') + "]";
-  char number[8];
-  std::snprintf(number, sizeof(number), "%4u%%", percent);
-  return bar + number;
+uint64_t ConsoleHost::Speed() const {
+  if (m_samples.size() < 2) return 0;
+  const auto& [firstTime, firstBytes] = m_samples.front();
+  const auto& [lastTime, lastBytes] = m_samples.back();
+  const double seconds = std::chrono::duration<double>(lastTime - firstTime).count();
+  if (seconds <= 0 || lastBytes < firstBytes) return 0;
+  return static_cast<uint64_t>(static_cast<double>(lastBytes - firstBytes) / seconds);
 }
 
-// Cuts UTF-8 `text` to at most `columns` code points.
-std::string CutColumns(const std::string& text, size_t columns) {
-  size_t points = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && points++ == columns) {
-      return text.substr(0, i);
+size_t ConsoleHost::Width() const {
+  winsize size{};
+  const int fd = fileno(m_out);
+  if (fd >= 0 && ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kTerminalWidth;
+}
+
+void ConsoleHost::Redraw(Clock::time_point now) {
+  // One column is kept free: writing the last one makes some terminals wrap at once.
+  const size_t width = Width();
+  const size_t columns = width > 1 ? width - 1 : 1;
+  const size_t barWidth = columns >= 60 ? kBarWidth : 10;
+
+  std::string fileLine = Bar(m_positions[kFileBar], m_ranges[kFileBar], barWidth) + "  ";
+  if (m_inTransfer) {
+    const uint64_t speed = Speed();
+    fileLine += ByteText(m_transferBytes) + " / " + ByteText(m_ranges[kFileBar]) + "  " +
+                ByteText(speed) + "/s  ";
+    if (speed > 0 && m_ranges[kFileBar] >= m_transferBytes) {
+      fileLine +=
+          DurationText((m_ranges[kFileBar] - m_transferBytes + speed - 1) / speed) + " left  ";
     }
   }
-  return text;
+  fileLine += m_status;
+
+  const uint64_t files = std::min<uint64_t>(
+      m_positions[kOverallBar] <= 0 ? 0 : static_cast<uint64_t>(m_positions[kOverallBar]),
+      m_ranges[kOverallBar]);
+  const std::string overallLine = Bar(m_positions[kOverallBar], m_ranges[kOverallBar], barWidth) +
+                                  "  " + std::to_string(files) + " / " +
+                                  std::to_string(m_ranges[kOverallBar]) + " files  " +
+                                  ByteText(ReceivedBytes());
+
+  // Back to the start of the first line when the two are on screen; each line cleared to its end.
+  std::string text = m_drawn ? "\r\033[1A" : "\r";
+  text += "\033[K" + CutColumns(fileLine, columns) + "\n\033[K" + CutColumns(overallLine, columns);
+  std::fwrite(text.data(), 1, text.size(), m_out);
+  std::fflush(m_out);
+  m_drawn = true;
+  m_dirty = false;
+  m_lastRedraw = now;
 }
 
-}  // namespace
+void ConsoleHost::WriteLine(const std::string& line) {
+  const std::string text = line + "\n";
+  std::fwrite(text.data(), 1, text.size(), m_out);
+}
 
-void ConsoleHost::Redraw() {
-  std::string line = "\r\033[K" + Bar(m_positions[kFileBar], m_ranges[kFileBar], kBarWidth) + " " +
-                     Bar(m_positions[kOverallBar], m_ranges[kOverallBar], kBarWidth) + " ";
-  const size_t used = 2 * (kBarWidth + 8);  // two bars of "[...] 100% "
-  line += CutColumns(m_status, kTerminalWidth > used ? kTerminalWidth - used : 0);
-  std::fwrite(line.data(), 1, line.size(), m_out);
-  std::fflush(m_out);
-  m_lineOpen = true;
+void ConsoleHost::EndTransfer() {
+  if (!m_inTransfer) return;
+  if (!m_terminal && m_verbose) WriteLine("  " + ByteText(m_transferBytes));
+  m_doneBytes += m_transferBytes;
+  m_transferBytes = 0;
+  m_inTransfer = false;
+}
+
+void ConsoleHost::ApplyStatus(const PatchNotification& notification) {
+  EndTransfer();
+  m_status = EscapedForLog(core::ToNarrow(notification.text));
+  m_inTransfer = notification.wParam == kStatusDownload;
+  if (m_terminal) return;
+  // The grey lines are the per-file check, one for each listed file.
+  if (notification.wParam == kStatusGrey && !m_verbose) return;
+  WriteLine(m_status);
 }
 
 void ConsoleHost::Apply(const PatchNotification& notification) {
+  m_dirty = true;
   switch (notification.message) {
     case WM_PATCH_PROGRESS:
       if (notification.wParam < m_positions.size()) {
         m_positions[notification.wParam] = notification.lParam;
+      }
+      // Each range change puts the bar back to 0 for a moment: the transfer's bytes only grow.
+      if (notification.wParam == kFileBar && m_inTransfer && notification.lParam > 0) {
+        m_transferBytes = std::max(m_transferBytes, static_cast<uint64_t>(notification.lParam));
       }
       break;
     case WM_PATCH_RANGE:
@@ -105,15 +224,9 @@ void ConsoleHost::Apply(const PatchNotification& notification) {
         m_fileBarRange.store(RememberedRange(notification.lParam));
       }
       break;
-    case WM_PATCH_STATUS: {
-      if (m_terminal) {
-        m_status = core::ToNarrow(notification.text);
-        break;
-      }
-      const std::string line = core::ToNarrow(notification.text) + "\n";
-      std::fwrite(line.data(), 1, line.size(), m_out);
+    case WM_PATCH_STATUS:
+      ApplyStatus(notification);
       break;
-    }
   }
 }
 

@@ -2,16 +2,30 @@
 //
 // The worker posts into a PatchNotificationQueue; the owning thread calls Pump, which applies
 // what arrived: a file-bar range becomes the remembered range, ranges and positions are kept,
-// and the stream (standard output by default) shows them. On a plain stream each status text
-// is written as one UTF-8 line, and the lines of one Pump are flushed together at its end. On a
-// terminal one line is redrawn after each Pump that changed something: the two bars with their
-// percentages and the status text, cut to kTerminalWidth columns; Finish() ends that line. Buttons
-// and window flags are plain values; there is a start button. Message boxes go to
-// platform::ShowMessageBox (standard error, default answer, until a window host is installed). Does
-// not own the stream; write errors are ignored.
+// and the stream (standard output by default) shows them. Every text shown has its control
+// characters escaped (EscapedForLog), so names from the server cannot drive the terminal.
 //
-// Thread-safety: Post, the getters and the setters from any thread; Pump and the position
-// getter from the owning thread only.
+// A status in the download colour starts a transfer: until the next status in another colour the
+// file bar counts that file's bytes, and the host adds them up for the session's bytes and speed.
+//
+// On a plain stream (a pipe, a file) each phase and each fetched file is one line with no control
+// characters; the per-file check lines (the grey ones) and each transfer's bytes only with
+// `verbose`. The lines of one Pump are flushed together at its end.
+//
+// On a terminal two lines are redrawn in place, one per bar, at most every kRedrawInterval:
+//
+//   [#######-------]  50%  1.2 MB / 2.4 MB  512 KB/s  0:02 left  Download: data\a.pak
+//   [##------------]  12%  41 / 352 files  3.1 MB
+//
+// fitted to the terminal's width, read again at each redraw (TIOCGWINSZ on the stream's file,
+// kTerminalWidth when it has none). Finish() draws the last state and ends the lines.
+//
+// Buttons and window flags are plain values; there is a start button. Message boxes go to
+// platform::ShowMessageBox (standard error, default answer, until a window host is installed).
+// Does not own the stream; write errors are ignored.
+//
+// Thread-safety: Post, the getters and the setters from any thread; Pump, Finish and the
+// position getter from the owning thread only.
 #pragma once
 
 #include <array>
@@ -19,20 +33,29 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <deque>
 #include <string>
+#include <utility>
 
 #include "patch/PatchHost.h"
 #include "patch/PatchNotificationQueue.h"
 
 namespace patch {
 
+// "3.4 MB", "512.0 KB", "17 B": bytes in the largest unit (of 1024) that keeps a digit before the
+// point.
+std::string ByteText(uint64_t bytes);
+
 class ConsoleHost : public PatchHost {
  public:
-  static constexpr size_t kTerminalWidth = 100;
+  using Clock = std::chrono::steady_clock;
+  // The width used when the stream is not a terminal that can tell its own.
+  static constexpr size_t kTerminalWidth = 80;
   static constexpr size_t kBarWidth = 20;
+  static constexpr std::chrono::milliseconds kRedrawInterval{100};
 
-  explicit ConsoleHost(std::FILE* out = stdout, bool terminal = false)
-      : m_out(out), m_terminal(terminal) {}
+  explicit ConsoleHost(std::FILE* out = stdout, bool terminal = false, bool verbose = false)
+      : m_out(out), m_terminal(terminal), m_verbose(verbose) {}
 
   void Post(PatchNotification notification) override;
   uint64_t FileBarRange() const override { return m_fileBarRange.load(); }
@@ -47,23 +70,40 @@ class ConsoleHost : public PatchHost {
   size_t Pump(std::chrono::milliseconds wait);
   bool ButtonEnabled(PatchButton button) const;
   int64_t Position(uint32_t bar) const { return bar < 2 ? m_positions[bar] : 0; }
-  // Ends the redrawn terminal line; nothing on a plain stream.
+  // Bytes the transfers shown so far received.
+  uint64_t ReceivedBytes() const { return m_doneBytes + m_transferBytes; }
+  // Redraws the last state and ends the terminal lines; on a plain stream ends the last transfer.
   void Finish();
 
  private:
   void Apply(const PatchNotification& notification);
-  void Redraw();
+  void ApplyStatus(const PatchNotification& notification);
+  void EndTransfer();
+  void WriteLine(const std::string& line);
+  void Redraw(Clock::time_point now);
+  size_t Width() const;
+  // Bytes a second over the last few seconds; 0 before two samples.
+  uint64_t Speed() const;
 
   std::FILE* const m_out;
   const bool m_terminal;
+  const bool m_verbose;
   PatchNotificationQueue m_queue;
   std::atomic<uint64_t> m_fileBarRange{100};  // a bar's range before any is set: 0..100
   std::array<std::atomic<bool>, 3> m_buttons{};
   std::array<std::atomic<bool>, 4> m_flags{};
-  std::array<int64_t, 2> m_positions{};        // owning thread only
-  std::array<uint64_t, 2> m_ranges{100, 100};  // owning thread only
-  std::string m_status;                        // owning thread only
-  bool m_lineOpen = false;                     // owning thread only
+  // The rest: owning thread only.
+  std::array<int64_t, 2> m_positions{};
+  std::array<uint64_t, 2> m_ranges{100, 100};
+  std::string m_status;  // escaped
+  bool m_inTransfer = false;
+  std::string m_transferName;    // escaped status of the running transfer
+  uint64_t m_transferBytes = 0;  // the most the running transfer has reached
+  uint64_t m_doneBytes = 0;      // of the transfers before it
+  std::deque<std::pair<Clock::time_point, uint64_t>> m_samples;  // (time, ReceivedBytes)
+  bool m_dirty = false;
+  bool m_drawn = false;  // the two terminal lines are on screen
+  Clock::time_point m_lastRedraw{};
 };
 
 }  // namespace patch

@@ -103,7 +103,7 @@ class CliLauncherTest : public ::testing::Test {
   // Runs the launcher with `arguments` (its output in files); a non-zero `interruptAfter` sends
   // SIGINT that long after the start. `seconds` counts from the SIGINT when one was sent.
   LauncherRun Start(const std::vector<std::string>& arguments,
-            std::chrono::milliseconds interruptAfter = std::chrono::milliseconds(0)) {
+                    std::chrono::milliseconds interruptAfter = std::chrono::milliseconds(0)) {
     const fs::path out = folder_ / "out.txt";
     const fs::path err = folder_ / "err.txt";
     const auto start = std::chrono::steady_clock::now();

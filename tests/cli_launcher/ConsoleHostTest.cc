@@ -1,0 +1,89 @@
+// The console host's two forms: two lines per redraw on a terminal (one per bar, fitted to the
+// width, a transfer's bytes), plain lines elsewhere (phases and files, the per-file check only
+// when verbose), and names from the server with their control characters escaped in both.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "patch/ConsoleHost.h"
+
+namespace patch {
+namespace {
+
+using N = PatchNotification;
+
+// What `host` wrote for the notifications `posts`, pumped once, then Finish().
+std::string Shown(bool terminal, bool verbose, const std::vector<N>& posts) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  if (out == nullptr) return "";
+  {
+    ConsoleHost host(out, terminal, verbose);
+    for (const N& n : posts) host.Post(n);
+    host.Pump(std::chrono::milliseconds(100));
+    host.Finish();
+    host.Finish();
+  }
+  fclose(out);
+  std::string shown(text, size);
+  free(text);
+  return shown;
+}
+
+TEST(ConsoleHostTest, TerminalDrawsOneLinePerBarCutToTheWidth) {
+  const std::string shown =
+      Shown(true, false,
+            {N::Status(u"Checking file: a", kStatusGrey), N::Range(kFileBar, 200),
+             N::Progress(kFileBar, 100), N::Range(kOverallBar, 4), N::Progress(kOverallBar, 9),
+             N::Status(std::u16string(200, u'x'), kStatusBlack)});
+  const std::string file = "[##########----------]  50%  ";
+  const std::string overall = "[####################] 100%  4 / 4 files  0 B";
+  // The stream is no terminal: the fallback width, less the column kept free.
+  const size_t columns = ConsoleHost::kTerminalWidth - 1;
+  EXPECT_EQ(shown, "\r\033[K" + file + std::string(columns - file.size(), 'x') + "\n\033[K" +
+                       overall + "\n");
+}
+
+TEST(ConsoleHostTest, TransferShowsItsBytesAndEscapesTheName) {
+  const std::string shown =
+      Shown(true, false,
+            {N::Status(u"Download: a\x1b[2J.pak", kStatusDownload), N::Progress(kFileBar, 0),
+             N::Range(kFileBar, 2048), N::Progress(kFileBar, 1024), N::Range(kOverallBar, 10),
+             N::Progress(kOverallBar, 3)});
+  EXPECT_NE(shown.find("[##########----------]  50%  1.0 KB / 2.0 KB  "), std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("Download: a\\x1b[2J.pak\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("3 / 10 files  1.0 KB"), std::string::npos) << shown;
+}
+
+TEST(ConsoleHostTest, PlainLinesPerPhaseAndFile) {
+  const std::vector<N> posts = {N::Status(u"Checking", kStatusBlack),
+                                N::Status(u"Checking file: a", kStatusGrey),
+                                N::Status(u"Download: a\r\x07", kStatusDownload),
+                                N::Range(kFileBar, 3000),
+                                N::Progress(kFileBar, 3000),
+                                N::Status(u"Complete", kStatusBlack)};
+  struct Row {
+    bool verbose;
+    std::string expected;
+  } rows[] = {
+      {false, "Checking\nDownload: a\\x0d\\x07\nComplete\n"},
+      {true, "Checking\nChecking file: a\nDownload: a\\x0d\\x07\n  2.9 KB\nComplete\n"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Shown(false, row.verbose, posts), row.expected) << "verbose " << row.verbose;
+  }
+}
+
+TEST(ConsoleHostTest, ByteTextUnits) {
+  const std::pair<uint64_t, const char*> rows[] = {
+      {0, "0 B"}, {1023, "1023 B"}, {1024, "1.0 KB"}, {3565158, "3.4 MB"}, {5ull << 40, "5.0 TB"}};
+  for (const auto& [bytes, text] : rows) EXPECT_EQ(ByteText(bytes), text) << bytes;
+}
+
+}  // namespace
+}  // namespace patch

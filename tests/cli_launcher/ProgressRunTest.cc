@@ -1,0 +1,190 @@
+// The built Launcher.exe installing a published game from nginx, its standard output being a
+// terminal (a pseudo-terminal 60 columns wide), a file, or a pipe closed after the first line:
+// each form's output, and the install completing with 0 in every one.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/patch_session/SessionFixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Output { kTerminal, kFile, kClosedPipe };
+
+constexpr unsigned short kColumns = 60;
+
+struct LaunchRun {
+  int status = -1;
+  std::string out;  // standard output as read (the first line only for the closed pipe)
+  double seconds = 0;
+};
+
+// Drops the escape sequences the host writes ("\033[K", "\033[1A") and splits at "\r" and "\n".
+std::vector<std::string> ScreenPieces(const std::string& text) {
+  std::vector<std::string> pieces(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\033') {
+      while (i < text.size() && !(text[i] >= 'A' && text[i] <= 'Z')) ++i;
+    } else if (text[i] == '\r' || text[i] == '\n') {
+      pieces.emplace_back();
+    } else {
+      pieces.back() += text[i];
+    }
+  }
+  return pieces;
+}
+
+size_t CountOf(const std::string& text, const std::string& piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+class ProgressRunTest : public patch_session::SessionFixture {
+ protected:
+  void SetUp() override {
+    AddExtraFiles(8, 256 * 1024);
+    ASSERT_NO_FATAL_FAILURE(SetUpSession(false, true));
+    environment_.clear();
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text(*entry);
+      const std::string name = text.substr(0, text.find('='));
+      if (name != "HOME" && name.rfind("XDG_", 0) != 0 && name != "DISPLAY") {
+        environment_.push_back(text);
+      }
+    }
+    environment_.push_back("HOME=" + (temp_.path() / "home").string());
+  }
+
+  LaunchRun Launch(Output output, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "Launcher.exe");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : environment_) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const std::string program = (install() / "Launcher.exe").string();
+    const std::string folder = install().string();
+    const std::string errors = (install() / "launcher.err").string();
+
+    int ours = -1, theirs = -1;
+    if (output == Output::kTerminal) {
+      winsize size{};
+      size.ws_col = kColumns;
+      size.ws_row = 24;
+      if (openpty(&ours, &theirs, nullptr, nullptr, &size) != 0) return {};
+    } else if (output == Output::kClosedPipe) {
+      int fds[2];
+      if (pipe(fds) != 0) return {};
+      ours = fds[0];
+      theirs = fds[1];
+    } else {
+      theirs = open((install() / "launcher.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (chdir(folder.c_str()) != 0 || err < 0) _exit(126);
+      if (output == Output::kTerminal) setsid();
+      dup2(theirs, STDOUT_FILENO);
+      dup2(err, STDERR_FILENO);
+      if (ours >= 0) close(ours);
+      execve(program.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+    close(theirs);
+    LaunchRun run;
+    char buffer[4096];
+    if (output == Output::kClosedPipe) {
+      // One line, then the reading end goes away as "head -1" would.
+      char c = 0;
+      while (read(ours, &c, 1) == 1 && c != '\n') run.out += c;
+      close(ours);
+    } else if (output == Output::kTerminal) {
+      // Read until the launcher has closed its side (EIO on Linux).
+      for (ssize_t n; (n = read(ours, buffer, sizeof buffer)) > 0;) run.out.append(buffer, n);
+      close(ours);
+    }
+    run.status = WaitLauncher(pid);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (output == Output::kFile) run.out = patch_publish::ReadFile(install() / "launcher.out");
+    return run;
+  }
+
+  std::string Errors() const { return patch_publish::ReadFile(install() / "launcher.err"); }
+
+  std::vector<std::string> environment_;
+};
+
+TEST_F(ProgressRunTest, TerminalRedrawsTwoLinesFittedToTheWidth) {
+  const LaunchRun run = Launch(Output::kTerminal, {"--headless"});
+  ASSERT_EQ(run.status, 0) << run.out << Errors();
+  EXPECT_TRUE(Installed(patch_session::kPackedLooseMode));
+  for (const std::string& piece : ScreenPieces(run.out)) {
+    // The summary is a line of its own after the progress, not a redrawn one.
+    if (piece.rfind("summary: ", 0) != 0) {
+      EXPECT_LT(piece.size(), kColumns) << piece;
+    }
+  }
+  EXPECT_NE(run.out.find(" files "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\033[1A"), std::string::npos) << run.out;  // redrawn in place
+  EXPECT_NE(run.out.find("summary: "), std::string::npos) << run.out;
+  // At most ten redraws a second, and the final one.
+  const size_t redraws = CountOf(run.out, "\033[K") / 2;
+  EXPECT_LE(redraws, static_cast<size_t>(run.seconds * 10) + 2) << run.seconds << " s";
+}
+
+TEST_F(ProgressRunTest, PlainOutputHasNoControlCharacters) {
+  struct Row {
+    std::vector<std::string> arguments;
+    bool checkLines;  // the per-file check lines are shown
+    bool fetches;     // the game is fetched (the first run)
+    bool summary;
+  } rows[] = {
+      {{"--headless"}, false, true, true},
+      {{"--headless", "--verbose", "-f"}, true, false, true},
+      {{"--headless", "--quiet", "-f"}, false, false, false},
+  };
+  for (const Row& row : rows) {
+    const std::string name = row.arguments.back();
+    const LaunchRun run = Launch(Output::kFile, row.arguments);
+    ASSERT_EQ(run.status, 0) << name << "\n" << run.out << Errors();
+    for (char c : run.out) {
+      ASSERT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << name << "\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find("Checking file") != std::string::npos, row.checkLines) << name << "\n"
+                                                                                  << run.out;
+    EXPECT_EQ(run.out.find("\nDownload:Game.bin\n") != std::string::npos, row.fetches)
+        << name << "\n"
+        << run.out;
+    EXPECT_EQ(run.out.find("summary: ") != std::string::npos, row.summary) << name;
+    if (!row.summary) {
+      EXPECT_EQ(run.out, "") << name;
+    }
+  }
+  EXPECT_TRUE(Installed(patch_session::kPackedLooseMode));
+}
+
+TEST_F(ProgressRunTest, ClosedPipeStillCompletesTheInstall) {
+  const LaunchRun run = Launch(Output::kClosedPipe, {"--headless"});
+  EXPECT_EQ(run.status, 0) << Errors();
+  EXPECT_FALSE(run.out.empty());
+  EXPECT_TRUE(Installed(patch_session::kPackedLooseMode)) << Errors();
+}
+
+}  // namespace
