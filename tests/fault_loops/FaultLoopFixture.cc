@@ -44,7 +44,7 @@ int WaitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, bool* e
 
 }  // namespace
 
-void FaultLoopFixture::SetUpVersions() {
+void FaultLoopFixture::SetUpVersions(bool largeUpdate) {
   AddExtraFiles(20, 4000);
   WriteFile(game() / kOldNames[0], std::string(5000, 'o'));
   WriteFile(game() / kOldNames[1], "old readme\r\n");
@@ -59,6 +59,11 @@ void FaultLoopFixture::SetUpVersions() {
   for (const char* name : kOldNames) fs::remove(game() / name);
   for (const char* name : {"data/extra/f000.bin", "data/extra/f007.bin", "readme.txt"}) {
     WriteFile(game() / name, ReadFile(game() / name) + "changed in the new version\r\n");
+  }
+  if (largeUpdate) {
+    std::string bytes = ReadFile(game() / "Game.bin");
+    for (char& c : bytes) c = static_cast<char>(c ^ 0x5a);
+    WriteFile(game() / "Game.bin", bytes + "changed");
   }
   WriteFile(deleteList(), kNewDeleteList);
   ASSERT_NO_FATAL_FAILURE(Publish());

@@ -24,6 +24,19 @@
 
 namespace fault_loops {
 
+// A sanitizer build's launcher cannot run under the injection library (its runtime must come
+// first in the library list): the tests that need the library are skipped there.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FAULT_LOOPS_SANITIZED
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(FAULT_LOOPS_SANITIZED)
+inline constexpr bool kInjectionUsable = false;
+#else
+inline constexpr bool kInjectionUsable = true;
+#endif
+
 enum class Start { kFresh, kUpdate };
 
 struct LauncherRun {
@@ -36,7 +49,9 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 
 class FaultLoopFixture : public patch_session::SessionFixture {
  protected:
-  void SetUpVersions();
+  // With `largeUpdate` the current version also changes "Game.bin" (150 KB, not compressible),
+  // so that the update lasts a while on a rate-limited server.
+  void SetUpVersions(bool largeUpdate = false);
   void Restore(Start start);
   LauncherRun RunLauncher(const Environment& environment,
                           std::chrono::seconds limit = std::chrono::seconds(60));

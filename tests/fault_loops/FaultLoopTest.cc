@@ -44,9 +44,7 @@ bool FullLoops() {
 class FaultLoopTest : public FaultLoopFixture, public ::testing::WithParamInterface<LoopCase> {};
 
 TEST_P(FaultLoopTest, EveryFailingCallEndsNamedAndTheNextStartConverges) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the launcher is run under the injection library in the plain build only";
-#endif
+  if (!kInjectionUsable) GTEST_SKIP() << "needs the injection library: plain build only";
   const LoopCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(SetUpVersions());
   const bool kill = std::strcmp(c.fault, "kill") == 0;
@@ -111,9 +109,7 @@ const FoundCase kFoundCases[] = {
 class FoundCaseTest : public FaultLoopFixture {};
 
 TEST_F(FoundCaseTest, TheLastWriteToEachFileFailsNamedAndTheNextStartConverges) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the launcher is run under the injection library in the plain build only";
-#endif
+  if (!kInjectionUsable) GTEST_SKIP() << "needs the injection library: plain build only";
   ASSERT_NO_FATAL_FAILURE(SetUpVersions());
   for (const FoundCase& c : kFoundCases) {
     SCOPED_TRACE(c.name);

@@ -37,7 +37,9 @@ std::vector<std::string> CallsInside(const fs::path& log, const fs::path& folder
 class TwoStartsTest : public FaultLoopFixture {};
 
 TEST_F(TwoStartsTest, ExactlyOneWorksAndTheOtherWritesNothing) {
-  ASSERT_NO_FATAL_FAILURE(SetUpVersions());
+  // Slow enough that the update outlasts the start of the second launcher on a loaded machine.
+  http_.SetLimitRate(128 * 1024);
+  ASSERT_NO_FATAL_FAILURE(SetUpVersions(true));
   const int busy = patch::ExitCode(patch::ExitStatus::kAnotherLauncher);
   int converged = 0;
   for (int round = 0; round < kRounds; ++round) {
@@ -46,10 +48,14 @@ TEST_F(TwoStartsTest, ExactlyOneWorksAndTheOtherWritesNothing) {
     const fs::path logs[] = {temp_.path() / "calls-a", temp_.path() / "calls-b"};
     for (const fs::path& log : logs) fs::remove(log);
     fs::remove(install() / "launcher.out");
-    const pid_t a =
-        StartLauncher({{"LD_PRELOAD", FAULT_INJECT_LIBRARY}, {"FAULT_LOG_FILE", logs[0]}});
-    const pid_t b =
-        StartLauncher({{"LD_PRELOAD", FAULT_INJECT_LIBRARY}, {"FAULT_LOG_FILE", logs[1]}});
+    // The injection library only logs here: which files each of them changed.
+    auto logging = [](const fs::path& log) {
+      return kInjectionUsable
+                 ? Environment{{"LD_PRELOAD", FAULT_INJECT_LIBRARY}, {"FAULT_LOG_FILE", log}}
+                 : Environment{};
+    };
+    const pid_t a = StartLauncher(logging(logs[0]));
+    const pid_t b = StartLauncher(logging(logs[1]));
     const LauncherRun runs[] = {WaitLauncherFor(a), WaitLauncherFor(b)};
     const std::string& output = runs[1].output;
     const int worker = runs[0].exitCode == 0 ? 0 : 1;
