@@ -1,7 +1,9 @@
-// A fresh install into a real small file system (a tmpfs mounted on the install folder; needs
-// root): the launcher ends on its own with the local-disk status and one message naming the
-// folder, the space free and the space the files need, leaving a pack the pack check accepts whole.
-// Once the file system has grown, the next start completes the install.
+// Real refusing file systems (mounted; needs root). A fresh install into a small tmpfs mounted on
+// the install folder: the launcher ends on its own with the local-disk status and one message
+// naming the folder, the space free and the space the files need, leaving a pack the pack check
+// accepts whole; once the file system has grown, the next start completes the install. An update
+// with "pkg" read-only (a read-only bind mount): one message, the local-disk status, and once the
+// folder is writable again the next start completes it, delete list included.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -39,12 +41,33 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
-class DiskFullTest : public FaultLoopFixture {
- protected:
-  std::unique_ptr<SmallDisk> disk_;
+// Makes `folder` read-only (EROFS, also for root) by a read-only bind mount of itself, until it
+// goes.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(const fs::path& folder) : folder_(folder) {
+    const std::string quoted = "'" + folder_.string() + "'";
+    mounted_ = std::system(("mount --bind " + quoted + " " + quoted).c_str()) == 0;
+    readOnly_ = mounted_ && std::system(("mount -o remount,bind,ro " + quoted).c_str()) == 0;
+  }
+  ~ReadOnlyFolder() {
+    if (mounted_) std::system(("umount '" + folder_.string() + "'").c_str());
+  }
+  bool readOnly() const { return readOnly_; }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+  bool readOnly_ = false;
 };
 
-TEST_F(DiskFullTest, AFreshInstallStopsOnceNamingTheSpaceAndConvergesOnceItGrows) {
+class RefusingDiskTest : public FaultLoopFixture {
+ protected:
+  std::unique_ptr<SmallDisk> disk_;
+  std::unique_ptr<ReadOnlyFolder> readOnly_;
+};
+
+TEST_F(RefusingDiskTest, AFreshInstallStopsOnceNamingTheSpaceAndConvergesOnceItGrows) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
   AddExtraFiles(20, 4000);
   ASSERT_NO_FATAL_FAILURE(SetUpSession(true, true));
@@ -76,6 +99,27 @@ TEST_F(DiskFullTest, AFreshInstallStopsOnceNamingTheSpaceAndConvergesOnceItGrows
   const LauncherRun next = WaitLauncherFor(StartLauncher({}));
   EXPECT_EQ(next.exitCode, 0) << next.output;
   EXPECT_TRUE(Installed(patch_session::kPackedNames));
+}
+
+TEST_F(RefusingDiskTest, AReadOnlyPackFolderStopsTheUpdateOnceAndTheNextStartConverges) {
+  if (geteuid() != 0) GTEST_SKIP() << "a read-only bind mount needs root";
+  ASSERT_NO_FATAL_FAILURE(SetUpVersions());
+  Restore(Start::kUpdate);
+  readOnly_ = std::make_unique<ReadOnlyFolder>(install() / "pkg");
+  ASSERT_TRUE(readOnly_->readOnly());
+
+  const LauncherRun refused = RunLauncher({}, std::chrono::seconds(30));
+  EXPECT_EQ(FailedRunProblem(refused), "") << refused.output;
+  EXPECT_EQ(refused.exitCode, patch::ExitCode(patch::ExitStatus::kLocalDisk)) << refused.output;
+  const std::string folder = fs::canonical(install() / "pkg").string();
+  EXPECT_EQ(Count(refused.output, "[UpgradeClient:] Cannot write to " + folder + ": "), 1u)
+      << refused.output;
+  EXPECT_EQ(Count(refused.output, "UpgradeClient:]"), 1u) << refused.output;
+
+  readOnly_.reset();
+  const LauncherRun next = RunLauncher({});
+  EXPECT_EQ(next.exitCode, 0) << next.output;
+  EXPECT_TRUE(Converged());
 }
 
 }  // namespace
