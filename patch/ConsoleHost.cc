@@ -197,9 +197,12 @@ void ConsoleHost::ApplyStatus(const PatchNotification& notification) {
   EndTransfer();
   m_status = EscapedForLog(core::ToNarrow(notification.text));
   m_inTransfer = notification.wParam == kStatusDownload;
+  const bool first = !m_sawStatus;
+  m_sawStatus = true;
   if (m_terminal) return;
-  // The grey lines are the per-file check, one for each listed file.
-  if (notification.wParam == kStatusGrey && !m_verbose) return;
+  // Grey is the session's start (its first line) and then the per-file check, one line for each
+  // listed file.
+  if (notification.wParam == kStatusGrey && !first && !m_verbose) return;
   WriteLine(m_status);
 }
 

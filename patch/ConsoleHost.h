@@ -9,8 +9,8 @@
 // file bar counts that file's bytes, and the host adds them up for the session's bytes and speed.
 //
 // On a plain stream (a pipe, a file) each phase and each fetched file is one line with no control
-// characters; the per-file check lines (the grey ones) and each transfer's bytes only with
-// `verbose`. The lines of one Pump are flushed together at its end.
+// characters; the per-file check lines (the grey ones after the first) and each transfer's bytes
+// only with `verbose`. The lines of one Pump are flushed together at its end.
 //
 // On a terminal two lines are redrawn in place, one per bar, at most every kRedrawInterval:
 //
@@ -96,6 +96,7 @@ class ConsoleHost : public PatchHost {
   std::array<int64_t, 2> m_positions{};
   std::array<uint64_t, 2> m_ranges{100, 100};
   std::string m_status;  // escaped
+  bool m_sawStatus = false;
   bool m_inTransfer = false;
   std::string m_transferName;    // escaped status of the running transfer
   uint64_t m_transferBytes = 0;  // the most the running transfer has reached

@@ -61,7 +61,9 @@ TEST(ConsoleHostTest, TransferShowsItsBytesAndEscapesTheName) {
 }
 
 TEST(ConsoleHostTest, PlainLinesPerPhaseAndFile) {
-  const std::vector<N> posts = {N::Status(u"Checking", kStatusBlack),
+  // The session's first line is grey as well; the grey ones after it are the per-file check.
+  const std::vector<N> posts = {N::Status(u"Start", kStatusGrey),
+                                N::Status(u"Checking", kStatusBlack),
                                 N::Status(u"Checking file: a", kStatusGrey),
                                 N::Status(u"Download: a\r\x07", kStatusDownload),
                                 N::Range(kFileBar, 3000),
@@ -71,8 +73,8 @@ TEST(ConsoleHostTest, PlainLinesPerPhaseAndFile) {
     bool verbose;
     std::string expected;
   } rows[] = {
-      {false, "Checking\nDownload: a\\x0d\\x07\nComplete\n"},
-      {true, "Checking\nChecking file: a\nDownload: a\\x0d\\x07\n  2.9 KB\nComplete\n"},
+      {false, "Start\nChecking\nDownload: a\\x0d\\x07\nComplete\n"},
+      {true, "Start\nChecking\nChecking file: a\nDownload: a\\x0d\\x07\n  2.9 KB\nComplete\n"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Shown(false, row.verbose, posts), row.expected) << "verbose " << row.verbose;
