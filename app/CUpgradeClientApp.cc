@@ -36,12 +36,20 @@ void MoveToRegisteredFolder(const platform::RegistryStore& store) {
 }
 
 // Ends a start whose hand-over failed. A copy that cannot be deleted (most often because it
-// runs) gets the message players know; a copy that cannot be made or started is told on
-// standard error, which the hand-over's caller sees.
+// runs) gets the message players know; when it runs, standard error then says where and as
+// which process, since the box's number alone tells a player nothing. A copy that cannot be
+// made or started is told on standard error, which the hand-over's caller sees.
 int ReportCopyFailure(const CopyStartFailure& failure) {
   if (failure.step == CopyStartFailure::Step::kDelete) {
     platform::ShowMessageBox("Delete Launcher Err Return " + std::to_string(failure.error), "ERROR",
                              platform::MessageButtons::kOk, platform::MessageIcon::kError);
+    if (failure.error == platform::InstanceLock::kSharingViolation) {
+      const std::string holder =
+          failure.holder > 0 ? " (process " + std::to_string(failure.holder) + ")" : "";
+      std::fprintf(stderr, "Launcher: another launcher runs in %s%s\n", WorkingFolder().c_str(),
+                   holder.c_str());
+      return CUpgradeClientApp::kAnotherLauncherExitCode;
+    }
   } else {
     std::fprintf(stderr, "Launcher: %s cannot be %s: %s\n", kLauncherCopyName.data(),
                  failure.step == CopyStartFailure::Step::kCopy ? "made" : "started",

@@ -20,8 +20,10 @@
 // restart; opens the packs, runs the main window and releases the packs. The crash handler is
 // installed before construction, by main(), and ExitInstance() restores it.
 //
-// Exit codes: the main window's, or kRefusedExitCode when the start-up ended without running
-// it (system32 folder, a copy that already runs, a copy that cannot be made or started). Call
+// Exit codes: the main window's, kAnotherLauncherExitCode when a copy already runs in the folder
+// (after the message box, standard error names the folder and the copy's process id), or
+// kRefusedExitCode when the start-up ended without running it otherwise (system32 folder, a copy
+// that cannot be made or started). Call
 // everything from the main thread, before other threads exist.
 #pragma once
 
@@ -41,6 +43,8 @@ class CUpgradeClientApp {
   using MainWindow = std::function<int()>;
 
   static constexpr int kRefusedExitCode = 1;
+  // The launcher's status for "another launcher runs in this folder".
+  static constexpr int kAnotherLauncherExitCode = 6;
 
   // Set by "-steam"; read by the main window and the account login.
   static std::atomic<bool> m_SteamMode;

@@ -1,8 +1,11 @@
 #include "app/LauncherCopy.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 
 #include "platform/FileSystem.h"
+#include "platform/FolderLock.h"
 #include "platform/GamePath.h"
 #include "platform/ProcessRestart.h"
 
@@ -27,7 +30,12 @@ CopyStartFailure StartCopy(const std::vector<std::string>& arguments) {
   const std::string copy = CopyPath();
   {
     const platform::InstanceLock probe = platform::InstanceLock::Acquire(copy, false);
-    if (probe.Busy()) return {Step::kDelete, platform::InstanceLock::kSharingViolation};
+    if (probe.Busy()) {
+      // The probe holds no descriptor when refused: a plain one names the file to /proc/locks.
+      const platform::UniqueFd file(open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+      return {Step::kDelete, platform::InstanceLock::kSharingViolation,
+              file.IsValid() ? platform::FlockHolder(file.Get()) : 0};
+    }
   }
   const int removed = platform::RemoveFile(copy);
   if (removed != 0 && removed != ENOENT) return {Step::kDelete, removed};

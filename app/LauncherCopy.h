@@ -17,6 +17,8 @@
 // thread before other threads exist.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +37,8 @@ bool StartsCopy(std::string_view commandLine);
 struct CopyStartFailure {
   enum class Step { kDelete, kCopy, kStart };
   Step step;
-  int error;  // kSharingViolation when a copy runs, otherwise an errno value
+  int error;         // kSharingViolation when a copy runs, otherwise an errno value
+  pid_t holder = 0;  // with kSharingViolation: the process running the copy, 0 when unknown
 };
 
 // Deletes "_Launcher.exe", copies "Launcher.exe" to it (executable, replaced atomically) and

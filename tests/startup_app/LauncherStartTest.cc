@@ -110,8 +110,12 @@ TEST_F(LauncherStart, RunsAsTheCopyUnlessItIsOneOrWasRestarted) {
       ChildProcess second(In("Launcher.exe"), {"Launcher.exe"}, "/",
                           ChildProcess::Errors::kWithOutput);
       const std::string output = second.ReadRest(kLineWaitMs);
-      EXPECT_EQ(ExitCode(second.Wait()), 1) << output;
+      EXPECT_EQ(ExitCode(second.Wait()), 6) << output;
       EXPECT_NE(output.find("Delete Launcher Err Return 32"), std::string::npos) << output;
+      EXPECT_NE(output.find("another launcher runs in " + Folder() + " (process " +
+                            std::to_string(launcher.pid()) + ")"),
+                std::string::npos)
+          << output;
       EXPECT_TRUE(launcher.Running());
       EXPECT_TRUE(fs::exists(In("_Launcher.exe")));
     }
