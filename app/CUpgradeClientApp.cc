@@ -14,6 +14,7 @@
 #include "platform/GameWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/RegistryStore.h"
+#include "platform/StorageFault.h"
 #include "report/CrashHandler.h"
 #include "report/ErrorReport.h"
 
@@ -54,6 +55,10 @@ int ReportCopyFailure(const CopyStartFailure& failure) {
     std::fprintf(stderr, "Launcher: %s cannot be %s: %s\n", kLauncherCopyName.data(),
                  failure.step == CopyStartFailure::Step::kCopy ? "made" : "started",
                  std::strerror(failure.error));
+    // A full or refusing disk is the local disk's status, as it is for a session.
+    if (platform::IsRepeatingStorageError(failure.error)) {
+      return CUpgradeClientApp::kLocalDiskExitCode;
+    }
   }
   return CUpgradeClientApp::kRefusedExitCode;
 }

@@ -21,7 +21,8 @@
 // installed before construction, by main(), and ExitInstance() restores it.
 //
 // Exit codes: the main window's, kAnotherLauncherExitCode when a copy already runs in the folder
-// (after the message box, standard error names the folder and the copy's process id), or
+// (after the message box, standard error names the folder and the copy's process id),
+// kLocalDiskExitCode when the copy cannot be made for a full or refusing disk, or
 // kRefusedExitCode when the start-up ended without running it otherwise (system32 folder, a copy
 // that cannot be made or started). Call
 // everything from the main thread, before other threads exist.
@@ -43,7 +44,9 @@ class CUpgradeClientApp {
   using MainWindow = std::function<int()>;
 
   static constexpr int kRefusedExitCode = 1;
-  // The launcher's status for "another launcher runs in this folder".
+  // The launcher's statuses for "local disk full or not writable" and "another launcher runs in
+  // this folder".
+  static constexpr int kLocalDiskExitCode = 5;
   static constexpr int kAnotherLauncherExitCode = 6;
 
   // Set by "-steam"; read by the main window and the account login.

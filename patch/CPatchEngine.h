@@ -36,9 +36,9 @@
 #include "patch/CDownloadClient.h"
 #include "patch/FileListMap.h"
 #include "patch/PatchHost.h"
+#include "patch/SessionResult.h"
 #include "platform/FolderLock.h"
 #include "platform/StorageFault.h"
-#include "patch/SessionResult.h"
 
 namespace patch {
 
@@ -92,8 +92,17 @@ class CPatchEngine {
   // The pack controller's progress function.
   void OnPackProgress(int32_t index, int32_t count, int32_t phase);
 
-  // Per-file check and applying (PatchVerify.cc, PatchApply.cc).
-  void CheckEntry(const FILELIST& entry);
+  // Per-file check and applying (PatchVerify.cc, PatchApply.cc). Every entry is checked before
+  // the first is fetched, so the space the fetches need is known before any is written.
+  struct PendingFetch {
+    int32_t index = 0;  // in g_NewFileList
+    bool inPack = false;
+  };
+  // Whether `entry` is to be fetched; `*inPack` tells where it is stored.
+  bool CheckEntry(const FILELIST& entry, bool* inPack);
+  // False, with a no-space storage failure noted for the session's one report of it, when the
+  // game folder's file system has less room than `fetches` will take.
+  bool ReserveSpace(const std::vector<PendingFetch>& fetches);
   bool NeedsUpdate(std::u16string_view name, const FILELIST& entry, uint32_t installedCrc, int mode,
                    bool inPack);
   bool IsDiskOnly(const core::Tinystr& key);

@@ -91,10 +91,20 @@ void CPatchEngine::RunSessionSteps() {
 
   PostBar(PatchNotification::Progress(kOverallBar, 0));
   const int32_t count = g_NewFileList.Count();
+  std::vector<PendingFetch> fetches;
   for (int32_t i = 0; i < count; ++i) {
     m_EntryIndex = i;
-    CheckEntry(*g_NewFileList.Entries()[i]);
+    bool inPack = false;
+    if (CheckEntry(*g_NewFileList.Entries()[i], &inPack)) fetches.push_back({i, inPack});
     if (i % kOverallStep == 0) PostBar(PatchNotification::Progress(kOverallBar, i));
+    if (StopCheck()) return;
+  }
+  // Too little room is said now, before the first byte is written, instead of midway.
+  if (!ReserveSpace(fetches)) return;
+  for (const PendingFetch& fetch : fetches) {
+    m_EntryIndex = fetch.index;
+    const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
+    FetchAndApply(entry.name.View(), entry.size, entry.crc, entry.time, fetch.inPack);
     if (StopCheck()) return;
   }
   // A routine start changes nothing: the index stays as it is instead of being rewritten whole.

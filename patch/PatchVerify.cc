@@ -1,5 +1,9 @@
 // The per-file check of CPatchEngine: where an entry is stored (pack or disk), whether it is
 // checked at all, and whether the installed copy matches the list.
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "core/CCrc32.h"
@@ -7,6 +11,8 @@
 #include "core/TextCodec.h"
 #include "patch/CPatchEngine.h"
 #include "platform/FileSystem.h"
+#include "platform/GamePath.h"
+#include "platform/StorageFault.h"
 #include "report/ErrorReport.h"
 
 namespace patch {
@@ -62,7 +68,7 @@ bool CPatchEngine::IsDiskOnly(const core::Tinystr& key) {
   return folder.Length() > 0 && m_DiskOnlyNames.Find(folder.Text()) != nullptr;
 }
 
-void CPatchEngine::CheckEntry(const FILELIST& entry) {
+bool CPatchEngine::CheckEntry(const FILELIST& entry, bool* inPackOut) {
   PostStatus(core::FormatString(m_Strings.GetText(u"IDS_CHECKING_FILE"), entry.name), kStatusGrey);
   core::Tinystr key(entry.name);
   key.PathNormalize();
@@ -71,8 +77,8 @@ void CPatchEngine::CheckEntry(const FILELIST& entry) {
   const std::u16string folderKey = FolderKey(folder.View());
   std::u16string lowerName(fileName.View());
   Lower(&lowerName);
-  if (m_SkipFolders.Find(folderKey.c_str()) != nullptr) return;
-  if (m_SkipFiles.Find(lowerName.c_str()) != nullptr) return;
+  if (m_SkipFolders.Find(folderKey.c_str()) != nullptr) return false;
+  if (m_SkipFiles.Find(lowerName.c_str()) != nullptr) return false;
 
   bool inPack =
       m_PackMode && folder.Length() > 0 && m_DiskFolders.Find(folderKey.c_str()) == nullptr;
@@ -87,9 +93,43 @@ void CPatchEngine::CheckEntry(const FILELIST& entry) {
     const int mode = (m_FullCheck || IsDiskOnly(key)) ? kFull : m_QuickCheck ? kQuick : kNormal;
     const FILELIST* installed = g_OldFileList.Find(key.Text());
     const uint32_t installedCrc = installed != nullptr ? installed->crc : 0;
-    if (!NeedsUpdate(entry.name.View(), entry, installedCrc, mode, inPack)) return;
+    if (!NeedsUpdate(entry.name.View(), entry, installedCrc, mode, inPack)) return false;
   }
-  FetchAndApply(entry.name.View(), entry.size, entry.crc, entry.time, inPack);
+  *inPackOut = inPack;
+  return true;
+}
+
+// A pack entry is appended (the old bytes stay until the pack is compacted); a loose file
+// replaces the old one, so only its growth counts. The largest file counts once more: its
+// package and the unpacked file exist together until the package is removed.
+bool CPatchEngine::ReserveSpace(const std::vector<PendingFetch>& fetches) {
+  uint64_t needed = 0;
+  uint64_t largest = 0;
+  for (const PendingFetch& fetch : fetches) {
+    const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
+    const uint64_t size = static_cast<uint64_t>(std::max(entry.size, 0));
+    largest = std::max(largest, size);
+    uint64_t replaced = 0;
+    if (!fetch.inPack) {
+      core::Tinystr key(entry.name);
+      key.PathNormalize();
+      const platform::PathInfo info = platform::GetPathInfo(core::ToNarrow(key.View()));
+      if (info.kind == platform::PathKind::kFile) replaced = static_cast<uint64_t>(info.size);
+    }
+    needed += size > replaced ? size - replaced : 0;
+  }
+  if (needed == 0) return true;
+  needed += largest;
+  struct statvfs vfs;
+  if (statvfs(".", &vfs) != 0) return true;  // unknown: the writes will tell
+  const uint64_t available = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  if (needed <= available) return true;
+  // Reported as the storage failure it would become midway, through the one report of it.
+  m_EntryIndex = fetches.front().index;
+  const std::string first =
+      platform::ResolveGamePath(core::ToNarrow(g_NewFileList.Entries()[m_EntryIndex]->name.View()));
+  platform::NoteStorageFailure(ENOSPC, first, "reserving " + std::to_string(needed) + " bytes for");
+  return false;
 }
 
 bool CPatchEngine::NeedsUpdate(std::u16string_view name, const FILELIST& entry,

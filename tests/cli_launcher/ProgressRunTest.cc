@@ -1,6 +1,7 @@
 // The built Launcher.exe installing a published game from nginx, its standard output being a
 // terminal (a pseudo-terminal 60 columns wide), a file, or a pipe closed after the first line:
-// each form's output, and the install completing with 0 in every one.
+// each form's output, and the install completing with 0 in every one. And the same install into
+// a file system too small for it (a tmpfs; needs root), refused before the first fetch.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -185,6 +187,50 @@ TEST_F(ProgressRunTest, ClosedPipeStillCompletesTheInstall) {
   EXPECT_EQ(run.status, 0) << Errors();
   EXPECT_FALSE(run.out.empty());
   EXPECT_TRUE(Installed(patch_session::kPackedLooseMode)) << Errors();
+}
+
+// A tmpfs of `bytes` mounted on `folder` (its files copied in), unmounted when it goes.
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& folder, uint64_t bytes) : folder_(folder) {
+    const fs::path kept = folder.string() + ".kept";
+    fs::rename(folder, kept);
+    fs::create_directory(folder);
+    mounted_ = std::system(("mount -t tmpfs -o size=" + std::to_string(bytes) + " tmpfs '" +
+                            folder.string() + "'")
+                               .c_str()) == 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kept)) {
+      fs::copy(entry.path(), folder / entry.path().filename(), fs::copy_options::recursive);
+    }
+  }
+  ~SmallDisk() {
+    if (mounted_) std::system(("umount -l '" + folder_.string() + "'").c_str());
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+};
+
+TEST_F(ProgressRunTest, TooLittleSpaceEndsBeforeTheFirstFetch) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  uint64_t used = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(install())) {
+    if (entry.is_regular_file()) used += entry.file_size();
+  }
+  // Room for the launcher's copy, the lists, the pack's index and the output; the game is over
+  // 2 MB.
+  used += fs::file_size(install() / "Launcher.exe");
+  const SmallDisk disk(install(), used + 512 * 1024);
+  ASSERT_TRUE(disk.mounted());
+  const LaunchRun run = Launch(Output::kFile, {"--headless"});
+  const std::string errors = Errors();
+  EXPECT_EQ(run.status, 5) << run.out << errors;
+  EXPECT_NE(errors.find("No space left on device (reserving "), std::string::npos) << errors;
+  EXPECT_NE(errors.find(" bytes free"), std::string::npos) << errors;
+  EXPECT_EQ(run.out.find("Download:Game.bin"), std::string::npos) << run.out;
+  EXPECT_FALSE(fs::exists(install() / "Game.bin"));
 }
 
 }  // namespace
