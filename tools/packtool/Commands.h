@@ -1,5 +1,6 @@
 // Subcommands of packtool. Each takes the arguments after its name, prints its own messages
-// to stderr and returns the process exit code: 0 success, 1 failure, 2 bad usage.
+// to stderr and returns the process exit code: 0 success, 1 failure (or, for check, damage
+// found), 2 bad usage. Wherever a file is read or written, "-" is standard input or output.
 #pragma once
 
 #include <span>
@@ -12,6 +13,7 @@ using Args = std::span<const std::string_view>;
 struct Command {
   std::string_view name;
   std::string_view usage;  // arguments after the name
+  std::string_view help;   // what it does, for "--help"
   int (*run)(Args args);
 };
 

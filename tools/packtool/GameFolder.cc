@@ -1,5 +1,7 @@
 #include "tools/packtool/GameFolder.h"
 
+#include "tools/packtool/WholeFile.h"
+
 #include <cstdio>
 #include <system_error>
 
@@ -16,7 +18,9 @@ constexpr const char* kIndexPath = "pkg/pkg.idx";
 bool ParsePackArgs(Args args, PackArgs* out) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (arg == "--game" || arg == "--password") {
+    if (arg == "--repair") {
+      out->repair = true;
+    } else if (arg == "--game" || arg == "--password") {
       if (i + 1 == args.size()) {
         std::fprintf(stderr, "packtool: %.*s needs a value\n", static_cast<int>(arg.size()),
                      arg.data());
@@ -51,6 +55,7 @@ GameFolder::~GameFolder() {
 }
 
 std::string GameFolder::Outside(std::string_view path) const {
+  if (path == kStandardStream) return std::string(path);
   const std::filesystem::path given(path);
   return given.is_absolute() ? given.string() : (previous_ / given).string();
 }

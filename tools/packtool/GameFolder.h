@@ -1,7 +1,7 @@
 // What the pack subcommands of packtool share: their options, the game folder they work in and
 // the pack they open there.
 //
-// ParsePackArgs splits "--game DIR" and "--password P" from the positional arguments. A
+// ParsePackArgs splits "--game DIR", "--password P" and "--repair" from the positional arguments. A
 // GameFolder makes the game folder the working folder for its lifetime, as the launcher runs,
 // while Outside() keeps the operator's own relative paths meaning what they meant. OpenPack
 // opens ".\pkg" with the pack's messages going to stderr. Messages name the file and the
@@ -22,6 +22,7 @@ namespace packtool {
 struct PackArgs {
   std::optional<std::string> game;
   std::optional<std::string> password;
+  bool repair = false;
   std::vector<std::string_view> positional;
 };
 
@@ -37,7 +38,7 @@ class GameFolder {
 
   // False (after a message) when the folder could not be entered.
   bool Entered() const { return entered_; }
-  // `path` made absolute against the working folder the tool was started in.
+  // `path` made absolute against the working folder the tool was started in; "-" stays.
   std::string Outside(std::string_view path) const;
 
  private:

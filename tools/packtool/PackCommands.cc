@@ -9,6 +9,7 @@
 #include "pack/PackCtrl.h"
 #include "pack/SplitFileFormat.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderLock.h"
 #include "tools/packtool/Commands.h"
 #include "tools/packtool/GameFolder.h"
 #include "tools/packtool/WholeFile.h"
@@ -37,7 +38,7 @@ int WithPack(Args args, size_t positionalCount, bool mayBeNew, Work work) {
   if (!folder.Entered()) return 1;
   pack::PackCtrl ctrl;
   if (!OpenPack(ctrl, mayBeNew)) return 1;
-  return work(ctrl, folder, parsed.positional);
+  return work(ctrl, folder, parsed);
 }
 
 const pack::PkgFileInfo* LiveEntry(pack::PackCtrl& ctrl, std::string_view key) {
@@ -53,10 +54,96 @@ std::vector<std::string> LiveKeys(const pack::PackCtrl& ctrl) {
   return keys;
 }
 
+// Why a live entry's bytes cannot be trusted; empty when they can.
+std::string EntryDamage(pack::PackCtrl& ctrl, const pack::PkgFileInfo& entry) {
+  if (!pack::split_file_format::SizeFitsStream(entry.size, entry.storedSize)) {
+    return "record is damaged";
+  }
+  std::vector<uint8_t> bytes(entry.size);
+  if (!ctrl.FileRead(&entry, bytes.data(), entry.size)) return "data unreadable";
+  if (core::CCrc32().Crc32cBuffer(bytes.data(), bytes.size()) != entry.crc) {
+    return "data does not match its CRC";
+  }
+  return "";
+}
+
+void ShowProgress(pack::PackCtrl& ctrl) {
+  if (!isatty(STDERR_FILENO)) return;
+  ctrl.SetProgress([](int32_t index, int32_t count, int32_t phase) {
+    if (phase != 0 || count == 0) return;
+    const int filled = static_cast<int>(int64_t{index + 1} * kBarWidth / count);
+    std::fprintf(stderr, "\r[%-*s] %d/%d", kBarWidth, std::string(filled, '#').c_str(), index + 1,
+                 count);
+    if (index + 1 == count) std::fprintf(stderr, "\n");
+  });
+}
+
+void PrintTails(const char* what, const std::vector<pack::PackCtrl::DataTail>& tails) {
+  for (const pack::PackCtrl::DataTail& tail : tails) {
+    std::printf("%s\tsplit %d\t%llu bytes, the index accounts for %llu\n", what, tail.splitNo,
+                static_cast<unsigned long long>(tail.actual),
+                static_cast<unsigned long long>(tail.recorded));
+  }
+}
+
+// Reads every live entry back and reports; writes nothing. 1 when anything is damaged.
+int CheckOnly(pack::PackCtrl& ctrl) {
+  const int32_t records = ctrl.Entries().Count();
+  size_t live = 0;
+  size_t damaged = 0;
+  for (const pack::PkgFileInfo* entry : ctrl.Entries()) {
+    if (entry->IsDeleted()) continue;
+    ++live;
+    const std::string damage = EntryDamage(ctrl, *entry);
+    if (damage.empty()) continue;
+    ++damaged;
+    std::printf("damaged\t%s\t%s\n", Narrow(pack::EntryKey(*entry).View()).c_str(), damage.c_str());
+  }
+  const std::vector<pack::PackCtrl::DataTail> tails = ctrl.DataTails();
+  PrintTails("tail", tails);
+  std::printf("checked %d records: %zu entries whole, %zu damaged, %zu data tails, %d deleted\n",
+              records, live - damaged, damaged, tails.size(), records - static_cast<int32_t>(live));
+  if (damaged + tails.size() > 0) {
+    std::fprintf(stderr, "packtool: the pack is damaged; \"check --repair\" removes what is\n");
+    return 1;
+  }
+  return 0;
+}
+
+// The launcher's own repair, under the folder's lock (only its holder may cut tails): every entry
+// read back and the ones that fail removed, then the split tails cut back to the index.
+int Repair(pack::PackCtrl& ctrl) {
+  const platform::FolderLock lock = platform::FolderLock::Acquire(".");
+  if (!lock.Held()) {
+    std::fprintf(stderr, "packtool: the game folder is in use (process %d)\n",
+                 static_cast<int>(lock.HolderPid()));
+    return 1;
+  }
+  ShowProgress(ctrl);
+  const std::vector<std::string> before = LiveKeys(ctrl);
+  const int32_t records = ctrl.Entries().Count();
+  ctrl.PackCheck();
+  const std::vector<std::string> after = LiveKeys(ctrl);
+  // After the check: the streams of the records it dropped may end a split as well.
+  PrintTails("cut", ctrl.DataTailsCut());
+  size_t kept = 0;
+  for (const std::string& key : before) {
+    if (kept < after.size() && after[kept] == key) {
+      ++kept;
+    } else {
+      std::printf("removed\t%s\n", key.c_str());
+    }
+  }
+  std::printf("checked %d records: %zu entries kept, %zu removed, %d deleted records dropped\n",
+              records, after.size(), before.size() - after.size(),
+              records - static_cast<int32_t>(before.size()));
+  return 0;
+}
+
 }  // namespace
 
 int RunList(Args args) {
-  return WithPack(args, 0, false, [](pack::PackCtrl& ctrl, const GameFolder&, const auto&) {
+  return WithPack(args, 0, false, [](pack::PackCtrl& ctrl, const GameFolder&, const PackArgs&) {
     for (const pack::PkgFileInfo* e : ctrl.Entries()) {
       std::printf("%s\t%u\t%u\t%08x\t%d\t%s\n", Narrow(pack::EntryKey(*e).View()).c_str(), e->size,
                   e->storedSize, e->crc, e->splitNo, e->IsDeleted() ? "deleted" : "live");
@@ -66,27 +153,25 @@ int RunList(Args args) {
 }
 
 int RunExtract(Args args) {
-  return WithPack(
-      args, 2, false,
-      [](pack::PackCtrl& ctrl, const GameFolder& folder, const std::vector<std::string_view>& p) {
-        const pack::PkgFileInfo* entry = LiveEntry(ctrl, p[0]);
-        if (entry == nullptr) return Fail("not in the pack", p[0]);
-        if (!pack::split_file_format::SizeFitsStream(entry->size, entry->storedSize)) {
-          return Fail("record is damaged", p[0]);
-        }
-        std::vector<uint8_t> bytes(entry->size);
-        if (!ctrl.FileRead(entry, bytes.data(), entry->size)) return Fail("data unreadable", p[0]);
-        if (core::CCrc32().Crc32cBuffer(bytes.data(), bytes.size()) != entry->crc) {
-          return Fail("data does not match its CRC", p[0]);
-        }
-        return WriteWholeFile(folder.Outside(p[1]), bytes) ? 0 : 1;
-      });
+  return WithPack(args, 2, false,
+                  [](pack::PackCtrl& ctrl, const GameFolder& folder, const PackArgs& args) {
+                    const std::vector<std::string_view>& p = args.positional;
+                    const pack::PkgFileInfo* entry = LiveEntry(ctrl, p[0]);
+                    if (entry == nullptr) return Fail("not in the pack", p[0]);
+                    if (const std::string damage = EntryDamage(ctrl, *entry); !damage.empty()) {
+                      return Fail(damage.c_str(), p[0]);
+                    }
+                    std::vector<uint8_t> bytes(entry->size);
+                    if (!ctrl.FileRead(entry, bytes.data(), entry->size))
+                      return Fail("data unreadable", p[0]);
+                    return WriteWholeFile(folder.Outside(p[1]), bytes) ? 0 : 1;
+                  });
 }
 
 int RunAdd(Args args) {
   return WithPack(
-      args, 2, true,
-      [](pack::PackCtrl& ctrl, const GameFolder& folder, const std::vector<std::string_view>& p) {
+      args, 2, true, [](pack::PackCtrl& ctrl, const GameFolder& folder, const PackArgs& args) {
+        const std::vector<std::string_view>& p = args.positional;
         const std::string file = folder.Outside(p[0]);
         std::vector<uint8_t> bytes;
         if (!ReadWholeFile(file, bytes)) return 1;
@@ -98,7 +183,8 @@ int RunAdd(Args args) {
           return Fail("index could not be written", "pkg/pkg.idx");
         }
         if (!ctrl.FileAdd(bytes.data(), static_cast<uint32_t>(bytes.size()), Wide(p[1]).c_str(),
-                          platform::GetPathInfo(file).writeTime)) {
+                          file == kStandardStream ? platform::Now()
+                                                  : platform::GetPathInfo(file).writeTime)) {
           return Fail("could not be added", p[1]);
         }
         return 0;
@@ -106,42 +192,18 @@ int RunAdd(Args args) {
 }
 
 int RunRemove(Args args) {
-  return WithPack(
-      args, 1, false,
-      [](pack::PackCtrl& ctrl, const GameFolder&, const std::vector<std::string_view>& p) {
-        if (LiveEntry(ctrl, p[0]) == nullptr) return Fail("not in the pack", p[0]);
-        ctrl.FileRemove(Wide(p[0]).c_str(), kPackFolder);
-        return 0;
-      });
+  return WithPack(args, 1, false,
+                  [](pack::PackCtrl& ctrl, const GameFolder&, const PackArgs& args) {
+                    const std::vector<std::string_view>& p = args.positional;
+                    if (LiveEntry(ctrl, p[0]) == nullptr) return Fail("not in the pack", p[0]);
+                    ctrl.FileRemove(Wide(p[0]).c_str(), kPackFolder);
+                    return 0;
+                  });
 }
 
 int RunCheck(Args args) {
-  return WithPack(args, 0, false, [](pack::PackCtrl& ctrl, const GameFolder&, const auto&) {
-    if (isatty(STDERR_FILENO)) {
-      ctrl.SetProgress([](int32_t index, int32_t count, int32_t phase) {
-        if (phase != 0 || count == 0) return;
-        const int filled = static_cast<int>(int64_t{index + 1} * kBarWidth / count);
-        std::fprintf(stderr, "\r[%-*s] %d/%d", kBarWidth, std::string(filled, '#').c_str(),
-                     index + 1, count);
-        if (index + 1 == count) std::fprintf(stderr, "\n");
-      });
-    }
-    const std::vector<std::string> before = LiveKeys(ctrl);
-    const int32_t records = ctrl.Entries().Count();
-    ctrl.PackCheck();
-    const std::vector<std::string> after = LiveKeys(ctrl);
-    size_t kept = 0;
-    for (const std::string& key : before) {
-      if (kept < after.size() && after[kept] == key) {
-        ++kept;
-      } else {
-        std::printf("removed\t%s\n", key.c_str());
-      }
-    }
-    std::printf("checked %d records: %zu entries kept, %zu removed, %d deleted records dropped\n",
-                records, after.size(), before.size() - after.size(),
-                records - static_cast<int32_t>(before.size()));
-    return 0;
+  return WithPack(args, 0, false, [](pack::PackCtrl& ctrl, const GameFolder&, const PackArgs& p) {
+    return p.repair ? Repair(ctrl) : CheckOnly(ctrl);
   });
 }
 

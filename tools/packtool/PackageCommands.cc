@@ -39,6 +39,11 @@ int RunMakePackage(Args args) {
   if (!ParsePackageArgs(args, &parsed)) return 2;
   const std::string file(parsed.positional[0]);
   const std::string out(parsed.positional[1]);
+  // The package carries the file's name and time, which standard input does not have.
+  if (file == kStandardStream) {
+    std::fprintf(stderr, "packtool: make-package needs a named FILE, not standard input\n");
+    return 2;
+  }
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(file, bytes)) return 1;
   if (bytes.size() > pack::split_file_format::kMaxEntrySize) {

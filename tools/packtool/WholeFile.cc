@@ -18,6 +18,14 @@ bool Fail(const char* what, std::string_view path, int error) {
 }  // namespace
 
 bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& contents) {
+  if (path == kStandardStream) {
+    contents.clear();
+    uint8_t buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
+      contents.insert(contents.end(), buffer, buffer + n);
+    }
+    return std::ferror(stdin) ? Fail("read", "standard input", errno) : true;
+  }
   platform::File file = platform::File::Open(path, platform::File::Mode::kRead);
   if (!file.IsOpen()) return Fail("open", path, file.Error());
   const int64_t size = file.Size();
@@ -28,6 +36,13 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& contents) {
 }
 
 bool WriteWholeFile(std::string_view path, std::span<const uint8_t> contents) {
+  if (path == kStandardStream) {
+    if (std::fwrite(contents.data(), 1, contents.size(), stdout) != contents.size() ||
+        std::fflush(stdout) != 0) {
+      return Fail("write", "standard output", errno);
+    }
+    return true;
+  }
   platform::File file = platform::File::Open(path, platform::File::Mode::kWrite);
   if (!file.IsOpen()) return Fail("create", path, file.Error());
   if (!file.WriteAll(contents.data(), contents.size()) || !file.Close()) {

@@ -1,5 +1,6 @@
-// Whole-file reads and writes for packtool, through platform::File. Failures print a message
-// naming the file and the system error to stderr and return false.
+// Whole-file reads and writes for packtool, through platform::File; "-" reads standard input or
+// writes standard output. Failures print a message naming the file and the system error to
+// stderr and return false.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,9 @@
 #include <vector>
 
 namespace packtool {
+
+// The file name that stands for standard input or output.
+inline constexpr std::string_view kStandardStream = "-";
 
 bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& contents);
 
