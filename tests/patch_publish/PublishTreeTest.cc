@@ -141,9 +141,10 @@ TEST_F(PublishTreeTest, LaterPublishesLinkUnchangedPackagesIntoANewDataDirectory
   EXPECT_EQ(ReadFile(first / "_readme.txt"), oldReadme);  // the old version stays whole
   EXPECT_NE(ReadFile(next / "_readme.txt"), oldReadme);
 
-  // Without --launcher and --delete-list, both are carried over from the last publish.
+  // Without --launcher and --delete-list, both are carried over from the last publish (which
+  // changes nothing: --force publishes anyway).
   const ToolRun third = RunPublisher("--game '" + game().string() + "' --out '" + root().string() +
-                                     "' --translate '" + translation().string() + "'");
+                                     "' --translate '" + translation().string() + "' --force");
   ASSERT_EQ(third.exitCode, 0) << third.output;
   const fs::path last = DataDir();
   ASSERT_NE(last, next);

@@ -50,6 +50,7 @@ std::string RunJob(PackageJob& job) {
     job.size = static_cast<uint64_t>(job.previous->size);
     job.crc = job.previous->crc;
     job.reused = true;
+    if (!job.packaged) return "";
     return LinkOrCopy(job.previous->package, job.target);
   }
   std::vector<uint8_t> bytes;

@@ -36,6 +36,8 @@ class PreviousPublish {
   // The previous entry of exactly this list name whose package still exists.
   std::optional<PreviousEntry> Find(std::string_view name) const;
   const std::filesystem::path& DataDir() const { return m_dataDir; }
+  // Every previous entry by path key, the translate list's overriding the main list's.
+  const std::map<std::string, PreviousEntry>& Entries() const { return m_entries; }
 
  private:
   std::filesystem::path m_dataDir;

@@ -56,6 +56,7 @@ std::string CheckRemoteFolder(std::string_view folder) {
 
 std::string ParsePublishArgs(Args args, PublishOptions* o) {
   std::string jobs;
+  std::optional<std::string> keep;
   OptionTable table;
   table.values = {
       {"--game", [&](std::string_view v) { o->game = v; }},
@@ -67,8 +68,11 @@ std::string ParsePublishArgs(Args args, PublishOptions* o) {
       {"--deployment", [&](std::string_view v) { o->deployment = std::string(v); }},
       {"--sign-key", [&](std::string_view v) { o->signKey = std::string(v); }},
       {"--jobs", [&](std::string_view v) { jobs = v; }},
+      {"--keep", [&](std::string_view v) { keep = v; }},
   };
-  table.flags = {{"--no-reuse", [&] { o->reuse = false; }}};
+  table.flags = {{"--no-reuse", [&] { o->reuse = false; }},
+                 {"--force", [&] { o->force = true; }},
+                 {"--dry-run", [&] { o->dryRun = true; }}};
   if (std::string error = Walk(args, table); !error.empty()) return error;
   if (o->game.empty()) return "--game DIR is required";
   if (o->out.empty()) return "--out ROOT is required";
@@ -77,6 +81,14 @@ std::string ParsePublishArgs(Args args, PublishOptions* o) {
     if (ec != std::errc() || end != jobs.data() + jobs.size() || o->jobs == 0 || o->jobs > 256) {
       return "--jobs takes a number from 1 to 256";
     }
+  }
+  if (keep) {
+    size_t count = 0;
+    const auto [end, ec] = std::from_chars(keep->data(), keep->data() + keep->size(), count);
+    if (ec != std::errc() || end != keep->data() + keep->size() || count == 0) {
+      return "--keep takes a number of at least 1";
+    }
+    o->keep = count;
   }
   return CheckRemoteFolder(o->remoteFolder);
 }

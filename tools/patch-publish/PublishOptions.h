@@ -2,12 +2,14 @@
 //
 //   patch-publish --game DIR --out ROOT [--remote-folder NAME] [--translate DIR]
 //                 [--delete-list FILE] [--launcher FILE] [--deployment FILE] [--jobs N]
-//                 [--no-reuse] [--sign-key FILE]
+//                 [--no-reuse] [--sign-key FILE] [--force] [--dry-run] [--keep N]
 //   patch-publish server-record --server ADDRESS --remote-folder NAME --pack-mode 0|1
 //                 --out FILE [--deployment FILE]
 //   patch-publish keygen --out PREFIX          (parsed in main.cc; key files in LauncherSigning.h)
 //
 // --sign-key FILE signs the published launcher package with the Ed25519 secret key in FILE.
+// --force publishes even when nothing changed; --dry-run only says what would be published
+// (and removed); --keep N then removes all but the N newest data directories (KeepVersions.h).
 //
 // Parsing checks the form only (required options present, numbers are numbers, the remote
 // folder is a plain relative path); the folders and files are checked when they are used.
@@ -34,6 +36,9 @@ struct PublishOptions {
   std::optional<std::string> signKey;
   unsigned jobs = 0;  // 0: one per core
   bool reuse = true;
+  bool force = false;
+  bool dryRun = false;
+  std::optional<size_t> keep;  // at least 1
 };
 
 struct ServerRecordOptions {

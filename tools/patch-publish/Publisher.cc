@@ -18,6 +18,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "tools/patch-publish/GameScan.h"
+#include "tools/patch-publish/KeepVersions.h"
 #include "tools/patch-publish/LauncherSigning.h"
 #include "tools/patch-publish/PackageJobs.h"
 #include "tools/patch-publish/PreviousPublish.h"
@@ -121,6 +122,17 @@ std::string WriteDeleteList(const fs::path& dataDir, const std::optional<std::st
   return WriteNewFile(target, "", 0);
 }
 
+// The delete list the previous publish carries; empty when none.
+std::string PreviousDeleteList(const PreviousPublish& previous) {
+  std::string text;
+  if (previous.DataDir().empty()) return text;
+  if (platform::ReadWholeFile((previous.DataDir() / kDeleteListName).string(), kMaxInputFile,
+                              &text) != 0) {
+    text.clear();
+  }
+  return text;
+}
+
 std::string Run(const PublishOptions& o, std::FILE* messages, const fs::path& dataDir,
                 const PreviousPublish& previous, PublishPlan& plan,
                 const std::optional<std::string>& deleteList) {
@@ -190,9 +202,39 @@ std::string Publish(const PublishOptions& o, std::FILE* messages, PublishResult*
   }
   PreviousPublish previous;
   std::string note;
-  if (o.reuse && !previous.Load(o.out, o.remoteFolder, &note)) notes.push_back(note);
+  // Read also without reuse: it is what the changes are counted against.
+  if (!previous.Load(o.out, o.remoteFolder, &note) && o.reuse) notes.push_back(note);
 
   const fs::path versionFolder = VersionFolder(o.out, o.remoteFolder);
+  // Without --delete-list the previous list is published again.
+  const std::string previousDeleteList = PreviousDeleteList(previous);
+  const std::string newDeleteList = deleteList ? *deleteList : previousDeleteList;
+  if (o.dryRun || !o.force) {
+    const size_t scanNotes = notes.size();
+    PublishPlan probe;
+    if (std::string error = MakePlan(game, translate, o.reuse ? &previous : nullptr,
+                                     versionFolder / "unpublished", &probe, &notes);
+        !error.empty()) {
+      return error;
+    }
+    // The CRC of every file, nothing written: enough to tell what a publish would change.
+    for (PackageJob& job : probe.jobs) job.packaged = false;
+    JobProgress progress;
+    const unsigned workers = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    if (std::string error = RunJobs(probe.jobs, workers, progress, [] {}); !error.empty()) {
+      return error;
+    }
+    result->changes = CompareWithPrevious(probe.jobs, probe.mainCount, previous, newDeleteList,
+                                          previousDeleteList);
+    if (o.dryRun || result->changes.Empty()) {
+      for (const std::string& line : notes) {
+        std::fprintf(messages, "patch-publish: %s\n", line.c_str());
+      }
+      if (o.keep) return KeepNewestDataDirs(versionFolder, *o.keep, o.dryRun, &result->removed);
+      return "";
+    }
+    notes.resize(scanNotes);  // the plan below says its own notes again
+  }
   fs::path dataDir;
   if (std::string error = MakeDataDir(versionFolder, &dataDir); !error.empty()) return error;
   PublishPlan plan;
@@ -220,6 +262,10 @@ std::string Publish(const PublishOptions& o, std::FILE* messages, PublishResult*
   for (const PackageJob& job : plan.jobs) {
     if (job.packaged) ++(job.reused ? result->packagesReused : result->packagesMade);
   }
+  result->changes =
+      CompareWithPrevious(plan.jobs, plan.mainCount, previous, newDeleteList, previousDeleteList);
+  result->published = true;
+  if (o.keep) return KeepNewestDataDirs(versionFolder, *o.keep, false, &result->removed);
   return "";
 }
 

@@ -12,6 +12,11 @@
 // Without --delete-list the previous publish's delete list is published again (an empty one
 // the first time), so a launcher that skipped a version still applies it; the launcher applies
 // each content once. Notes and progress go to `messages` (progress only on a terminal).
+//
+// Unless --force, every file's CRC-32C is taken first and compared with the previous publish
+// (PublishChanges.h): with nothing changed nothing is written. --dry-run stops after that
+// comparison. --keep N then removes the older data directories (KeepVersions.h), after the new
+// version.txt is in place.
 // Single-threaded apart from the package workers.
 #pragma once
 
@@ -19,6 +24,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/patch-publish/PublishChanges.h"
 #include "tools/patch-publish/PublishOptions.h"
 
 namespace publish {
@@ -30,6 +36,9 @@ struct PublishResult {
   size_t translateEntries = 0;
   size_t packagesMade = 0;
   size_t packagesReused = 0;
+  PublishChanges changes;
+  bool published = false;            // a new version.txt was written
+  std::vector<std::string> removed;  // data directories removed (with --dry-run: to remove)
 };
 
 // Applies the "Key=Value" deployment settings of the file at `path` (core/Deployment.h) before
