@@ -18,6 +18,8 @@ packages=(
   xvfb xauth imagemagick desktop-file-utils xdg-utils
   fonts-liberation2                      # "Arial" of the status line (metric-compatible)
   patchelf                               # Launcher.exe loads GTK and WebKitGTK only for its window
+  xdotool python3-pyatspi python3-gi at-spi2-core dbus  # window tests: input, AT-SPI, a bus
+  weston x11-xserver-utils optipng       # Wayland smoke test, root colour, README screenshot
 )
 
 missing=()
