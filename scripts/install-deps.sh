@@ -20,6 +20,7 @@ packages=(
   patchelf                               # Launcher.exe loads GTK and WebKitGTK only for its window
   xdotool python3-pyatspi python3-gi at-spi2-core dbus  # window tests: input, AT-SPI, a bus
   weston x11-xserver-utils optipng       # Wayland smoke test, root colour, README screenshot
+  help2man                               # man pages made from the programs' --help
 )
 
 missing=()
