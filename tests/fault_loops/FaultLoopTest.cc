@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ const LoopCase kLoopCases[] = {
     {"FreshKill", Start::kFresh, "kill", 2},     {"UpdateENOSPC", Start::kUpdate, "ENOSPC", 0},
     {"UpdateEIO", Start::kUpdate, "EIO", 1},     {"UpdateKill", Start::kUpdate, "kill", 2},
 };
+
+void PrintTo(const LoopCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 bool FullLoops() {
   const char* loops = std::getenv("FAULT_LOOPS");
