@@ -165,10 +165,10 @@ void ConsoleHost::Redraw(Clock::time_point now) {
   const uint64_t files = std::min<uint64_t>(
       m_positions[kOverallBar] <= 0 ? 0 : static_cast<uint64_t>(m_positions[kOverallBar]),
       m_ranges[kOverallBar]);
-  const std::string overallLine = Bar(m_positions[kOverallBar], m_ranges[kOverallBar], barWidth) +
-                                  "  " + std::to_string(files) + " / " +
-                                  std::to_string(m_ranges[kOverallBar]) + " files  " +
-                                  ByteText(ReceivedBytes());
+  const std::string overallLine =
+      Bar(m_positions[kOverallBar], m_ranges[kOverallBar], barWidth) + "  " +
+      std::to_string(files) + " / " + std::to_string(m_ranges[kOverallBar]) + " files  " +
+      std::to_string(m_transfers) + " fetched  " + ByteText(ReceivedBytes());
 
   // Back to the start of the first line when the two are on screen; each line cleared to its end.
   std::string text = m_drawn ? "\r\033[1A" : "\r";
@@ -197,6 +197,7 @@ void ConsoleHost::ApplyStatus(const PatchNotification& notification) {
   EndTransfer();
   m_status = EscapedForLog(core::ToNarrow(notification.text));
   m_inTransfer = notification.wParam == kStatusDownload;
+  if (m_inTransfer) ++m_transfers;
   const bool first = !m_sawStatus;
   m_sawStatus = true;
   if (m_terminal) return;

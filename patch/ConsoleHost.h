@@ -6,7 +6,8 @@
 // characters escaped (EscapedForLog), so names from the server cannot drive the terminal.
 //
 // A status in the download colour starts a transfer: until the next status in another colour the
-// file bar counts that file's bytes, and the host adds them up for the session's bytes and speed.
+// file bar counts that file's bytes, and the host counts the transfers and adds up their bytes for
+// the session's bytes and speed. The overall bar is the session's: the files checked.
 //
 // On a plain stream (a pipe, a file) each phase and each fetched file is one line with no control
 // characters; the per-file check lines (the grey ones after the first) and each transfer's bytes
@@ -15,7 +16,7 @@
 // On a terminal two lines are redrawn in place, one per bar, at most every kRedrawInterval:
 //
 //   [#######-------]  50%  1.2 MB / 2.4 MB  512 KB/s  0:02 left  Download: data\a.pak
-//   [##------------]  12%  41 / 352 files  3.1 MB
+//   [##------------]  12%  41 / 352 files  12 fetched  3.1 MB
 //
 // fitted to the terminal's width, read again at each redraw (TIOCGWINSZ on the stream's file,
 // kTerminalWidth when it has none). Finish() draws the last state and ends the lines.
@@ -101,6 +102,7 @@ class ConsoleHost : public PatchHost {
   std::string m_transferName;    // escaped status of the running transfer
   uint64_t m_transferBytes = 0;  // the most the running transfer has reached
   uint64_t m_doneBytes = 0;      // of the transfers before it
+  uint64_t m_transfers = 0;      // transfers shown, the running one included
   std::deque<std::pair<Clock::time_point, uint64_t>> m_samples;  // (time, ReceivedBytes)
   bool m_dirty = false;
   bool m_drawn = false;  // the two terminal lines are on screen

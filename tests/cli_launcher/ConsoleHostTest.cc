@@ -41,7 +41,7 @@ TEST(ConsoleHostTest, TerminalDrawsOneLinePerBarCutToTheWidth) {
              N::Progress(kFileBar, 100), N::Range(kOverallBar, 4), N::Progress(kOverallBar, 9),
              N::Status(std::u16string(200, u'x'), kStatusBlack)});
   const std::string file = "[##########----------]  50%  ";
-  const std::string overall = "[####################] 100%  4 / 4 files  0 B";
+  const std::string overall = "[####################] 100%  4 / 4 files  0 fetched  0 B";
   // The stream is no terminal: the fallback width, less the column kept free.
   const size_t columns = ConsoleHost::kTerminalWidth - 1;
   EXPECT_EQ(shown, "\r\033[K" + file + std::string(columns - file.size(), 'x') + "\n\033[K" +
@@ -57,7 +57,7 @@ TEST(ConsoleHostTest, TransferShowsItsBytesAndEscapesTheName) {
   EXPECT_NE(shown.find("[##########----------]  50%  1.0 KB / 2.0 KB  "), std::string::npos)
       << shown;
   EXPECT_NE(shown.find("Download: a\\x1b[2J.pak\n"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("3 / 10 files  1.0 KB"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("3 / 10 files  1 fetched  1.0 KB"), std::string::npos) << shown;
 }
 
 TEST(ConsoleHostTest, PlainLinesPerPhaseAndFile) {
