@@ -132,6 +132,11 @@ void CUpgradeClientDlg::LayOutSkinAndControls() {
   ApplyColorKey();
 
   GtkFixed* layer = Layer();
+  // The page's host first: the close button overlaps its corner and must lie above it, drawn
+  // and clicked. (The page is loaded later, once the addresses are read.)
+  m_pBrowser = std::make_unique<CWebBrowser2EXT>(layer, layout::kPageLeft, layout::kPageTop,
+                                                 layout::kPageRight - layout::kPageLeft,
+                                                 layout::kPageBottom - layout::kPageTop);
   m_pBtnClose = CImgBtn::CreateFromControl(layer, layout::kClose.x, layout::kClose.y,
                                            layout::kClosePicture, kCloseName, scale);
   m_pBtnOption = CImgBtn::CreateFromControl(layer, layout::kOption.x, layout::kOption.y,
@@ -181,9 +186,6 @@ void CUpgradeClientDlg::LayOutSkinAndControls() {
 
 void CUpgradeClientDlg::CreateNewsPage() {
   app::LoadBannerIni(app::BannerIniPath(m_selectIdc.m_nSelect), &m_pages);
-  m_pBrowser = std::make_unique<CWebBrowser2EXT>(Layer(), layout::kPageLeft, layout::kPageTop,
-                                                 layout::kPageRight - layout::kPageLeft,
-                                                 layout::kPageBottom - layout::kPageTop);
   m_pBrowser->SetSilent(true);
   m_pBrowser->OnFirstPage(
       [] { report::WriteReport(u"News page loaded at %ld ms\n", WallClockMs()); });
