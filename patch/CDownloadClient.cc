@@ -331,12 +331,13 @@ TransferFault CDownloadClient::IsErrorPage(std::u16string_view local) {
 
 int CDownloadClient::OnCurlProgress(int64_t total, int64_t now) {
   if (StopRequested()) return 1;  // ends the transfer at once
-  if (!StopRequested()) Post(PatchNotification::Progress(kFileBar, now));
-  if ((total >= 0 && static_cast<uint64_t>(total) == m_Host.FileBarRange()) || StopRequested()) {
-    return 0;
+  // A new total resets the bar first and then shows the bytes already there: a small file can
+  // arrive whole in the call that first reports its total, and its bar must not stay empty.
+  if (total < 0 || static_cast<uint64_t>(total) != m_Host.FileBarRange()) {
+    Post(PatchNotification::Progress(kFileBar, 0));
+    Post(PatchNotification::Range(kFileBar, total));
   }
-  Post(PatchNotification::Progress(kFileBar, 0));
-  if (!StopRequested()) Post(PatchNotification::Range(kFileBar, total));
+  Post(PatchNotification::Progress(kFileBar, now));
   return 0;
 }
 
