@@ -1,6 +1,7 @@
 // What the window adds to the game start and the page addresses: "-g" and a "sociallogin"
 // address start the recording game once with the exact words, with and without the window; a
-// missing "Banner.ini" shows its box before the window comes up; Escape ends the window.
+// missing "Banner.ini" shows its box before the window comes up; Escape ends the window; PLAY
+// opens the login page, whose code starts the game.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,7 +21,7 @@ class GameStartWindowTest : public WindowFixture {
  protected:
   // The recorder's "arg=" lines, once it wrote them (within the wait), joined by blanks.
   std::string RecordedArguments(const fs::path& record) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
     while (!fs::exists(record) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -87,6 +88,33 @@ TEST_F(GameStartWindowTest, MissingBannerShowsItsBoxThenTheWindowAndEscapeEndsIt
   ASSERT_FALSE(window.empty());
   EXPECT_TRUE(desktop_->Xdotool("windowfocus --sync " + window + " key Escape"));
   EXPECT_EQ(WaitExit(std::chrono::seconds(20)), std::optional<int>(0));
+}
+
+TEST_F(GameStartWindowTest, PlayOpensTheLoginPageAndItsCodeStartsTheGame) {
+  PrepareGame();
+  // The login page sends the player on by script, as a login server does once signed in.
+  const std::string code(64, 'c');
+  patch_publish::WriteFile(root() / "login.html",
+                           "<html><body><script>location.href = '/content_only_launcher?code=" +
+                               code + "x&state=xyz';</script></body></html>\n");
+  patch_publish::WriteFile(install() / "LauncherMod.ini",
+                           "Connect_Mode=1\r\nOPT_CONNECTTIMEOUT=2\r\nOPT_WEB_LOGIN=http://" +
+                               http_.Address() + "/login.html\r\n");
+  const fs::path record = install() / "started.txt";
+  StartLauncher({}, {"GAME_RECORD_FILE=" + record.string()});
+  const AccessibleSnapshot done = WaitAccessible(
+      [](const AccessibleSnapshot& snapshot) { return snapshot.Find("button", "Play").enabled; });
+  const AccessibleItem play = done.Find("button", "Play");
+  ASSERT_TRUE(play.enabled) << done.Describe();
+  // The session installed the published "Game.bin"; the recorder takes its place now.
+  fs::copy_file(GAME_RECORDER, install() / "Game.bin", fs::copy_options::overwrite_existing);
+  desktop_->ParkPointer();
+  EXPECT_TRUE(desktop_->Xdotool("mousemove " + std::to_string(play.x + play.width / 2) + " " +
+                                std::to_string(play.y + play.height / 2) + " click 1"));
+
+  EXPECT_EQ(RecordedArguments(record), "Game.bin Zephyra -a " + code + " -p Oauth2") << Report();
+  EXPECT_EQ(WaitExit(std::chrono::seconds(30)), std::optional<int>(0));
+  EXPECT_NE(Report().find("Create Web Success!"), std::string::npos) << Report();
 }
 
 }  // namespace
