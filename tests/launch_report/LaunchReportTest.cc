@@ -180,7 +180,9 @@ TEST_F(LaunchReportSend, SignedQueryReachesTheServerAndIsLogged) {
 
   const std::string entry = "Send LaunchLog OK [" + server.address() + targets[0].substr(1) + "]";
   const std::string report = Report();
-  EXPECT_NE(report.find("Mesg:\t --\r\n" + entry + "Mesg:\t --\r\n" + entry), std::string::npos)
+  // The second send's entry is the same text: it is counted, not written again.
+  EXPECT_NE(report.find("Mesg:\t --\r\n" + entry), std::string::npos) << report;
+  EXPECT_EQ(report.find("Mesg:\t --\r\n" + entry + "Mesg:\t --\r\n" + entry), std::string::npos)
       << report;
   EXPECT_EQ(report.find(kKey), std::string::npos) << "the key is never written";
 }

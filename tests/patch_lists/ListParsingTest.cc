@@ -221,7 +221,7 @@ TEST(SafeGamePathTest, RefusesPathsThatLeaveTheGameFolder) {
       {u".\\a", true},
       {u"a\\.\\.\\b", true},
       {u"a\\\\b", true},
-      {u"\"x:y\".txt", true},
+      {u"\"x:y\".txt", false},  // a drive, though quoted
       {u"data\\c:x", true},
       {u"..a\\b..", true},
       {u"", false},

@@ -149,11 +149,12 @@ TEST_F(PublishFetchTest, MissingTranslateListEndsTheListStep) {
        {"_GameDataTranslateFileList.txt\r\n dumpfile Error: Fail res: 78", "Ftp retry(",
         "Ftp retry(2)", "can't connect", dumpLine},
        {4, 3, 1, 0, 1}},
-      // nginx answers with its own page, which is no error page but no package either.
+      // nginx answers 404: a failed attempt, never content; retried three times, then the step
+      // fails.
       {false,
        {"__Error___2!! File : .\\new_gamedata\\data\\GameDataTranslateFileList.txt", "retry(",
         dumpLine},
-       {1, 0, 1}},
+       {0, 3, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ftp ? "FTP" : "HTTP");
