@@ -249,8 +249,11 @@ TEST_F(LoginWindowTest, SteamFailuresShowTheirBoxAndOpenNoWindow) {
     EXPECT_EQ(record, (std::vector<std::string>{"box " + c.firstBox, "open 0",
                                                 "box Steam is not running!!", "open 0"}))
         << c.name;
+    // Two presses, two failures: the second, identical entry is counted in the report.
     EXPECT_EQ(Starting(ReportLines(), "Create Web"),
-              (std::vector<std::string>{"Create Web Failed!", "Create Web Failed!"}))
+              (std::vector<std::string>{"Create Web Failed!"}))
+        << c.name;
+    EXPECT_EQ(Starting(ReportLines(), "(the entry above repeated 1 more times)").size(), 1u)
         << c.name;
   }
   EXPECT_TRUE(server_.Targets().empty());
