@@ -8,6 +8,7 @@
 // By default N takes about kQuickPoints values spread over the calls of a clean run;
 // FAULT_LOOPS=full in the environment takes every N.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
