@@ -26,4 +26,23 @@ size_t FindProtocolAddress(std::string_view commandLine) {
   return static_cast<size_t>(found - commandLine.begin());
 }
 
+std::string ProtocolAddressProblem(std::string_view commandLine) {
+  const size_t at = FindProtocolAddress(commandLine);
+  if (at == std::string_view::npos) return {};
+  std::string_view argument = commandLine.substr(at + kProtocolName.size() + 1);
+  argument = argument.substr(0, argument.find(' '));
+  if (argument.size() > kMaxProtocolArgument) {
+    return "its argument is longer than " + std::to_string(kMaxProtocolArgument) + " bytes";
+  }
+  constexpr std::string_view kRefused = "\"'`$;|&<>(){}[]*?!\\";
+  for (const char c : argument) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x21 || byte > 0x7E) return "its argument holds a control or non-ASCII character";
+    if (kRefused.find(c) != std::string_view::npos) {
+      return std::string("its argument holds the character ") + c;
+    }
+  }
+  return {};
+}
+
 }  // namespace app

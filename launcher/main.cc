@@ -3,10 +3,10 @@
 // network), then the start-up (app/CUpgradeClientApp.h), then the main window (ui/) when a
 // display can be opened, or the same work on the console ("--headless", or no display): the
 // progress on standard output (patch/ConsoleHost.h: redrawn lines on a terminal, plain lines
-// otherwise), message boxes and failure causes on standard error. The check switches ("-f", "-q", "-checkdetail") choose the compare; "-l <type>" sends
-// the launch report of that type and ends; "-g" and a "sociallogin" address start the game.
-// The exit status follows patch/SessionResult.h: 0 completed, 2 usage, 3 to 6 the failure's
-// kind, 130 stopped; the window always ends with 0.
+// otherwise), message boxes and failure causes on standard error. The check switches ("-f", "-q",
+// "-checkdetail") choose the compare; "-l <type>" sends the launch report of that type and ends;
+// "-g" and a "sociallogin" address start the game. The exit status follows patch/SessionResult.h: 0
+// completed, 2 usage, 3 to 6 the failure's kind, 130 stopped; the window always ends with 0.
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,6 +20,7 @@
 #include "app/CUpgradeClientApp.h"
 #include "app/CheckSwitches.h"
 #include "app/GameStart.h"
+#include "app/ProtocolName.h"
 #include "core/Deployment.h"
 #include "core/TextCodec.h"
 #include "launcher/ConfigNotes.h"
@@ -167,6 +168,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) return PrintVersion();
+  // Any web page can start the launcher with an address of its choosing: refuse one that no
+  // account, password or "sociallogin" needs before anything else happens.
+  std::string joined;
+  for (const std::string& argument : options.rest) joined += ' ' + argument;
+  if (const std::string problem = app::ProtocolAddressProblem(joined); !problem.empty()) {
+    std::fprintf(stderr, "Launcher.exe: the corvanetsm: address is refused: %s\n", problem.c_str());
+    return patch::ExitCode(patch::ExitStatus::kUsage);
+  }
   // A closed output (a pipe into "head") must never end an install midway.
   signal(SIGPIPE, SIG_IGN);
 

@@ -1,7 +1,12 @@
-// The account and check switches, searched in the whole command line as plain substrings.
+// The account and check switches, searched in the whole command line as plain substrings, and
+// the protocol address's acceptance.
 #include "app/CheckSwitches.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/ProtocolName.h"
 
 namespace app {
 namespace {
@@ -44,6 +49,32 @@ TEST(CheckSwitchesTest, Table) {
     EXPECT_EQ(got.quickCheck, c.want.quickCheck) << c.line;
     EXPECT_EQ(got.socialLogin, c.want.socialLogin) << c.line;
     EXPECT_EQ(got.startGame, c.want.startGame) << c.line;
+  }
+}
+
+TEST(ProtocolAddressTest, ArgumentsNoAccountNeedsAreRefused) {
+  struct Case {
+    std::string line;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"Launcher.exe", false},
+      {"Launcher.exe -a alice -p a;b", false},  // no address: the switches are the player's own
+      {"Launcher.exe corvanetsm:bob/pw/sociallogin", false},
+      {"Launcher.exe CorvaneTSM:bob.smith@example/p%40ss_-~+=,:", false},
+      {"Launcher.exe corvanetsm:bob/pw -f", false},  // the argument ends at the blank
+      {"Launcher.exe corvanetsm:" + std::string(512, 'a'), false},
+      {"Launcher.exe corvanetsm:" + std::string(513, 'a'), true},
+      {"Launcher.exe corvanetsm:bob/$(reboot)", true},
+      {"Launcher.exe corvanetsm:bob/`id`", true},
+      {"Launcher.exe corvanetsm:bob/pw;ls", true},
+      {"Launcher.exe corvanetsm:bob/pw|sh", true},
+      {"Launcher.exe corvanetsm:bob/\"pw\"", true},
+      {"Launcher.exe corvanetsm:bob/pw\x1b[2J", true},
+      {"Launcher.exe corvanetsm:bob/p\xc3\xa9", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(!ProtocolAddressProblem(c.line).empty(), c.refused) << c.line;
   }
 }
 

@@ -156,6 +156,15 @@ TEST_F(CliLauncherTest, OptionsEndWithTheirStatusAndFirstLine) {
       {{"--retries", "x"}, 2, "", "Launcher.exe: --retries takes a count"},
       {{"--retries=-1"}, 2, "", "Launcher.exe: --retries takes a count"},
       {{"--quiet", "--verbose"}, 2, "", "Launcher.exe: --quiet and --verbose exclude"},
+      // An address any web page could send: refused before anything starts.
+      {{"corvanetsm:bob/pw;touch${IFS}x"},
+       2,
+       "",
+       "Launcher.exe: the corvanetsm: address is refused: its argument holds the character ;"},
+      {{"corvanetsm:" + std::string(600, 'a')},
+       2,
+       "",
+       "Launcher.exe: the corvanetsm: address is refused: its argument is longer than 512"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front());
