@@ -15,4 +15,6 @@ ctest --test-dir build/release --output-on-failure -j"$jobs"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DLAUNCHER_SANITIZE=ON -DLAUNCHER_FUZZ=ON -DLAUNCHER_BENCH=OFF >/dev/null
 cmake --build build/sanitize
-ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+# The desktop libraries keep memory for the life of a window's process; see the file.
+LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+  ctest --test-dir build/sanitize --output-on-failure -j"$jobs"

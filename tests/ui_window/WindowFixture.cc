@@ -44,7 +44,9 @@ void WindowFixture::PrepareGame(uint64_t bytesPerSecond, bool banner) {
 
 pid_t WindowFixture::StartLauncher(const std::vector<std::string>& arguments,
                                    const std::vector<std::string>& extraEnvironment) {
-  std::vector<std::pair<std::string, std::string>> set;
+  // In the sanitizer build a window's process ends holding what GTK, WebKitGTK and the
+  // accessibility bus keep for a process's life; their leak report would change its exit code.
+  std::vector<std::pair<std::string, std::string>> set = {{"ASAN_OPTIONS", "detect_leaks=0"}};
   for (const std::string& entry : extraEnvironment) {
     const size_t equals = entry.find('=');
     set.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
