@@ -1,13 +1,11 @@
-// A private X server for a test: Xvfb on a display number it picks itself (-displayfd, so
-// parallel tests never collide), started with -noreset so it survives its last client, and
-// DISPLAY set to it for the life of the object. The destructor stops the server and puts
-// DISPLAY back.
+// A private X server for a test (tests/support/XvfbProcess.h), with DISPLAY set to it for the
+// life of the object. The destructor stops the server and puts DISPLAY back.
 #pragma once
-
-#include <sys/types.h>
 
 #include <optional>
 #include <string>
+
+#include "tests/support/XvfbProcess.h"
 
 namespace startup_test {
 
@@ -19,13 +17,12 @@ class XvfbServer {
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
 
-  bool Ok() const { return !display_.empty(); }
-  const std::string& display() const { return display_; }
+  bool Ok() const { return !display().empty(); }
+  const std::string& display() const { return xvfb_.display(); }
 
  private:
-  pid_t pid_ = 0;
-  std::string display_;
   std::optional<std::string> previous_;
+  testing_support::XvfbProcess xvfb_;
 };
 
 }  // namespace startup_test

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/XvfbProcess.h"
 #include "tests/ui_login/PageServer.h"
-#include "tests/ui_login/XvfbDisplay.h"
 
 extern char** environ;
 
@@ -99,7 +99,7 @@ class LoginWindowTest : public ::testing::Test {
   size_t Requests(const std::string& prefix) { return Starting(server_.Targets(), prefix).size(); }
 
   testing_support::TempFolder folder_;
-  XvfbDisplay xvfb_;
+  testing_support::XvfbProcess xvfb_;
   PageServer server_;
 };
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui_login/XvfbDisplay.h"
+#include "tests/support/XvfbProcess.h"
 
 namespace ui_settings_test {
 
@@ -74,7 +74,7 @@ class DialogDriver {
  private:
   std::string Run(const std::string& command, int* exitCode = nullptr) const;
 
-  ui_login_test::XvfbDisplay xvfb_;
+  testing_support::XvfbProcess xvfb_;
   pid_t bus_ = 0;
   pid_t harness_ = 0;
   std::string why_;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/DisplayModes.h"
-#include "tests/ui_login/XvfbDisplay.h"
+#include "tests/support/XvfbProcess.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ TEST(DisplayModes, NoDisplayGivesNothing) {
 
 // Xvfb offers one mode, its screen size, without timings.
 TEST(DisplayModes, XvfbReportsItsScreen) {
-  ui_login_test::XvfbDisplay xvfb;
+  testing_support::XvfbProcess xvfb;
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
   setenv("DISPLAY", xvfb.display().c_str(), 1);
   const std::optional<platform::DisplayModeReport> report = platform::ReadDisplayModes();

@@ -1,5 +1,5 @@
 // A desktop for the window tests: a private Xvfb (1280 x 800, -noreset; tests/ui_login's
-// XvfbDisplay) with a solid root colour, and a private D-Bus session bus, so the accessibility
+// XvfbProcess) with a solid root colour, and a private D-Bus session bus, so the accessibility
 // bus starts on demand and assistive software (pyatspi) can read the launcher's window. While the
 // object lives DISPLAY and DBUS_SESSION_BUS_ADDRESS point at them; programs the test starts
 // inherit both. Ok() is false (and Why() says why) when either could not be started.
@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/ui_login/XvfbDisplay.h"
+#include "tests/support/XvfbProcess.h"
 
 namespace ui_window_test {
 
@@ -47,7 +47,7 @@ class Desktop {
   void ParkPointer() const;
 
  private:
-  ui_login_test::XvfbDisplay xvfb_;
+  testing_support::XvfbProcess xvfb_;
   pid_t bus_ = 0;
   std::string why_;
 };

@@ -7,7 +7,7 @@
 #include <limits>
 #include <memory>
 
-#include "tests/ui_login/XvfbDisplay.h"
+#include "tests/support/XvfbProcess.h"
 #include "ui/CSkinProgress.h"
 
 namespace ui {
@@ -16,7 +16,7 @@ namespace {
 class SkinProgressTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    xvfb_ = std::make_unique<ui_login_test::XvfbDisplay>();
+    xvfb_ = std::make_unique<testing_support::XvfbProcess>();
     if (!xvfb_->display().empty()) setenv("DISPLAY", xvfb_->display().c_str(), 1);
     gtkReady_ = !xvfb_->display().empty() && gtk_init_check(nullptr, nullptr);
   }
@@ -38,13 +38,13 @@ class SkinProgressTest : public ::testing::Test {
     return gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(bar_->Widget()));
   }
 
-  static std::unique_ptr<ui_login_test::XvfbDisplay> xvfb_;
+  static std::unique_ptr<testing_support::XvfbProcess> xvfb_;
   static bool gtkReady_;
   GtkWidget* fixed_ = nullptr;
   std::unique_ptr<CSkinProgress> bar_;
 };
 
-std::unique_ptr<ui_login_test::XvfbDisplay> SkinProgressTest::xvfb_;
+std::unique_ptr<testing_support::XvfbProcess> SkinProgressTest::xvfb_;
 bool SkinProgressTest::gtkReady_ = false;
 
 TEST_F(SkinProgressTest, PercentageRules) {

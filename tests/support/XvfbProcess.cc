@@ -1,4 +1,4 @@
-#include "tests/ui_login/XvfbDisplay.h"
+#include "tests/support/XvfbProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,9 +11,9 @@
 
 extern char** environ;
 
-namespace ui_login_test {
+namespace testing_support {
 
-XvfbDisplay::XvfbDisplay() {
+XvfbProcess::XvfbProcess(const std::string& screen) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
   // Xvfb writes its display number to this end, so it must survive exec.
@@ -21,7 +21,7 @@ XvfbDisplay::XvfbDisplay() {
   close(fds[1]);
   std::vector<std::string> args = {"Xvfb",     "-displayfd", std::to_string(writeEnd),
                                    "-noreset", "-nolisten",  "tcp",
-                                   "-screen",  "0",          "1280x800x24"};
+                                   "-screen",  "0",          screen};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -47,11 +47,11 @@ XvfbDisplay::XvfbDisplay() {
   if (!number.empty()) display_ = ":" + number;
 }
 
-XvfbDisplay::~XvfbDisplay() {
+XvfbProcess::~XvfbProcess() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   int status;
   waitpid(pid_, &status, 0);
 }
 
-}  // namespace ui_login_test
+}  // namespace testing_support
