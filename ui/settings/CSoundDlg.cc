@@ -1,7 +1,5 @@
 #include "ui/settings/CSoundDlg.h"
 
-#include <gdk/gdkkeysyms.h>
-
 #include <cmath>
 
 #include "settings/GameSettings.h"
@@ -37,8 +35,7 @@ void CSoundDlg::Open(GtkWindow* parent) {
   for (const char* id : {"ok", "cancel", "default"}) {
     g_signal_connect(m_window.Widget(id), "clicked", G_CALLBACK(OnButton), this);
   }
-  g_signal_connect(m_window.Window(), "delete-event", G_CALLBACK(OnDeleteEvent), this);
-  g_signal_connect(m_window.Window(), "key-press-event", G_CALLBACK(OnKeyPress), this);
+  m_window.CancelOnCloseAndEscape([this] { OnCancel(); });
   gtk_widget_grab_default(m_window.Widget("ok"));
   ExchangeSettings(false);
   m_window.Show();
@@ -118,17 +115,6 @@ void CSoundDlg::OnButton(GtkButton* button, gpointer self) {
   } else {
     dialog->OnDefault();
   }
-}
-
-gboolean CSoundDlg::OnDeleteEvent(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
-  static_cast<CSoundDlg*>(self)->OnCancel();
-  return TRUE;
-}
-
-gboolean CSoundDlg::OnKeyPress(GtkWidget* /*widget*/, GdkEventKey* event, gpointer self) {
-  if (event->keyval != GDK_KEY_Escape) return FALSE;
-  static_cast<CSoundDlg*>(self)->OnCancel();
-  return TRUE;
 }
 
 GtkToggleButton* CSoundDlg::Check(const char* id) const {

@@ -44,8 +44,6 @@ class CSoundDlg {
   static void OnAllMuteClicked(GtkButton* button, gpointer self);
   static void OnMuteClicked(GtkButton* button, gpointer self);
   static void OnButton(GtkButton* button, gpointer self);
-  static gboolean OnDeleteEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
-  static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
   void Close();
   GtkToggleButton* Check(const char* id) const;
   GtkRange* Slider(const char* id) const;

@@ -1,7 +1,5 @@
 #include "ui/settings/CVedioSetDlg.h"
 
-#include <gdk/gdkkeysyms.h>
-
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -113,8 +111,7 @@ void CVedioSetDlg::Open(GtkWindow* parent) {
   for (const char* id : kPresetButtons) {
     g_signal_connect(m_window.Widget(id), "clicked", G_CALLBACK(OnButton), this);
   }
-  g_signal_connect(m_window.Window(), "delete-event", G_CALLBACK(OnDeleteEvent), this);
-  g_signal_connect(m_window.Window(), "key-press-event", G_CALLBACK(OnKeyPress), this);
+  m_window.CancelOnCloseAndEscape([this] { OnCancel(); });
   gtk_widget_grab_default(m_window.Widget("ok"));
   ExchangeSettings(false);
   m_window.Show();
@@ -281,17 +278,6 @@ void CVedioSetDlg::OnButton(GtkButton* button, gpointer self) {
       return;
     }
   }
-}
-
-gboolean CVedioSetDlg::OnDeleteEvent(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
-  static_cast<CVedioSetDlg*>(self)->OnCancel();
-  return TRUE;
-}
-
-gboolean CVedioSetDlg::OnKeyPress(GtkWidget* /*widget*/, GdkEventKey* event, gpointer self) {
-  if (event->keyval != GDK_KEY_Escape) return FALSE;
-  static_cast<CVedioSetDlg*>(self)->OnCancel();
-  return TRUE;
 }
 
 GtkComboBox* CVedioSetDlg::List(const char* id) const {

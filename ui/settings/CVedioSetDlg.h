@@ -64,8 +64,6 @@ class CVedioSetDlg {
   static void OnAllEffectsClicked(GtkButton* button, gpointer self);
   static void OnEffectClicked(GtkButton* button, gpointer self);
   static void OnButton(GtkButton* button, gpointer self);
-  static gboolean OnDeleteEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
-  static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
   void Close();
   bool AllEffectsChecked() const;
   GtkComboBox* List(const char* id) const;

@@ -1,5 +1,7 @@
 #include "ui/settings/DialogTemplate.h"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <cstring>
 
 #include "core/TextCodec.h"
@@ -122,6 +124,25 @@ void DialogTemplate::Destroy() {
   m_parent = nullptr;
   m_builder.reset();
   if (window != nullptr) gtk_widget_destroy(window);
+}
+
+void DialogTemplate::CancelOnCloseAndEscape(std::function<void()> cancel) {
+  m_cancel = std::move(cancel);
+  g_signal_connect(m_window, "delete-event", G_CALLBACK(OnDeleteEvent), this);
+  g_signal_connect(m_window, "key-press-event", G_CALLBACK(OnKeyPress), this);
+}
+
+gboolean DialogTemplate::OnDeleteEvent(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
+  auto* dialog = static_cast<DialogTemplate*>(self);
+  if (dialog->m_cancel) dialog->m_cancel();
+  return TRUE;
+}
+
+gboolean DialogTemplate::OnKeyPress(GtkWidget* /*widget*/, GdkEventKey* event, gpointer self) {
+  auto* dialog = static_cast<DialogTemplate*>(self);
+  if (event->keyval != GDK_KEY_Escape || !dialog->m_cancel) return FALSE;
+  dialog->m_cancel();
+  return TRUE;
 }
 
 GtkWidget* DialogTemplate::Widget(const char* id) const {

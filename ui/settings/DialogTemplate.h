@@ -17,6 +17,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string>
 
 #include "app/CStringTable.h"
@@ -39,6 +40,8 @@ class DialogTemplate {
   bool Create(const char* name, GtkWindow* parent, app::CStringTable& strings);
   void Show();
   void Destroy();
+  // The open window's close box and Escape run `cancel` (the window stays until it destroys it).
+  void CancelOnCloseAndEscape(std::function<void()> cancel);
 
   bool IsOpen() const { return m_window != nullptr; }
   GtkWindow* Window() const { return GTK_WINDOW(m_window); }
@@ -47,10 +50,13 @@ class DialogTemplate {
 
  private:
   static gboolean OnMapped(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean OnDeleteEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);
 
   GObjectPtr<GtkBuilder> m_builder;
   GtkWidget* m_window = nullptr;
   GtkWindow* m_parent = nullptr;
+  std::function<void()> m_cancel;
   int m_targetLeft = 0;  // where Show() places the window, in root coordinates
   int m_targetTop = 0;
 };
