@@ -39,12 +39,6 @@ void InstallSkinCss() {
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-// Milliseconds since 1970 for the start-up timing lines of the error report (the timing
-// benchmark compares them with the moment it started the launcher).
-int64_t WallClockMs() {
-  return g_get_real_time() / 1000;
-}
-
 GObjectPtr<GdkPixbuf> LoadIcon(uint32_t id) {
   SurfacePtr picture = LoadSkinPicture(id, 1);
   if (!picture) return nullptr;
@@ -156,9 +150,9 @@ void CUpgradeClientDlg::LayOutSkinAndControls() {
   m_pBtnOption->OnClicked([this] { OnBnClickedOption(); });
   m_pBtnSocial->OnClicked([this] { OnBnClickedSocial(); });
   m_pBtnClose->OnClicked([this] { OnBnClickedClose(); });
-  SetButton(patch::PatchButton::kStart, false);
-  SetButton(patch::PatchButton::kFileCheck, true);
-  SetButton(patch::PatchButton::kCommunity, false);
+  EnableButton(patch::PatchButton::kStart, false);
+  EnableButton(patch::PatchButton::kFileCheck, true);
+  EnableButton(patch::PatchButton::kCommunity, false);
 
   m_progressFile =
       std::make_unique<CSkinProgress>(layer, layout::kFileBar.x, layout::kFileBar.y,

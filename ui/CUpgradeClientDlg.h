@@ -99,6 +99,9 @@ class CUpgradeClientDlg : public CSkinDlg, public patch::PatchHost, public login
   void ApplyButtonStates();
   void PaintOver(cairo_t* cr) override;
   bool OnUiThread() const { return std::this_thread::get_id() == m_uiThread; }
+  // Milliseconds since 1970, for the start-up timing lines of the error report (the window
+  // benchmark compares them with the moment it started the launcher).
+  static int64_t WallClockMs() { return g_get_real_time() / 1000; }
   CSkinProgress* Bar(uint32_t bar);
 
   // Buttons (UpgradeClientButtons.cc).
@@ -111,7 +114,6 @@ class CUpgradeClientDlg : public CSkinDlg, public patch::PatchHost, public login
   void StartGame();
   void OpenCommunityPage();
   void StopAndDeleteEngine();
-  void SetButton(patch::PatchButton button, bool enable);
 
   const std::string m_commandLine;
   pack::PackCtrl& m_pack;

@@ -11,7 +11,7 @@
 
 namespace ui {
 
-void CUpgradeClientDlg::SetButton(patch::PatchButton button, bool enable) {
+void CUpgradeClientDlg::EnableButton(patch::PatchButton button, bool enable) {
   EnableButton(button, enable);
 }
 
@@ -31,15 +31,15 @@ void CUpgradeClientDlg::OnOK() {
                               layout::kPageRight - layout::kPageLeft,
                               layout::kPageBottom - layout::kPageTop};
   m_login->Open(pageArea);
-  SetButton(patch::PatchButton::kStart, false);
-  SetButton(patch::PatchButton::kFileCheck, false);
-  SetButton(patch::PatchButton::kCommunity, false);
+  EnableButton(patch::PatchButton::kStart, false);
+  EnableButton(patch::PatchButton::kFileCheck, false);
+  EnableButton(patch::PatchButton::kCommunity, false);
 }
 
 void CUpgradeClientDlg::OnBnClickedCheck() {
   if (m_bEnded || m_nWaitDepth > 0) return;
-  SetButton(patch::PatchButton::kFileCheck, false);
-  SetButton(patch::PatchButton::kStart, false);
+  EnableButton(patch::PatchButton::kFileCheck, false);
+  EnableButton(patch::PatchButton::kStart, false);
   for (CSkinProgress* bar : {m_progressFile.get(), m_progressTotal.get()}) {
     bar->SetPos(bar->m_nLower);
   }

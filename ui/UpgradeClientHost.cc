@@ -163,7 +163,7 @@ void CUpgradeClientDlg::DrawStatus(uint32_t colour) {
 void CUpgradeClientDlg::PaintOver(cairo_t* cr) {
   if (!m_bFirstFrameReported) {
     m_bFirstFrameReported = true;
-    report::WriteReport(u"Window first frame at %ld ms\n", g_get_real_time() / 1000);
+    report::WriteReport(u"Window first frame at %ld ms\n", WallClockMs());
   }
   if (!m_status.Backdrop()) return;
   PaintSkinStrip(cr, layout::kBackdropLeft, layout::kBackdropFromTop, layout::kBackdropLeft,
