@@ -11,10 +11,6 @@
 
 namespace ui {
 
-void CUpgradeClientDlg::EnableButton(patch::PatchButton button, bool enable) {
-  EnableButton(button, enable);
-}
-
 void CUpgradeClientDlg::OnOK() {
   if (m_bEnded) return;
   if (!m_login) {
