@@ -8,13 +8,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 build=${BUILD_DIR:-build/release}
+[[ "$build" == /* ]] || build="$repo/$build"  # relative to the repository, or absolute
 scripts/install-deps.sh
 
 [[ -f "$build/CMakeCache.txt" ]] ||
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target launcher patch-publish >/dev/null
-publish="$repo/$build/tools/patch-publish/patch-publish"
-launcher="$repo/$build/launcher/Launcher.exe"
+publish="$build/tools/patch-publish/patch-publish"
+launcher="$build/launcher/Launcher.exe"
 
 work=$(mktemp -d /tmp/window-screenshot-XXXXXX)
 nginx_pid= xvfb_pid= launcher_pid=
