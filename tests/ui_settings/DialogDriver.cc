@@ -198,11 +198,22 @@ bool DialogDriver::SetSlider(const std::string& sliderLabel, int position) const
   return exitCode == 0;
 }
 
+// Focuses the shown window and types through XTEST, as a keyboard would. Sending the key
+// to a searched window id failed now and then with BadWindow under a loaded machine.
 bool DialogDriver::Key(const std::string& title, const std::string& key) const {
-  int exitCode = -1;
-  Run("xdotool search --name " + Quote("^" + title + "$") + " windowfocus --sync key " + Quote(key),
-      &exitCode);
-  return exitCode == 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (true) {
+    int exitCode = -1;
+    Run("xdotool search --onlyvisible --limit 1 --name " + Quote("^" + title + "$") +
+            " windowfocus --sync 2>/dev/null",
+        &exitCode);
+    if (exitCode == 0) {
+      Run("xdotool key " + Quote(key), &exitCode);
+      return exitCode == 0;
+    }
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 bool DialogDriver::RequestClose(const std::string& title) const {
