@@ -8,12 +8,13 @@ scripts/install-deps.sh
 
 jobs=$(nproc)
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Warnings are errors in the test command's builds (LAUNCHER_WERROR), not in a plain build.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAUNCHER_WERROR=ON >/dev/null
 cmake --build build/release
 ctest --test-dir build/release --output-on-failure -j"$jobs"
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DLAUNCHER_SANITIZE=ON -DLAUNCHER_FUZZ=ON -DLAUNCHER_BENCH=OFF >/dev/null
+  -DLAUNCHER_SANITIZE=ON -DLAUNCHER_FUZZ=ON -DLAUNCHER_BENCH=OFF -DLAUNCHER_WERROR=ON >/dev/null
 cmake --build build/sanitize
 # The desktop libraries keep memory for the life of a window's process; see the file.
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
