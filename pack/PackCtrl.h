@@ -96,6 +96,25 @@ class PackCtrl : public core::NedAllocatedObject {
   bool PackedFileLoad(const char16_t* folder, uint8_t* dest, uint32_t capacity,
                       const char16_t* name, const char16_t* password, uint32_t expectedCrc,
                       uint32_t* crc);
+  // As PackedFileLoad, from a package held in memory: `package` holds the bytes of a whole
+  // "_name" package file (`length` of them); `name` is that file name ("_x.dds"), checked as
+  // PackedFileLoad checks it. Same results, same `*crc`, same report lines. With no folder to
+  // apply the "\data\db" / "map.nif" rule to, a given `password` always deciphers: pass one
+  // only for packages that rule deciphers. Nothing is written; the caller's bytes are not
+  // changed. On a damaged stream `dest` holds what was decoded, otherwise it is untouched.
+  bool PackedBufferLoad(const uint8_t* package, size_t length, const char16_t* name, uint8_t* dest,
+                        uint32_t capacity, const char16_t* password, uint32_t expectedCrc,
+                        uint32_t* crc);
+  // Stores the file a package holds, with FileAdd's rules (key, record, refusal of a live key,
+  // nothing left written on failure, errno kept for the caller's message): `data`/`length` are
+  // the bytes PackedBufferLoad decoded from `package` and proved. Where the pack stores the
+  // same stream form the package carries, the package's stream goes into the split as it is
+  // (deciphered with `password` when given) instead of being encoded again. That is the case
+  // when the package's record names `length` and the CRC-32C of `data` and its (deciphered)
+  // stream has a valid header and ends in the Adler-32 of `data`; otherwise `data` is encoded
+  // as FileAdd does.
+  bool FileAddPackage(const uint8_t* package, size_t packageLength, const char16_t* password,
+                      const uint8_t* data, uint32_t length, const char16_t* path, int64_t time);
 
   // Maintenance. FileRemove sets the extraction folder and removes the entry under `path`.
   bool FileRemove(const char16_t* path, const char16_t* extractDir);
@@ -157,7 +176,16 @@ class PackCtrl : public core::NedAllocatedObject {
   // PackData.cc
   bool CompressionBufSizeSet(uint32_t outCapacity, uint32_t inLength);
   bool InBufReserve(uint32_t length);
-  bool StreamAppend(int32_t splitNo, const uint8_t* data, uint32_t length, const char16_t* path);
+  // FileAdd's steps for both adders: key and size checks, a split, the stream appended, the
+  // entry recorded. `stream` null: `data` is encoded here; else `streamLength` bytes at `stream`
+  // are `data`'s stored form. `crc` is the CRC-32C of `data`.
+  bool EntryAdd(const uint8_t* data, uint32_t length, uint32_t crc, const uint8_t* stream,
+                uint32_t streamLength, const char16_t* path, int64_t time);
+  // Encodes `length` bytes into m_outBuf (m_outSize becomes the stream's length).
+  bool StreamEncode(const uint8_t* data, uint32_t length, const char16_t* path);
+  // Appends `length` stream bytes to split `splitNo` at its end (m_writePos); on failure
+  // nothing stays appended and errno tells why.
+  bool StreamAppend(int32_t splitNo, const uint8_t* stream, uint32_t length);
   void BuffersRelease();
   // Opens the entry's split as m_readFile (unless it is open already) and checks that the
   // record fits the file.
@@ -168,8 +196,17 @@ class PackCtrl : public core::NedAllocatedObject {
   // PackPackage.cc: opening and checking a package, then unpacking its stream into m_outBuf.
   bool PackageOpen(const core::Tinystr& path, const char16_t* name, uint32_t expectedCrc,
                    uint32_t* crc, uint32_t capacity, PkgFileInfo* record);
+  bool PackageCheck(const uint8_t* head, uint64_t packageLength, const char16_t* name,
+                    uint32_t expectedCrc, uint32_t* crc, uint32_t capacity, PkgFileInfo* record);
+  bool PackageStreamDecode(const uint8_t* stream, uint32_t streamLength, const PkgFileInfo& record,
+                           uint8_t* dest, uint32_t capacity);
   bool PackageStreamUnpack(const core::Tinystr& path, const char16_t* password,
                            const PkgFileInfo& record);
+  // True when the package's stream is the stored form of `data` (see FileAddPackage); then
+  // `*stream` points at it, in the package or deciphered in m_inBuf.
+  bool PackageStreamTake(const uint8_t* package, size_t packageLength, const char16_t* password,
+                         const uint8_t* data, uint32_t length, uint32_t crc, const uint8_t** stream,
+                         uint32_t* streamLength);
 
   core::Tinystr m_packDir;
   core::Tinystr m_indexName;

@@ -10,6 +10,7 @@
 // stream (dataOffset, storedSize) must lie inside the split file, and the size must be one the
 // stream can produce (SizeFitsStream), before a byte is allocated or read.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -74,6 +75,26 @@ void PackCtrl::BuffersRelease() {
 }
 
 bool PackCtrl::FileAdd(const uint8_t* data, uint32_t length, const char16_t* path, int64_t time) {
+  const uint32_t crc = core::CCrc32().Crc32cBuffer(data, length);
+  return EntryAdd(data, length, crc, nullptr, 0, path, time);
+}
+
+bool PackCtrl::FileAddPackage(const uint8_t* package, size_t packageLength,
+                              const char16_t* password, const uint8_t* data, uint32_t length,
+                              const char16_t* path, int64_t time) {
+  const uint32_t crc = core::CCrc32().Crc32cBuffer(data, length);
+  const uint8_t* stream = nullptr;
+  uint32_t streamLength = 0;
+  if (length != 0 && data != nullptr &&
+      !PackageStreamTake(package, packageLength, password, data, length, crc, &stream,
+                         &streamLength)) {
+    stream = nullptr;
+  }
+  return EntryAdd(data, length, crc, stream, streamLength, path, time);
+}
+
+bool PackCtrl::EntryAdd(const uint8_t* data, uint32_t length, uint32_t crc, const uint8_t* stream,
+                        uint32_t streamLength, const char16_t* path, int64_t time) {
   core::Tinystr key(path ? path : u"");
   key.PathNormalize();
   core::Tinystr folder, drive, name;
@@ -82,6 +103,7 @@ bool PackCtrl::FileAdd(const uint8_t* data, uint32_t length, const char16_t* pat
     core::Tinystr where(drive);
     where.Append(folder.Text());
     MessageFormat(u"%s is exist", where);
+    BuffersRelease();
     return false;
   }
   const std::string narrowName = core::ToNarrow(name.View());
@@ -89,17 +111,29 @@ bool PackCtrl::FileAdd(const uint8_t* data, uint32_t length, const char16_t* pat
   if (length > sff::kMaxEntrySize || narrowName.size() >= index_format::kTextFieldSize ||
       narrowDir.size() >= index_format::kTextFieldSize || (length != 0 && data == nullptr)) {
     MessageFormat(u"%s can't be stored", key);
+    BuffersRelease();
     return false;
   }
+  if (stream == nullptr) {
+    if (!StreamEncode(data, length, path)) {
+      BuffersRelease();
+      return false;
+    }
+    stream = m_outBuf.get();
+    streamLength = m_outSize;
+  }
   const int32_t splitNo = SplitSelect();
-  if (splitNo == 0 || !StreamAppend(splitNo, data, length, path)) {
+  if (splitNo == 0 || !StreamAppend(splitNo, stream, streamLength)) {
+    const int error = errno;  // the caller's message tells why the write failed
     BuffersRelease();
+    errno = error;
     return false;
   }
 
   PkgFileInfo* entry = new PkgFileInfo;
   if (entry == nullptr || !m_entries.Append(entry)) {
     delete entry;
+    m_writeFile.Truncate(m_writePos);
     BuffersRelease();
     return false;
   }
@@ -108,8 +142,8 @@ bool PackCtrl::FileAdd(const uint8_t* data, uint32_t length, const char16_t* pat
   entry->seqNo = before < 0 ? 0 : std::min(before, std::numeric_limits<int32_t>::max() - 1) + 1;
   entry->dataOffset = m_writePos;
   entry->recordOffset = index_format::RecordPosition(static_cast<uint32_t>(count - 1));
-  entry->storedSize = m_outSize;
-  entry->crc = core::CCrc32().Crc32cBuffer(data, length);
+  entry->storedSize = streamLength;
+  entry->crc = crc;
   entry->size = length;
   entry->timeCreate = entry->timeAccess = entry->timeWrite = time;
   entry->attrib = index_format::kArchiveAttrib;
@@ -117,8 +151,8 @@ bool PackCtrl::FileAdd(const uint8_t* data, uint32_t length, const char16_t* pat
   entry->dir = narrowDir;
   entry->reserved = 0;
   entry->splitNo = splitNo;
-  m_writePos += m_outSize;
-  m_splits[splitNo - 1]->storedBytes += m_outSize;
+  m_writePos += streamLength;
+  m_splits[splitNo - 1]->storedBytes += streamLength;
 
   core::Tinystr entryKey(folder);
   entryKey.Append(name.Text());
@@ -128,14 +162,7 @@ bool PackCtrl::FileAdd(const uint8_t* data, uint32_t length, const char16_t* pat
   return true;
 }
 
-// Compresses the bytes into m_outBuf (m_outSize becomes the stored length) and appends them to
-// split `splitNo` at m_writePos. On failure nothing stays appended.
-bool PackCtrl::StreamAppend(int32_t splitNo, const uint8_t* data, uint32_t length,
-                            const char16_t* path) {
-  m_writeFile = platform::File::Open(Narrow(SplitPath(splitNo)), platform::File::Mode::kReadWrite);
-  const int64_t splitSize = m_writeFile.IsOpen() ? m_writeFile.Size() : -1;
-  if (splitSize < 0 || splitSize > std::numeric_limits<uint32_t>::max()) return false;
-  m_writePos = static_cast<uint32_t>(splitSize);
+bool PackCtrl::StreamEncode(const uint8_t* data, uint32_t length, const char16_t* path) {
   // Three times the input plus 32 bytes always holds the stream. The input is compressed
   // where the caller holds it.
   if (!CompressionBufSizeSet(static_cast<uint32_t>(3ull * length + 32), 0)) return false;
@@ -143,15 +170,30 @@ bool PackCtrl::StreamAppend(int32_t splitNo, const uint8_t* data, uint32_t lengt
   size_t storedLength = m_outSize;
   const int rc = StreamCompress(m_outBuf.get(), &storedLength, length != 0 ? data : &none, length,
                                 m_fastCompression ? 1 : 9);
-  // The stream must also fit the 32-bit offsets of the records.
-  if (rc != kStreamOk || storedLength > std::numeric_limits<uint32_t>::max() - m_writePos) {
+  if (rc != kStreamOk || storedLength > std::numeric_limits<uint32_t>::max()) {
     MessageFormat(u"%s compress has error", path ? path : u"");
     return false;
   }
   m_outSize = static_cast<uint32_t>(storedLength);
-  if (!m_writeFile.WriteAllAt(m_outBuf.get(), m_outSize, m_writePos)) {
+  return true;
+}
+
+bool PackCtrl::StreamAppend(int32_t splitNo, const uint8_t* stream, uint32_t length) {
+  m_writeFile = platform::File::Open(Narrow(SplitPath(splitNo)), platform::File::Mode::kReadWrite);
+  const int64_t splitSize = m_writeFile.IsOpen() ? m_writeFile.Size() : -1;
+  if (splitSize < 0 || splitSize > std::numeric_limits<uint32_t>::max()) return false;
+  m_writePos = static_cast<uint32_t>(splitSize);
+  // The stream must also fit the 32-bit offsets of the records.
+  if (length > std::numeric_limits<uint32_t>::max() - m_writePos) {
+    MessageFormat(u"%s can't write", SplitPath(splitNo));
+    errno = EFBIG;
+    return false;
+  }
+  if (!m_writeFile.WriteAllAt(stream, length, m_writePos)) {
+    const int error = errno;
     m_writeFile.Truncate(m_writePos);
     MessageFormat(u"%s can't write", SplitPath(splitNo));
+    errno = error;
     return false;
   }
   return true;

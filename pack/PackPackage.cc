@@ -7,6 +7,11 @@
 // reader deciphers it only when given a password and the package path contains "\data\db" or
 // "map.nif".
 //
+// A package is read from its file or from memory (PackedBufferLoad: a download kept in memory;
+// there is no folder there, so a given password always deciphers). FileAddPackage stores the
+// package's own stream when it is the stored form of the proved bytes, so a downloaded file is
+// not encoded a second time.
+//
 // Packages come from the network: storedSize must lie between 884 and the real file length,
 // and size must be producible by the stream, within the caps and the caller's destination,
 // before anything is allocated. A stream that does not unpack to exactly `size` bytes is
@@ -22,7 +27,9 @@
 #include "pack/PackageBuild.h"
 #include "pack/PackageFormat.h"
 #include "pack/SplitFileFormat.h"
+#include "pack/codec/Adler32.h"
 #include "pack/codec/StreamCodec.h"
+#include "pack/codec/StreamFormat.h"
 
 namespace pack {
 namespace {
@@ -47,14 +54,11 @@ void Cipher(const char16_t* password, uint8_t* data, size_t length, int mode) {
 
 }  // namespace
 
-// Steps shared by both unpack operations: open the package, read header and record, check the
-// CRC and hold the record to the file and to `capacity`, then make the extraction folder.
-bool PackCtrl::PackageOpen(const core::Tinystr& path, const char16_t* name, uint32_t expectedCrc,
-                           uint32_t* crc, uint32_t capacity, PkgFileInfo* record) {
-  m_readFile = platform::File::Open(Narrow(path), platform::File::Mode::kRead);
-  if (!m_readFile.IsOpen()) return false;
-  uint8_t head[pf::kStreamOffset];
-  if (m_readFile.ReadAt(head, sizeof head, 0) != static_cast<int64_t>(sizeof head)) return false;
+// Holds a package's header and record (the first 884 of `packageLength` bytes at `head`) to the
+// package's length and to `capacity`, after checking the CRC; `*crc` receives the record's.
+bool PackCtrl::PackageCheck(const uint8_t* head, uint64_t packageLength, const char16_t* name,
+                            uint32_t expectedCrc, uint32_t* crc, uint32_t capacity,
+                            PkgFileInfo* record) {
   // A save writes this header: the index changes only when it differs.
   if (std::memcmp(m_header, head, sizeof m_header) != 0) {
     std::memcpy(m_header, head, sizeof m_header);
@@ -63,8 +67,7 @@ bool PackCtrl::PackageOpen(const core::Tinystr& path, const char16_t* name, uint
   RecordDecode(head + pf::kRecordOffset, record);
   *crc = record->crc;
   if (expectedCrc != 0 && expectedCrc != record->crc) return false;
-  const int64_t fileSize = m_readFile.Size();
-  if (record->storedSize < pf::kStreamOffset || fileSize < record->storedSize) {
+  if (record->storedSize < pf::kStreamOffset || packageLength < record->storedSize) {
     MessageFormat(u"%s package length %u does not match its file", name, record->storedSize);
     return false;
   }
@@ -73,8 +76,31 @@ bool PackCtrl::PackageOpen(const core::Tinystr& path, const char16_t* name, uint
     MessageFormat(u"%s package size %u refused", name, record->size);
     return false;
   }
-  if (!core::FileMgr::PathExists(m_extractDir.Text(), false)) {
-    m_fileMgr.DirCreate(m_extractDir.Text());
+  return true;
+}
+
+// Opens the package file as m_readFile and checks it (PackageCheck).
+bool PackCtrl::PackageOpen(const core::Tinystr& path, const char16_t* name, uint32_t expectedCrc,
+                           uint32_t* crc, uint32_t capacity, PkgFileInfo* record) {
+  m_readFile = platform::File::Open(Narrow(path), platform::File::Mode::kRead);
+  if (!m_readFile.IsOpen()) return false;
+  uint8_t head[pf::kStreamOffset];
+  if (m_readFile.ReadAt(head, sizeof head, 0) != static_cast<int64_t>(sizeof head)) return false;
+  const int64_t fileSize = m_readFile.Size();
+  return PackageCheck(head, fileSize < 0 ? 0 : static_cast<uint64_t>(fileSize), name, expectedCrc,
+                      crc, capacity, record);
+}
+
+// Decodes a checked package's (deciphered) stream into `dest`; exactly record.size bytes must
+// come out.
+bool PackCtrl::PackageStreamDecode(const uint8_t* stream, uint32_t streamLength,
+                                   const PkgFileInfo& record, uint8_t* dest, uint32_t capacity) {
+  uint8_t none = 0;  // the codec wants somewhere to write even when nothing is wanted
+  size_t produced = dest ? capacity : 0;
+  const int rc = StreamDecompress(dest ? dest : &none, &produced, stream, streamLength);
+  if (rc != kStreamOk || produced != record.size) {
+    MessageFormat(u"%s File Decompress to mem Error\n", record.name);
+    return false;
   }
   return true;
 }
@@ -90,13 +116,7 @@ bool PackCtrl::PackageStreamUnpack(const core::Tinystr& path, const char16_t* pa
   if (password != nullptr && Enciphered(path)) {
     Cipher(password, m_inBuf.get(), streamLength, core::PkStreamCipher::kDecipherInPlace);
   }
-  size_t produced = m_outSize;
-  const int rc = StreamDecompress(m_outBuf.get(), &produced, m_inBuf.get(), streamLength);
-  if (rc != kStreamOk || produced != record.size) {
-    MessageFormat(u"%s File Decompress to mem Error\n", record.name);
-    return false;
-  }
-  return true;
+  return PackageStreamDecode(m_inBuf.get(), streamLength, record, m_outBuf.get(), m_outSize);
 }
 
 bool PackCtrl::PackedFileExtract(const char16_t* password, uint32_t* crc, const char16_t* name,
@@ -107,6 +127,9 @@ bool PackCtrl::PackedFileExtract(const char16_t* password, uint32_t* crc, const 
   PkgFileInfo record;
   bool done = PackageOpen(path, name, expectedCrc, crc, kNoLimit, &record);
   if (done) {
+    if (!core::FileMgr::PathExists(m_extractDir.Text(), false)) {
+      m_fileMgr.DirCreate(m_extractDir.Text());
+    }
     // Created before the stream is unpacked: a bad stream leaves an empty file.
     core::Tinystr out;
     out.Format(u"%s\\%s", m_extractDir, name + 1);
@@ -130,6 +153,65 @@ bool PackCtrl::PackedFileLoad(const char16_t* folder, uint8_t* dest, uint32_t ca
   if (done && record.size != 0) std::memcpy(dest, m_outBuf.get(), record.size);
   BuffersRelease();
   return done;
+}
+
+bool PackCtrl::PackedBufferLoad(const uint8_t* package, size_t length, const char16_t* name,
+                                uint8_t* dest, uint32_t capacity, const char16_t* password,
+                                uint32_t expectedCrc, uint32_t* crc) {
+  if (!PackageName(name) || package == nullptr || length < pf::kStreamOffset) return false;
+  PkgFileInfo record;
+  if (!PackageCheck(package, length, name, expectedCrc, crc, dest ? capacity : 0, &record)) {
+    return false;
+  }
+  const uint32_t streamLength = record.storedSize - static_cast<uint32_t>(pf::kStreamOffset);
+  const uint8_t* stream = package + pf::kStreamOffset;
+  if (password != nullptr) {
+    // The caller's bytes stay as they are: the stream is deciphered in the input buffer.
+    if (!InBufReserve(streamLength)) return false;
+    std::memcpy(m_inBuf.get(), stream, streamLength);
+    Cipher(password, m_inBuf.get(), streamLength, core::PkStreamCipher::kDecipherInPlace);
+    stream = m_inBuf.get();
+  }
+  const bool done = PackageStreamDecode(stream, streamLength, record, dest, dest ? capacity : 0);
+  BuffersRelease();
+  return done;
+}
+
+bool PackCtrl::PackageStreamTake(const uint8_t* package, size_t packageLength,
+                                 const char16_t* password, const uint8_t* data, uint32_t length,
+                                 uint32_t crc, const uint8_t** stream, uint32_t* streamLength) {
+  if (package == nullptr || packageLength < pf::kStreamOffset) return false;
+  PkgFileInfo record;
+  RecordDecode(package + pf::kRecordOffset, &record);
+  if (record.size != length || record.crc != crc || record.storedSize > packageLength ||
+      record.storedSize < pf::kStreamOffset + codec::kHeaderSize + codec::kTrailerSize) {
+    return false;
+  }
+  const uint32_t taken = record.storedSize - static_cast<uint32_t>(pf::kStreamOffset);
+  if (!sff::SizeFitsStream(length, taken)) return false;
+  const uint8_t* bytes = package + pf::kStreamOffset;
+  if (password != nullptr) {
+    if (!InBufReserve(taken)) return false;
+    std::memcpy(m_inBuf.get(), bytes, taken);
+    Cipher(password, m_inBuf.get(), taken, core::PkStreamCipher::kDecipherInPlace);
+    bytes = m_inBuf.get();
+  }
+  // The form a split stores: a stream header the reader accepts, and a trailer that closes
+  // exactly these bytes, so the stream neither carries bytes after it nor belongs to other data.
+  const unsigned cmf = bytes[0];
+  const unsigned flg = bytes[1];
+  const uint8_t* trailer = bytes + taken - codec::kTrailerSize;
+  const uint32_t adler = uint32_t{trailer[0]} << 24 | uint32_t{trailer[1]} << 16 |
+                         uint32_t{trailer[2]} << 8 | trailer[3];
+  if ((cmf & 0x0f) != codec::kMethodDeflate || (cmf >> codec::kCinfoShift) > codec::kCinfoMaxRead ||
+      (flg & codec::kFlagPresetDictionary) != 0 ||
+      (cmf * 256 + flg) % codec::kHeaderCheckModulus != 0 ||
+      adler != codec::Adler32(codec::kAdler32Initial, data, length)) {
+    return false;
+  }
+  *stream = bytes;
+  *streamLength = taken;
+  return true;
 }
 
 bool PackageBuild(const uint8_t* data, uint32_t length, const char16_t* name, int64_t time,
