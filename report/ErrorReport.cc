@@ -9,6 +9,7 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/GamePath.h"
+#include "platform/SameFile.h"
 
 namespace report {
 namespace {
@@ -27,9 +28,13 @@ constexpr char kDroppedLine[] = "(older entries dropped)\r\n";
 
 enum class Writer { kApplication, kSession };
 
-// Guards the whole open-write-close sequence of both writers, the banner flags and the repeat
+// Guards the report's descriptor and each write through it, the banner flags and the repeat
 // count.
 std::mutex g_mutex;
+// The report stays open between entries (one open per session, not one per entry); it is
+// opened again when the path no longer names it: removed, trimmed, or the working folder
+// changed. Declared before g_repeatFlush, which writes through it at exit.
+platform::File g_report;
 bool g_applicationBannerDue = true;
 bool g_sessionBannerDue = true;
 // The last entry written (its writer and the caller's text) and how often it came again since.
@@ -78,6 +83,14 @@ std::string RepeatLine(uint64_t repeats) {
   return "(the entry above repeated " + std::to_string(repeats) + " more times)" + kLineEnd;
 }
 
+// The open report, opened again when the path names another file; null when it cannot be
+// opened. With g_mutex held.
+platform::File* OpenReport() {
+  if (platform::IsOpenAt(g_report, kReportPath)) return &g_report;
+  g_report = platform::File::Open(kReportPath, platform::File::Mode::kAppend);
+  return g_report.IsOpen() ? &g_report : nullptr;
+}
+
 // Keeps the newest part of a report that grew past kMaxReportBytes, from a line start on. The
 // report is replaced whole, so a crash meanwhile leaves the old one.
 void TrimReport(const platform::File& appended) {
@@ -117,8 +130,8 @@ void Write(Writer writer, const char16_t* pattern, std::span<const core::FormatA
     return;
   }
 
-  platform::File file = platform::File::Open(kReportPath, platform::File::Mode::kAppend);
-  if (!file.IsOpen()) return;
+  platform::File* file = OpenReport();
+  if (file == nullptr) return;
   std::string entry;
   if (g_repeats > 0) entry = RepeatLine(g_repeats);
   if (bannerDue) {
@@ -127,12 +140,11 @@ void Write(Writer writer, const char16_t* pattern, std::span<const core::FormatA
   }
   entry += body;
   // One write per entry: with O_APPEND even other processes cannot split it.
-  if (!entry.empty() && file.WriteAll(entry.data(), entry.size())) {
+  if (!entry.empty() && file->WriteAll(entry.data(), entry.size())) {
     g_repeats = 0;
     if (!body.empty()) g_lastEntry = std::move(key);
   }
-  TrimReport(file);
-  file.Close();
+  TrimReport(*file);
 }
 
 // Writes the count of the last entry's repeats when the process ends.
@@ -140,9 +152,9 @@ struct RepeatFlush {
   ~RepeatFlush() {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_repeats == 0) return;
-    platform::File file = platform::File::Open(kReportPath, platform::File::Mode::kAppend);
+    platform::File* file = OpenReport();
     const std::string line = RepeatLine(g_repeats);
-    if (file.IsOpen() && file.WriteAll(line.data(), line.size())) g_repeats = 0;
+    if (file != nullptr && file->WriteAll(line.data(), line.size())) g_repeats = 0;
   }
 } g_repeatFlush;
 
@@ -161,6 +173,7 @@ void DeleteOversizedReport() {
   const platform::PathInfo info = platform::GetPathInfo(kReportPath);
   if (info.kind == platform::PathKind::kFile && info.size > kMaxKeptReportBytes) {
     platform::RemoveFile(kReportPath);
+    g_report.Close();
   }
 }
 

@@ -2,10 +2,11 @@
 //
 // Two writers: WriteReport() for the application (the main window, the launch report) and
 // WriteSessionReport() for the patch session. Both take a wide printf-style pattern and
-// arguments (core::FormatArg, see core/WideFormat.h). Each entry opens ".\\UpgradeErrorReport.txt"
-// for appending, writes, and closes it again, all under one lock shared by both writers, so
-// entries from different threads never mix. Each writer opens its part of the log with a
-// banner on its first entry in the process:
+// arguments (core::FormatArg, see core/WideFormat.h). ".\\UpgradeErrorReport.txt" is opened for
+// appending once and kept open (opened again when the path no longer names the open file:
+// removed, trimmed, another working folder); each entry is one write under one lock shared by
+// both writers, so entries from different threads never mix. Each writer opens its part of the
+// log with a banner on its first entry in the process:
 //
 //   three line ends, 65 asterisks,
 //   "   Monday  ###  2024/03/05, ## 14:07:09" (weekday, date and time, local),

@@ -175,5 +175,49 @@ TEST_F(ErrorReportTest, EntriesFromManyThreadsStayWhole) {
   EXPECT_EQ(seen, expectedLines);
 }
 
+// The descriptors of this process open on the report of the working folder.
+std::vector<std::string> ReportDescriptors() {
+  std::vector<std::string> found;
+  const fs::path report = fs::absolute("UpgradeErrorReport.txt");
+  for (const fs::directory_entry& fd : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(fd.path(), ec) == report) found.push_back(fd.path().filename());
+  }
+  return found;
+}
+
+// The report stays open between entries, and an entry still reaches the file the path names
+// after the report was removed or replaced meanwhile (as the trim and the start-up's cleanup
+// do, or another launcher).
+TEST_F(ErrorReportTest, OneDescriptorServesEntriesUntilThePathNamesAnotherFile) {
+  WriteSessionReport(u"first");
+  const std::vector<std::string> descriptors = ReportDescriptors();
+  ASSERT_EQ(descriptors.size(), 1u);
+  WriteSessionReport(u"second");
+  EXPECT_EQ(ReportDescriptors(), descriptors);
+  EXPECT_EQ(Contents(), kBanner + "first\r\nsecond\r\n");
+
+  struct Case {
+    const char* name;
+    void (*change)();
+  };
+  const Case cases[] = {
+      {"removed", [] { fs::remove("UpgradeErrorReport.txt"); }},
+      {"replaced",
+       [] {
+         std::ofstream("replacement") << "kept\r\n";
+         fs::rename("replacement", "UpgradeErrorReport.txt");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    WriteSessionReport(u"after %s", c.name);
+    const std::string before = std::string(c.name) == "replaced" ? "kept\r\n" : "";
+    EXPECT_EQ(Contents(), before + "after " + c.name + "\r\n");
+    EXPECT_EQ(ReportDescriptors().size(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace report
