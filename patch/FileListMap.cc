@@ -2,53 +2,42 @@
 
 #include <new>
 
+#include "core/TextCodec.h"
+#include "patch/PathKeyBuffer.h"
+
 namespace patch {
 
 FileListMap g_NewFileList;
 FileListMap g_OldFileList;
 
-namespace {
-
-core::Tinystr PathKey(const char16_t* name) {
-  core::Tinystr key(name);
-  key.PathNormalize();
-  return key;
-}
-
-void CopyValues(const FILELIST& from, FILELIST* to) {
-  to->size = from.size;
-  to->time = from.time;
-  to->name = from.name;
-  to->crc = from.crc;
-}
-
-}  // namespace
-
 bool FileListMap::Insert(const FILELIST& entry) {
-  const core::Tinystr key = PathKey(entry.name.Text());
-  if (auto* present = m_map.Find(key.Text())) {
-    CopyValues(entry, present->value);
-    return true;
-  }
-  auto* fresh = new (std::nothrow) FILELIST;
-  if (fresh == nullptr) return false;
-  CopyValues(entry, fresh);
-  if (!m_entries.Append(fresh)) {
-    delete fresh;
-    return false;
-  }
+  return Insert(entry.name.View(), entry.size, entry.time, entry.crc);
+}
+
+bool FileListMap::Insert(std::u16string_view name, int32_t size, int64_t time, uint32_t crc) {
+  const PathKeyBuffer key(name);
   auto* node = m_map.FindOrInsert(key.Text());
-  if (node == nullptr) {
-    m_entries.RemoveAt(m_entries.Count() - 1);
-    delete fresh;
-    return false;
+  if (node == nullptr) return false;
+  FILELIST* target = node->value;
+  if (target == nullptr) {
+    // A new node: it gets its entry, or goes again.
+    target = new (std::nothrow) FILELIST;
+    if (target == nullptr || !m_entries.Append(target)) {
+      delete target;
+      m_map.Remove(key.Text());
+      return false;
+    }
+    node->value = target;
   }
-  node->value = fresh;
+  target->size = size;
+  target->time = time;
+  target->name.Assign(name);
+  target->crc = crc;
   return true;
 }
 
 FILELIST* FileListMap::Find(const char16_t* name) {
-  const core::Tinystr key = PathKey(name);
+  const PathKeyBuffer key(std::u16string_view(name ? name : u"", core::WideLength(name)));
   auto* node = m_map.Find(key.Text());
   return node ? node->value : nullptr;
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/List.h"
 #include "core/NedAllocatedObject.h"
@@ -39,7 +40,11 @@ class FileListMap {
   // Adds the entry under the path key of its name, or replaces the values of the entry that
   // holds that key. False only when memory runs out (the map is then unchanged).
   bool Insert(const FILELIST& entry);
-  // The entry whose key is the path key of `name`, or null.
+  // The same from the values of one list line: only a new entry allocates (the entry, its
+  // name and its key).
+  bool Insert(std::u16string_view name, int32_t size, int64_t time, uint32_t crc);
+  // The entry whose key is the path key of `name`, or null. Allocates nothing for a plain
+  // name (PathKeyBuffer.h).
   FILELIST* Find(const char16_t* name);
   // Deletes every entry, from the last to the first.
   void Clear();

@@ -1,5 +1,6 @@
 #include "patch/FileLists.h"
 
+#include <iterator>
 #include <string>
 
 #include "core/TextCodec.h"
@@ -11,12 +12,32 @@
 
 namespace patch {
 
+namespace {
+
+// A list line in UTF-16: ASCII lines (nearly all) are widened into `area` (TextLineReader's
+// pieces fit), other lines converted into `converted`.
+std::u16string_view WideLine(std::string_view line, char16_t (&area)[TextLineReader::kListLine],
+                             std::u16string* converted) {
+  if (line.size() <= std::size(area)) {
+    size_t i = 0;
+    for (; i < line.size() && static_cast<unsigned char>(line[i]) < 0x80; ++i) area[i] = line[i];
+    if (i == line.size()) return {area, i};
+  }
+  *converted = core::ToWide(line);
+  return *converted;
+}
+
+}  // namespace
+
 void ParseFileListText(FileListMap& map, std::string_view text) {
   TextLineReader lines(text, TextLineReader::kListLine);
   std::string_view line;
   LocalHourCache hours;
+  char16_t area[TextLineReader::kListLine];
+  std::u16string converted;
   while (lines.Next(&line)) {
-    const std::optional<ListLineFields> fields = ParseListLine(core::ToWide(line), hours);
+    const std::optional<ListLineFields> fields =
+        ParseListLine(WideLine(line, area, &converted), hours);
     if (!fields || fields->name.empty()) continue;
     if (!IsSafeGamePath(fields->name)) {
       report::WriteSessionReport(u"Unsafe file name in list skipped: %s",
@@ -30,12 +51,7 @@ void ParseFileListText(FileListMap& map, std::string_view text) {
                                  EscapedForLog(fields->name));
       continue;
     }
-    FILELIST entry;
-    entry.size = fields->size;
-    entry.time = fields->time;
-    entry.name.Assign(fields->name);
-    entry.crc = fields->crc;
-    map.Insert(entry);
+    map.Insert(fields->name, fields->size, fields->time, fields->crc);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "patch/ListLine.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -35,33 +36,29 @@ int DigitValue(char16_t c) {
   return 99;
 }
 
-// The fields of a line split by core::Tinystr::Split's rules, kept in place of the Tinystr
-// fields so that a line costs no allocation: the text ends at its first NUL, a double quote
-// toggles a quoted state in which ":" is text (quotes stay in the fields), a field keeps its
-// first 511 units.
+// The fields of a line split by core::Tinystr::Split's rules, as views into the line so that a
+// line costs no allocation: the text ends at its first NUL, a double quote toggles a quoted
+// state in which ":" is text (quotes stay in the fields), a field keeps its first 511 units.
 struct LineFields {
-  char16_t area[kFieldCount][core::Tinystr::kFieldArea];
-  uint32_t length[kFieldCount] = {};
-
-  std::u16string_view Field(uint32_t index) const { return {area[index], length[index]}; }
+  std::u16string_view field[kFieldCount];
 };
 
 // True when the line has exactly kFieldCount fields.
 bool SplitLine(std::u16string_view line, LineFields* fields) {
+  line = line.substr(0, line.find(u'\0'));
   uint32_t counter = 0;
   bool quoted = false;
-  for (const char16_t c : line) {
-    if (c == u'\0') break;
-    if (c == u'"') {
-      quoted = !quoted;
-    } else if (c == u':' && !quoted) {
-      if (++counter == kFieldCount) return false;
-      continue;
-    }
-    uint32_t& used = fields->length[counter];
-    if (used < core::Tinystr::kFieldArea - 1) fields->area[counter][used++] = c;
+  size_t start = 0;
+  for (size_t i = 0; i <= line.size(); ++i) {
+    const bool end = i == line.size();
+    if (!end && line[i] == u'"') quoted = !quoted;
+    if (!end && (line[i] != u':' || quoted)) continue;
+    if (counter == kFieldCount) return false;
+    fields->field[counter++] =
+        line.substr(start, std::min<size_t>(i - start, core::Tinystr::kFieldArea - 1));
+    start = i + 1;
   }
-  return counter == kFieldCount - 1;
+  return counter == kFieldCount;
 }
 
 // Part `index` of the date field: `width` characters from `from`, when the field is long enough.
@@ -135,11 +132,11 @@ std::optional<ListLineFields> ParseListLine(std::u16string_view line, LocalHourC
   LineFields split;
   if (!SplitLine(line, &split)) return std::nullopt;
   ListLineFields fields;
-  fields.name = split.Field(0);
-  fields.time = ListTimeToSeconds(split.Field(1), hours);
-  fields.size = ParseListInteger(split.Field(2));
-  fields.sizeExact = IsExactListSize(split.Field(2));
-  fields.crc = ParseListNumber(split.Field(3));
+  fields.name = split.field[0];
+  fields.time = ListTimeToSeconds(split.field[1], hours);
+  fields.size = ParseListInteger(split.field[2]);
+  fields.sizeExact = IsExactListSize(split.field[2]);
+  fields.crc = ParseListNumber(split.field[3]);
   return fields;
 }
 

@@ -25,9 +25,9 @@
 
 namespace patch {
 
-// The values of one list line; the name exactly as written.
+// The values of one list line; the name exactly as written, viewing the parsed line.
 struct ListLineFields {
-  std::u16string name;
+  std::u16string_view name;
   int64_t time = 0;
   int32_t size = 0;
   uint32_t crc = 0;
@@ -37,6 +37,7 @@ struct ListLineFields {
 };
 
 // The fields of a line (UTF-16, without its terminator), or nothing when it is not a list line.
+// `name` views `line`, which must outlive it; nothing is allocated.
 std::optional<ListLineFields> ParseListLine(std::u16string_view line);
 // The same, converting the date through `hours`: the same results, fewer zone reads for the
 // lines of one list.

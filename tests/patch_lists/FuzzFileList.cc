@@ -2,7 +2,7 @@
 // game folder and is found again under its path key; no line gives more than one entry. Each
 // line also splits as core::Tinystr::Split splits it, which the list reader once used: the
 // same lines are list lines, with the same name, and the time read through one cache for the
-// whole text is the time read on its own.
+// whole text is the time read on its own; each name's path key is PathNormalize's.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +14,7 @@
 #include "patch/FileLists.h"
 #include "patch/ListLine.h"
 #include "patch/LocalHourCache.h"
+#include "patch/PathKeyBuffer.h"
 #include "patch/SafeGamePath.h"
 #include "patch/TextLineReader.h"
 #include "tests/patch_lists/FuzzQuietReport.h"
@@ -41,6 +42,12 @@ void CheckLinesSplitAsTinystr(std::string_view text) {
     if (fields->time != patch::ListTimeToSeconds(splitter.Part(1))) __builtin_trap();
     if (fields->size != patch::ParseListInteger(splitter.Part(2))) __builtin_trap();
     if (fields->crc != patch::ParseListNumber(splitter.Part(3))) __builtin_trap();
+    core::Tinystr key(fields->name);
+    key.PathNormalize();
+    if (std::u16string_view(key.Text()) !=
+        std::u16string_view(patch::PathKeyBuffer(fields->name).Text())) {
+      __builtin_trap();
+    }
   }
 }
 

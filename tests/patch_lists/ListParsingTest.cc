@@ -10,6 +10,7 @@
 #include "patch/FileListMap.h"
 #include "patch/FileLists.h"
 #include "patch/ListLine.h"
+#include "patch/PathKeyBuffer.h"
 #include "patch/SafeGamePath.h"
 #include "patch/TextLineReader.h"
 #include "report/ErrorReport.h"
@@ -83,7 +84,8 @@ TEST_F(ListLineTest, ReadsEachField) {
     const std::optional<ListLineFields> fields = ParseListLine(c.line);
     ASSERT_EQ(fields.has_value(), c.isEntry);
     if (!fields) continue;
-    EXPECT_EQ((Entry{fields->name, fields->time, fields->size, fields->crc}), c.expected);
+    EXPECT_EQ((Entry{std::u16string(fields->name), fields->time, fields->size, fields->crc}),
+              c.expected);
   }
 }
 
@@ -92,9 +94,10 @@ TEST_F(ListLineTest, WrittenLinesReadBackToTheirValues) {
   for (int64_t time : times) {
     SCOPED_TRACE(time);
     const std::string line = FormatListLine("Data\\DB\\x y#.bin", time, 2147483647, 0xFFFFFFFFu);
-    const std::optional<ListLineFields> fields = ParseListLine(core::ToWide(line));
+    const std::u16string wide = core::ToWide(line);  // the name views it
+    const std::optional<ListLineFields> fields = ParseListLine(wide);
     ASSERT_TRUE(fields);
-    EXPECT_EQ((Entry{fields->name, fields->time, fields->size, fields->crc}),
+    EXPECT_EQ((Entry{std::u16string(fields->name), fields->time, fields->size, fields->crc}),
               (Entry{u"Data\\DB\\x y#.bin", time, 2147483647, 0xFFFFFFFFu}));
   }
   EXPECT_EQ(FormatListLine("a", 1704161045, 0, 0), "a:20240102030405:0:0");
@@ -245,6 +248,39 @@ TEST(SafeGamePathTest, RefusesPathsThatLeaveTheGameFolder) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsSafeGamePath(c.path), c.safe) << core::ToNarrow(c.path);
+  }
+}
+
+TEST(PathKeyBufferTest, IsTheKeyPathNormalizeGives) {
+  const std::u16string longName = u"a\\" + std::u16string(core::Tinystr::kMaxPathKey, u'B');
+  const std::u16string withNul(u"a/b\0c", 5);
+  const std::u16string_view names[] = {u"Data\\DB\\Items.bin",
+                                       u"data/ui/X.TGA",
+                                       u"a\\\\b\\",
+                                       u"...a\\b",
+                                       u"a\\...\\b",
+                                       u"a\\.\\b",
+                                       u"a\\..\\b",
+                                       u"a/./b/..",
+                                       u"./a",
+                                       u".\\A",
+                                       u"/a",
+                                       u"\\a",
+                                       u"a\tb",
+                                       u"a\r\nb",
+                                       u"",
+                                       u".",
+                                       u"..",
+                                       u"\"x:Y\".txt",
+                                       u"a..\\.b",
+                                       longName,
+                                       withNul};
+  for (const std::u16string_view name : names) {
+    core::Tinystr expected(name);
+    expected.PathNormalize();
+    // Keys are looked up as NUL-terminated texts.
+    EXPECT_EQ(std::u16string_view(PathKeyBuffer(name).Text()), std::u16string_view(expected.Text()))
+        << core::ToNarrow(name);
   }
 }
 
