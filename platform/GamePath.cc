@@ -1,9 +1,8 @@
 #include "platform/GamePath.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <memory>
+#include "platform/FolderListingCache.h"
 
 namespace platform {
 namespace {
@@ -13,32 +12,10 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
-
-// The entry of `folder` that equals `name` ignoring ASCII case; empty when there is none.
-std::string FindEntryIgnoringCase(const std::string& folder, std::string_view name) {
-  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.empty() ? "." : folder.c_str()));
-  if (!dir) return {};
-  std::string best;
-  while (const dirent* entry = readdir(dir.get())) {
-    std::string_view candidate(entry->d_name);
-    if (EqualsIgnoringAsciiCase(candidate, name) && (best.empty() || candidate < best)) {
-      best = candidate;
-    }
-  }
-  return best;
+FolderListingCache& Listings() {
+  // Never destroyed: files are still opened by other objects' destructors at exit.
+  static FolderListingCache* const cache = new FolderListingCache;
+  return *cache;
 }
 
 }  // namespace
@@ -72,7 +49,7 @@ std::string ResolveGamePath(std::string_view gamePath) {
     const size_t folderEnd = resolved.size();
     resolved += component;
     if (parentExists && component != "." && component != ".." && !Exists(resolved)) {
-      std::string match = FindEntryIgnoringCase(resolved.substr(0, folderEnd), component);
+      std::string match = Listings().FindIgnoringCase(resolved.substr(0, folderEnd), component);
       if (match.empty()) {
         parentExists = false;
       } else {
@@ -82,6 +59,10 @@ std::string ResolveGamePath(std::string_view gamePath) {
     if (last) break;
   }
   return resolved;
+}
+
+uint64_t FolderListingCount() {
+  return Listings().ListingCount();
 }
 
 }  // namespace platform

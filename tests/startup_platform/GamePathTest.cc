@@ -3,6 +3,8 @@
 #include "platform/GamePath.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -195,6 +197,25 @@ TEST(GamePath, ManyCreatesInOneFolderResolve) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator("Pkg")) names.insert(entry.path().filename());
   EXPECT_EQ(names.size(), static_cast<size_t>(kFiles + kFiles / 500));
+}
+
+// Creating files one after another in one folder lists it once: later lookups follow the
+// kernel's change events. Needs inotify, as the launcher does for this.
+TEST(GamePath, CreatesInOneFolderListItOnce) {
+  const int probe = inotify_init1(IN_CLOEXEC);
+  if (probe < 0) GTEST_SKIP() << "no inotify here";
+  close(probe);
+  testing_support::TempFolder temp;
+  ASSERT_EQ(MakeFolder("Pkg"), 0);
+  const uint64_t before = FolderListingCount();
+  char written[64];
+  for (int i = 0; i < 1000; ++i) {
+    std::snprintf(written, sizeof written, "pkg\\file%04d.dat", i);
+    Create(written);
+  }
+  // Pkg once, and the working folder (for "pkg") at most once more.
+  EXPECT_LE(FolderListingCount() - before, 2u);
+  EXPECT_EQ(ResolveGamePath("PKG\\FILE0999.DAT"), "Pkg/file0999.dat");
 }
 
 TEST(GamePath, ThreadsCreatingInOneFolderSeeEachOthersFiles) {
