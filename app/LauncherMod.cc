@@ -36,6 +36,8 @@ void ApplyLine(std::string_view line, LauncherModSettings* s) {
       {"OPT_CONNECTTIMEOUT", &LauncherModSettings::connectTimeout},
       {"OPT_TIMEOUT", &LauncherModSettings::timeout},
       {"OPT_FORBID_REUSE", &LauncherModSettings::forbidReuse},
+      {"OPT_MAX_TRANSFERS", &LauncherModSettings::maxTransfers},
+      {"OPT_MAX_RECV_SPEED", &LauncherModSettings::maxRecvSpeed},
   };
   static const TextKey kTexts[] = {
       {"OPT_NOPROXY", &LauncherModSettings::noProxy},
@@ -86,6 +88,8 @@ void ParseLauncherMod(std::string_view text, LauncherModSettings* settings) {
     ApplyLine(text.substr(0, end), settings);
     text.remove_prefix(end);
   }
+  settings->maxTransfers = std::clamp(settings->maxTransfers, 1, kMaxTransfers);
+  settings->maxRecvSpeed = std::max(settings->maxRecvSpeed, 0);
 }
 
 void ReadLauncherMod() {

@@ -4,6 +4,7 @@
 // in the line (case-sensitive), so a line naming "OPT_CONNECTTIMEOUT" is never taken for
 // "OPT_TIMEOUT". The value starts after the first "=", skipping further "=" and blanks;
 // integers are read as leading decimal digits (none gives 0), texts run to the line end.
+// "OPT_MAX_TRANSFERS" is held to 1..kMaxTransfers; a negative "OPT_MAX_RECV_SPEED" counts as 0.
 // Lines that are empty or start with "#" or a line break, lines without a key and lines
 // without "=" are skipped; a missing file keeps the defaults. Lines are taken in pieces of at
 // most 1023 bytes, as the launcher always has.
@@ -17,6 +18,10 @@
 
 namespace app {
 
+// The range of "OPT_MAX_TRANSFERS" and its default.
+inline constexpr int kDefaultTransfers = 6;
+inline constexpr int kMaxTransfers = 32;
+
 struct LauncherModSettings {
   int connectMode = 2;  // 0 FTP, 1 HTTP, 2 FTP with HTTP every tenth retry, 3 the reverse,
                         // 4 alternate on every retry
@@ -26,6 +31,8 @@ struct LauncherModSettings {
   int connectTimeout = 5;  // seconds
   int timeout = 60;        // seconds
   int forbidReuse = 0;
+  int maxTransfers = kDefaultTransfers;  // game file transfers in flight at once
+  int maxRecvSpeed = 0;                  // bytes per second shared by all transfers, 0: no limit
   std::string noProxy = "*";
   std::string webLogin;  // the login defaults come from the deployment settings
   std::string steamLoginApi2;

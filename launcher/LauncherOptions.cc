@@ -5,18 +5,31 @@
 #include <charconv>
 #include <string_view>
 
+#include "app/LauncherMod.h"
+
 namespace launcher {
 namespace {
 
 constexpr int kMaxRetries = 1000;
 
-enum OptionId : int { kHelp = 1000, kVersion, kHeadless, kRetries, kQuiet, kVerbose };
+enum OptionId : int {
+  kHelp = 1000,
+  kVersion,
+  kHeadless,
+  kRetries,
+  kMaxTransfers,
+  kLimitRate,
+  kQuiet,
+  kVerbose
+};
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"headless", no_argument, nullptr, kHeadless},
     {"retries", required_argument, nullptr, kRetries},
+    {"max-transfers", required_argument, nullptr, kMaxTransfers},
+    {"limit-rate", required_argument, nullptr, kLimitRate},
     {"quiet", no_argument, nullptr, kQuiet},
     {"verbose", no_argument, nullptr, kVerbose},
     {nullptr, 0, nullptr, 0},
@@ -30,11 +43,29 @@ bool TakesValue(std::string_view argument) {
   return false;
 }
 
-bool ParseCount(const char* text, int* value) {
+// Whole decimal text within [low, high].
+bool ParseCount(const char* text, int low, int high, int* value) {
   const std::string_view view(text);
   const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), *value);
-  return error == std::errc() && end == view.data() + view.size() && *value >= 0 &&
-         *value <= kMaxRetries;
+  return error == std::errc() && end == view.data() + view.size() && *value >= low &&
+         *value <= high;
+}
+
+// Digits with an optional k or M suffix (1024-based), within [0, kMaxLimitRate].
+bool ParseRate(const char* text, int64_t* value) {
+  std::string_view view(text);
+  int shift = 0;
+  if (!view.empty() && (view.back() == 'k' || view.back() == 'K')) shift = 10;
+  if (!view.empty() && (view.back() == 'm' || view.back() == 'M')) shift = 20;
+  if (shift != 0) view.remove_suffix(1);
+  int64_t number = 0;
+  const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), number);
+  if (view.empty() || error != std::errc() || end != view.data() + view.size() || number < 0 ||
+      number > (LauncherOptions::kMaxLimitRate >> shift)) {
+    return false;
+  }
+  *value = number << shift;
+  return true;
 }
 
 }  // namespace
@@ -82,8 +113,20 @@ LauncherOptions ParseLauncherOptions(const std::vector<std::string>& arguments) 
         options.verbose = true;
         break;
       case kRetries:
-        if (!ParseCount(optarg, &options.retries)) {
+        if (!ParseCount(optarg, 0, kMaxRetries, &options.retries)) {
           options.error = "--retries takes a count from 0 to " + std::to_string(kMaxRetries);
+        }
+        break;
+      case kMaxTransfers:
+        if (!ParseCount(optarg, 1, app::kMaxTransfers, &options.maxTransfers)) {
+          options.error =
+              "--max-transfers takes a count from 1 to " + std::to_string(app::kMaxTransfers);
+        }
+        break;
+      case kLimitRate:
+        if (!ParseRate(optarg, &options.limitRate)) {
+          options.error =
+              "--limit-rate takes bytes per second (k and M: 1024 and 1048576 times), 0 to 1G";
         }
         break;
       case ':':
@@ -106,7 +149,8 @@ LauncherOptions ParseLauncherOptions(const std::vector<std::string>& arguments) 
 
 void PrintLauncherUsage(std::FILE* out) {
   std::fputs(
-      "Usage: Launcher.exe [--headless] [--retries N] [--quiet|--verbose] [SWITCH...]\n"
+      "Usage: Launcher.exe [--headless] [--retries N] [--max-transfers N] [--limit-rate RATE]\n"
+      "                    [--quiet|--verbose] [SWITCH...]\n"
       "Try 'Launcher.exe --help' for more.\n",
       out);
 }
@@ -122,6 +166,14 @@ void PrintLauncherHelp(std::FILE* out) {
       "  --headless     work on the console even when a display is available\n"
       "  --retries N    on the console, retry a failed transfer N times (default 4) with\n"
       "                 growing waits (1, 2, 4, 8, 16 s), then end with its status\n"
+      "  --max-transfers N\n"
+      "                 on the console, fetch up to N game files at once (1 to 32;\n"
+      "                 default: OPT_MAX_TRANSFERS of LauncherMod.ini, or 6)\n"
+      "  --limit-rate RATE\n"
+      "                 on the console, receive at most RATE bytes per second over all\n"
+      "                 transfers together; k and M multiply by 1024 and 1048576 (500k,\n"
+      "                 2M); 0 for no limit (default: OPT_MAX_RECV_SPEED of\n"
+      "                 LauncherMod.ini, or 0)\n"
       "  --quiet        print errors only\n"
       "  --verbose      also print each file checked, each file's bytes and the settings\n"
       "  --help         print this help and end\n"

@@ -98,6 +98,7 @@ int RunSession(const app::CheckSwitches& switches, const launcher::LauncherOptio
                                switches.quickCheck);
     patch::CDownloadClient& client = engine.DownloadClient();
     client.SetRetryLimit(options.retries);
+    engine.SetTransferOptions(options.maxTransfers, options.limitRate);
     client.SetCauseStream(options.quiet ? nullptr : stderr);
     if (options.verbose) {
       std::fprintf(stderr, "Launcher: retries %d, waits from 1 s growing to 16 s\n",

@@ -76,13 +76,18 @@ bool CDownloadClient::SetupCurl() {
   m_Curl = NewCurlHandle();
   if (!m_Curl) return false;
   CURL* curl = m_Curl.get();
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  ConfigureHandle(curl, m_UseFtp.load(), m_ErrorText);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ProgressTrampoline);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteTrampoline);
+  return true;
+}
+
+void CDownloadClient::ConfigureHandle(CURL* curl, bool useFtp, char* errorText) const {
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, static_cast<long>(m_Settings.noSignal));
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_ErrorText);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_Settings.connectTimeout));
   // "OPT_TIMEOUT" is the time without a byte received: a large file on a slow line still
   // arrives, a stalled one is given up on.
@@ -92,36 +97,37 @@ bool CDownloadClient::SetupCurl() {
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, static_cast<long>(m_Settings.forbidReuse));
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  if (m_UseFtp.load()) {
+  if (useFtp) {
     curl_easy_setopt(curl, CURLOPT_NOPROXY, m_Settings.noProxy.c_str());
     curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, static_cast<long>(m_Settings.ftpUseEpsv));
   } else {
     curl_easy_setopt(curl, CURLOPT_HEADER, static_cast<long>(m_Settings.header));
   }
-  return true;
 }
 
-void CDownloadClient::ChooseTransport() {
-  const int32_t r = m_RetryCount;
+bool CDownloadClient::ChooseTransport(int32_t retries, bool current) {
+  const int32_t r = retries;
   const bool tenth = r > 0 && r % 10 == 0;
-  const bool ftp = m_UseFtp.load();
+  bool ftp = current;
   switch (m_Settings.connectMode) {
     case 0:
-      m_UseFtp.store(true);
+      ftp = true;
       break;
     case 1:
-      m_UseFtp.store(false);
+      ftp = false;
       break;
     case 3:
-      m_UseFtp.store(tenth ? !ftp : false);
+      ftp = tenth ? !current : false;
       break;
     case 4:
-      m_UseFtp.store(r > 0 ? !ftp : ftp);
+      ftp = r > 0 ? !current : current;
       break;
     default:  // 2 and any unknown value
-      m_UseFtp.store(tenth ? !ftp : true);
+      ftp = tenth ? !current : true;
       break;
   }
+  m_UseFtp.store(ftp);
+  return ftp;
 }
 
 bool CDownloadClient::Download(std::u16string_view name, std::u16string_view remote,
@@ -129,13 +135,12 @@ bool CDownloadClient::Download(std::u16string_view name, std::u16string_view rem
   m_HttpResume = false;
   for (;;) {
     if (StopRequested()) return false;
-    ChooseTransport();
+    ChooseTransport(m_RetryCount, m_UseFtp.load());
     if (m_RetryCount > 0) SetupCurl();
     const bool usedFtp = m_UseFtp.load();
     const TransferResult result = Transfer(name, remote, local);
     if (result == TransferResult::kOk) {
-      m_TotalBytes += size;
-      ++m_FilesFetched;
+      NoteFetched(size);
       m_RetryCount = 0;
       return true;
     }
@@ -164,12 +169,13 @@ bool CDownloadClient::Download(std::u16string_view name, std::u16string_view rem
   }
 }
 
-TransferResult CDownloadClient::Transfer(std::u16string_view name, std::u16string_view remote,
-                                         std::u16string_view local) {
+bool CDownloadClient::PrepareAttempt(std::u16string_view name, std::u16string_view remote,
+                                     int32_t retries, std::u16string* address,
+                                     std::string* request) {
   const bool useFtp = m_UseFtp.load();
-  std::u16string address = BuildAddress(useFtp, m_ServerAddress.View(), m_RemoteFolder.View(),
-                                        m_VersionDir.View(), remote);
-  if (m_RetryCount == 0) {
+  *address = BuildAddress(useFtp, m_ServerAddress.View(), m_RemoteFolder.View(),
+                          m_VersionDir.View(), remote);
+  if (retries == 0) {
     if (name == kQuietName) {
       Post(PatchNotification::Status(u"Sync...", kStatusDownload));
     } else {
@@ -178,18 +184,28 @@ TransferResult CDownloadClient::Transfer(std::u16string_view name, std::u16strin
       Post(PatchNotification::Status(text, kStatusDownload));
     }
   }
-  if (!useFtp) address = AppendTimeQuery(address, platform::LocalCalendar(platform::Now()));
-  // Checked before the local file is touched: a longer address can never be requested.
-  std::string request;
-  if (!ToRequestAddress(address, &request)) {
+  if (!useFtp) *address = AppendTimeQuery(*address, platform::LocalCalendar(platform::Now()));
+  if (!ToRequestAddress(*address, request)) {
     report::WriteSessionReport(u"Address longer than %d bytes, not requested: %s",
-                               static_cast<int>(kMaxAddressBytes), address);
+                               static_cast<int>(kMaxAddressBytes), *address);
+    return false;
+  }
+  return true;
+}
+
+TransferResult CDownloadClient::Transfer(std::u16string_view name, std::u16string_view remote,
+                                         std::u16string_view local) {
+  const bool useFtp = m_UseFtp.load();
+  std::u16string address;
+  std::string request;
+  // Checked before the local file is touched: a longer address can never be requested.
+  if (!PrepareAttempt(name, remote, m_RetryCount, &address, &request)) {
     return TransferResult::kRefused;
   }
 
   Target target = OpenTarget(local);
   if (!target.file.IsOpen()) {
-    NoteFailure(request, CURLE_OK, 0, local, target.file.Error());
+    NoteFailure(request, CURLE_OK, 0, local, target.file.Error(), m_ErrorText, m_RetryCount);
     return TransferResult::kRefused;
   }
   CURLcode code = CURLE_FAILED_INIT;
@@ -217,29 +233,39 @@ TransferResult CDownloadClient::Transfer(std::u16string_view name, std::u16strin
   }
 
   const TransferFault fault = code == CURLE_OK ? IsErrorPage(local) : TransferFault::kFail;
-  const char16_t* word = useFtp ? u"FTP" : u"HTTP";
-  if (fault == TransferFault::kNone) {
-    if (name != kQuietName) report::WriteSessionReport(u"%s %s", word, address);
-    return TransferResult::kOk;
-  }
-  report::WriteSessionReport(FaultPattern(fault), word, address, static_cast<int>(code));
-  if (fault == TransferFault::kFileBroken) {
-    m_LastCause = Cause{CauseKind::kBadData, request, "an HTML page instead of the file"};
-    if (m_CauseStream != nullptr && !LimitReached()) {
-      std::fprintf(m_CauseStream, "Launcher: %s\n", CauseText(m_LastCause).c_str());
-    }
-    // The page is not a part of the file: the next attempt starts over.
-    m_HttpResume = false;
-  } else {
-    NoteFailure(request, code, httpStatus, local, target.writeError);
-  }
+  LogOutcome(name, address, request, useFtp, code, httpStatus, fault, local, target.writeError,
+             m_ErrorText, m_RetryCount);
+  if (fault == TransferFault::kNone) return TransferResult::kOk;
+  // The page is not a part of the file: the next attempt starts over.
+  if (fault == TransferFault::kFileBroken) m_HttpResume = false;
   if (code == CURLE_ABORTED_BY_CALLBACK) return TransferResult::kFailed;
   if (!LimitReached() || name == kTranslateListName) RetryWait(name);
   return TransferResult::kFailed;
 }
 
+void CDownloadClient::LogOutcome(std::u16string_view name, const std::u16string& address,
+                                 const std::string& request, bool usedFtp, CURLcode code,
+                                 long httpStatus, TransferFault fault, std::u16string_view local,
+                                 int localError, const char* errorText, int32_t retries) {
+  const char16_t* word = usedFtp ? u"FTP" : u"HTTP";
+  if (fault == TransferFault::kNone) {
+    if (name != kQuietName) report::WriteSessionReport(u"%s %s", word, address);
+    return;
+  }
+  report::WriteSessionReport(FaultPattern(fault), word, address, static_cast<int>(code));
+  if (fault == TransferFault::kFileBroken) {
+    m_LastCause = Cause{CauseKind::kBadData, request, "an HTML page instead of the file"};
+    if (m_CauseStream != nullptr && !LimitReached(retries)) {
+      std::fprintf(m_CauseStream, "Launcher: %s\n", CauseText(m_LastCause).c_str());
+    }
+  } else {
+    NoteFailure(request, code, httpStatus, local, localError, errorText, retries);
+  }
+}
+
 void CDownloadClient::NoteFailure(const std::string& request, CURLcode code, long httpStatus,
-                                  std::u16string_view local, int localError) {
+                                  std::u16string_view local, int localError, const char* errorText,
+                                  int32_t retries) {
   // An open that failed (no code yet) or a write that failed: the local side's fault.
   if (localError != 0 || code == CURLE_OK || code == CURLE_WRITE_ERROR) {
     m_LastCause = LocalCause(core::ToNarrow(local), localError != 0 ? localError : EIO);
@@ -250,13 +276,13 @@ void CDownloadClient::NoteFailure(const std::string& request, CURLcode code, lon
     m_LastCause = Cause{httpStatus >= 500 ? CauseKind::kServer : CauseKind::kBadData, request,
                         "HTTP " + std::to_string(httpStatus)};
   } else {
-    const std::string words = m_ErrorText[0] != '\0' ? m_ErrorText : curl_easy_strerror(code);
+    const std::string words = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
     const std::string host = HostAndPort(request);
     m_LastCause = Cause{IsBadDataCode(code) ? CauseKind::kBadData : CauseKind::kServer, request,
                         host.empty() ? words : host + ": " + words};
   }
   // The last attempt's cause is the run's: the launcher prints it once at the end.
-  if (m_CauseStream != nullptr && !LimitReached()) {
+  if (m_CauseStream != nullptr && !LimitReached(retries)) {
     std::fprintf(m_CauseStream, "Launcher: %s\n", CauseText(m_LastCause).c_str());
   }
 }
@@ -271,33 +297,39 @@ void CDownloadClient::GiveUp() {
   m_StopRequested.store(true);
 }
 
-std::chrono::milliseconds CDownloadClient::NextPause() const {
+std::chrono::milliseconds CDownloadClient::NextPause(int32_t retries) const {
   if (m_RetryLimit < 0) return m_RetryPause;
-  return m_RetryPause * (1 << std::min(m_RetryCount, 4));
+  return m_RetryPause * (1 << std::min(retries, 4));
 }
 
 void CDownloadClient::RetryWait(std::u16string_view name) {
   if (name == kTranslateListName) return;
-  if (m_RetryCount > 100) m_RetryCount = 0;
-  static constexpr char16_t kSpinner[] = u"\\|/-";
-  const char16_t spinner[] = {kSpinner[m_RetryCount % 4], u'\0'};
-  const std::u16string text =
-      core::FormatString(u"%s can't connect, Waiting to retry download: %s ... %s",
-                         m_UseFtp.load() ? u"Ftp" : u"Http", name, spinner);
-  report::WriteSessionReport(u"%s", text);
-  Post(PatchNotification::Status(text, kStatusAlert));
-  const std::chrono::milliseconds pause = NextPause();
-  if (m_CauseStream != nullptr && m_RetryLimit >= 0) {
-    std::fprintf(m_CauseStream, "Launcher: retry %d of %d in %lld ms\n",
-                 static_cast<int>(m_RetryCount + 1), static_cast<int>(m_RetryLimit),
-                 static_cast<long long>(pause.count()));
-  }
+  const std::chrono::milliseconds pause = AnnounceRetryWait(name, m_UseFtp.load(), &m_RetryCount);
   // A stop ends the wait too, not only the transfer.
   const auto end = std::chrono::steady_clock::now() + pause;
   while (!StopRequested() && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
         kStopPollInterval, end - std::chrono::steady_clock::now()));
   }
+}
+
+std::chrono::milliseconds CDownloadClient::AnnounceRetryWait(std::u16string_view name, bool usedFtp,
+                                                             int32_t* retries) {
+  if (*retries > 100) *retries = 0;
+  static constexpr char16_t kSpinner[] = u"\\|/-";
+  const char16_t spinner[] = {kSpinner[*retries % 4], u'\0'};
+  const std::u16string text =
+      core::FormatString(u"%s can't connect, Waiting to retry download: %s ... %s",
+                         usedFtp ? u"Ftp" : u"Http", name, spinner);
+  report::WriteSessionReport(u"%s", text);
+  Post(PatchNotification::Status(text, kStatusAlert));
+  const std::chrono::milliseconds pause = NextPause(*retries);
+  if (m_CauseStream != nullptr && m_RetryLimit >= 0) {
+    std::fprintf(m_CauseStream, "Launcher: retry %d of %d in %lld ms\n",
+                 static_cast<int>(*retries + 1), static_cast<int>(m_RetryLimit),
+                 static_cast<long long>(pause.count()));
+  }
+  return pause;
 }
 
 CDownloadClient::Target CDownloadClient::OpenTarget(std::u16string_view local) const {
@@ -325,7 +357,11 @@ TransferFault CDownloadClient::IsErrorPage(std::u16string_view local) {
   char head[4] = {};
   const int64_t count = file.Read(head, sizeof head);
   if (count < 0) return TransferFault::kFileNotFound;
-  if (count >= 2 && head[0] == '<' && head[1] == '!') return TransferFault::kFileBroken;
+  return PageVerdict(head, static_cast<size_t>(count));
+}
+
+TransferFault CDownloadClient::PageVerdict(const char* head, size_t length) {
+  if (length >= 2 && head[0] == '<' && head[1] == '!') return TransferFault::kFileBroken;
   return TransferFault::kNone;
 }
 

@@ -21,6 +21,10 @@
 // file bar follows the transfer through WM_PATCH_PROGRESS and WM_PATCH_RANGE; each new file and
 // each retry wait shows a status line.
 //
+// The transfer pool (patch/TransferPool.h) runs many downloads of game files at once with the
+// same rules: it uses the attempt pieces below (transport choice, address, handle options, the
+// outcome's report lines and cause, the retry wait's messages) with a retry count per file.
+//
 // Ownership: the client owns its libcurl handle; the stop flag, the host, the settings and the
 // result are the engine's and must outlive the client. m_UseFtp, the transport of the next
 // attempt, is process-wide. Thread-safety: a client is used by one thread (the session's
@@ -88,6 +92,10 @@ class CDownloadClient {
   // Creates a fresh handle with the options of the current transport; false when libcurl
   // cannot provide one (transfers then fail and are retried).
   bool SetupCurl();
+  // Sets the options of a transfer over FTP (`useFtp`) or HTTP on `curl`, libcurl's error
+  // words going to `errorText` (CURL_ERROR_SIZE bytes, outliving the transfer). The body and
+  // progress callbacks are the caller's.
+  void ConfigureHandle(CURL* curl, bool useFtp, char* errorText) const;
   // Fetches `remote` (relative to the server's data directory) into the game path `local`,
   // adding `size` to TotalBytes() on success. `name` is the display name.
   bool Download(std::u16string_view name, std::u16string_view remote, std::u16string_view local,
@@ -96,6 +104,37 @@ class CDownloadClient {
   TransferResult Transfer(std::u16string_view name, std::u16string_view remote,
                           std::u16string_view local);
   void RetryWait(std::u16string_view name);
+
+  // The pieces of one attempt, for downloads that keep their own retry count (`retries`).
+  // The transport (true: FTP) for an attempt after `retries` failed ones whose last used
+  // `current`; it becomes the process-wide transport too. A download run beside others passes
+  // its own last transport, so their switches do not undo each other.
+  bool ChooseTransport(int32_t retries, bool current);
+  // Shows the file's status line (first attempt only) and forms its address for the current
+  // transport; false, logged, when the address is too long ever to be requested.
+  bool PrepareAttempt(std::u16string_view name, std::u16string_view remote, int32_t retries,
+                      std::u16string* address, std::string* request);
+  // Logs a finished attempt: the success line, or the failure line with its cause kept (and
+  // printed). `fault` is the content's verdict when libcurl reported success.
+  // `local` names the destination in a local failure's cause.
+  void LogOutcome(std::u16string_view name, const std::u16string& address,
+                  const std::string& request, bool usedFtp, CURLcode code, long httpStatus,
+                  TransferFault fault, std::u16string_view local, int localError,
+                  const char* errorText, int32_t retries);
+  // The retry wait's report line, status line and printed notice, without the wait itself,
+  // which is returned. Restarts `*retries` past 100 as the wait always has.
+  std::chrono::milliseconds AnnounceRetryWait(std::u16string_view name, bool usedFtp,
+                                              int32_t* retries);
+  bool LimitReached(int32_t retries) const { return m_RetryLimit >= 0 && retries >= m_RetryLimit; }
+  // Ends the session with the last cause after a download used up its retries.
+  void GiveUp();
+  // Counts a delivered file of `size` bytes in TotalBytes() and FilesFetched().
+  void NoteFetched(uint32_t size) {
+    m_TotalBytes += size;
+    ++m_FilesFetched;
+  }
+  // kFileBroken when `head` (the first bytes of a body) starts with "<!", otherwise kNone.
+  static TransferFault PageVerdict(const char* head, size_t length);
 
   struct Target {
     platform::File file;  // not open when the local file could not be opened
@@ -117,14 +156,13 @@ class CDownloadClient {
 
  private:
   bool StopRequested() const { return m_StopRequested.load(); }
-  void ChooseTransport();
   void Post(PatchNotification notification);
-  bool LimitReached() const { return m_RetryLimit >= 0 && m_RetryCount >= m_RetryLimit; }
-  std::chrono::milliseconds NextPause() const;
+  bool LimitReached() const { return LimitReached(m_RetryCount); }
+  std::chrono::milliseconds NextPause(int32_t retries) const;
   // Keeps the cause of a failed attempt on `request` and prints it when asked to.
   void NoteFailure(const std::string& request, CURLcode code, long httpStatus,
-                   std::u16string_view local, int localError);
-  void GiveUp();
+                   std::u16string_view local, int localError, const char* errorText,
+                   int32_t retries);
 
   std::atomic<bool>& m_StopRequested;
   PatchHost& m_Host;

@@ -92,6 +92,11 @@ CPatchEngine* CPatchEngine::Instance() {
   return g_Engine.load();
 }
 
+void CPatchEngine::SetTransferOptions(int maxTransfers, int64_t maxRecvSpeed) {
+  if (maxTransfers > 0) m_Settings.maxTransfers = maxTransfers;
+  if (maxRecvSpeed >= 0) m_Settings.maxRecvSpeed = maxRecvSpeed;
+}
+
 void CPatchEngine::SetRestartArguments(std::vector<std::string> arguments) {
   m_RestartArguments = std::move(arguments);
   m_HasRestartArguments = true;

@@ -106,11 +106,15 @@ class CPatchEngine {
   bool NeedsUpdate(std::u16string_view name, const FILELIST& entry, uint32_t installedCrc, int mode,
                    bool inPack);
   bool IsDiskOnly(const core::Tinystr& key);
+  // Fetches the packages of `fetches` through the transfer pool (patch/TransferPool.h) and
+  // applies each in list order as it arrives.
+  void FetchPending(const std::vector<PendingFetch>& fetches);
+  // Applies one file from its package (`package` null: the fetch failed); false, shown and
+  // reported, when it is not stored.
   bool FetchAndApply(std::u16string_view name, int32_t size, uint32_t crc, int64_t time,
-                     bool inPack);
-  bool ApplyFile(std::u16string_view name, uint32_t crc, int32_t size, int64_t time, bool inPack);
-  bool UnpackToMemory(std::u16string_view unpackedPath, uint8_t* buffer, uint32_t capacity,
-                      uint32_t expectedCrc, uint32_t* packageCrc);
+                     bool inPack, const std::vector<uint8_t>* package);
+  bool ApplyFile(std::u16string_view name, uint32_t crc, int32_t size, int64_t time, bool inPack,
+                 const std::vector<uint8_t>* package);
 
   // Settings for runs without a window: the pause between failed transfers, the arguments a
   // self-update restart passes on (default: this process's), and what StopSession does while
@@ -120,6 +124,9 @@ class CPatchEngine {
   CDownloadClient& DownloadClient() { return m_Client; }
   void SetRestartArguments(std::vector<std::string> arguments);
   void SetMessagePump(std::function<void()> pump) { m_MessagePump = std::move(pump); }
+  // Overrides "OPT_MAX_TRANSFERS" (a positive count) and "OPT_MAX_RECV_SPEED" (bytes per
+  // second, 0 no limit) of "LauncherMod.ini"; a negative value keeps the file's.
+  void SetTransferOptions(int maxTransfers, int64_t maxRecvSpeed);
 
   // The cause the session ended with (patch/SessionResult.h); cleared by StartSession.
   const SessionResult& Result() const { return m_Result; }
@@ -144,9 +151,10 @@ class CPatchEngine {
   void CutPackTails();
   void RunSelfUpdate();
   void ShowSystemError(int error, std::u16string_view name);
-  bool StoreInPack(std::u16string_view name, const uint8_t* data, uint32_t size, int64_t time);
-  bool StoreOnDisk(std::u16string_view name, const std::u16string& unpacked, uint32_t crc,
-                   int64_t time);
+  bool StoreInPack(std::u16string_view name, const std::vector<uint8_t>& package,
+                   const char16_t* password, const uint8_t* data, uint32_t size, int64_t time);
+  bool StoreOnDisk(std::u16string_view name, const std::u16string& unpacked, const uint8_t* data,
+                   uint32_t size, uint32_t crc, int64_t time);
 
   // First member: held before the constructor writes anything, released after the rest.
   platform::FolderLock m_FolderLock;

@@ -1,10 +1,14 @@
-// Fetching and storing one file for CPatchEngine: download the "_"-prefixed package into
-// "new_gamedata", unpack it (into memory for the pack, onto disk for a loose file), prove it
-// with the listed CRC-32C, then store it. The installed copy is replaced only after the check.
+// Fetching and storing the files of a session for CPatchEngine: the packages arrive into
+// memory through the transfer pool, several at once; each is unpacked in list order, proved
+// with the listed CRC-32C, then stored: into the pack, or as a loose file written under
+// "new_gamedata" and renamed over the installed copy. The installed copy is replaced only after
+// the check.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/CCrc32.h"
 #include "core/Deployment.h"
@@ -13,14 +17,14 @@
 #include "patch/CPatchEngine.h"
 #include "patch/FileLists.h"
 #include "patch/PackageUnpack.h"
+#include "patch/TransferPool.h"
+#include "platform/File.h"
 #include "platform/FileSystem.h"
-#include "platform/GamePath.h"
 #include "report/ErrorReport.h"
 
 namespace patch {
 namespace {
 
-constexpr char16_t kWorkFolder[] = u"new_gamedata";
 constexpr size_t kSystemErrorText = 2047;
 
 std::string Narrow(std::u16string_view text) {
@@ -46,9 +50,32 @@ int MoveReplacing(const std::u16string& from, const std::u16string& target) {
 
 }  // namespace
 
+void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches) {
+  TransferPoolLimits limits;
+  limits.maxTransfers = m_Settings.maxTransfers;
+  limits.maxRecvSpeed = m_Settings.maxRecvSpeed;
+  TransferPool pool(m_Client, m_Host, m_StopRequested, limits);
+  for (const PendingFetch& fetch : fetches) {
+    const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
+    core::Tinystr folder, drive, file;
+    core::FileMgr::PathSplit(entry.name.Text(), &folder, &drive, &file);
+    pool.Add(entry.name.View(), core::FormatString(u"%s_%s", folder, file),
+             static_cast<uint32_t>(std::max(entry.size, 0)));
+  }
+  std::vector<uint8_t> package;
+  for (const PendingFetch& fetch : fetches) {
+    m_EntryIndex = fetch.index;
+    const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
+    const bool arrived = pool.Next(&package);
+    FetchAndApply(entry.name.View(), entry.size, entry.crc, entry.time, fetch.inPack,
+                  arrived ? &package : nullptr);
+    if (StopCheck()) return;
+  }
+}
+
 bool CPatchEngine::FetchAndApply(std::u16string_view name, int32_t size, uint32_t crc, int64_t time,
-                                 bool inPack) {
-  if (ApplyFile(name, crc, size, time, inPack)) {
+                                 bool inPack, const std::vector<uint8_t>* package) {
+  if (ApplyFile(name, crc, size, time, inPack, package)) {
     FILELIST stored;
     stored.size = size;
     stored.time = time;
@@ -70,52 +97,35 @@ bool CPatchEngine::FetchAndApply(std::u16string_view name, int32_t size, uint32_
 }
 
 bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t size, int64_t time,
-                             bool inPack) {
-  const core::Tinystr nameText(name);
-  core::Tinystr folder, drive, file;
-  core::FileMgr::PathSplit(nameText.Text(), &folder, &drive, &file);
-  const std::u16string remote = core::FormatString(u"%s_%s", folder, file);
-  const std::u16string workFolder =
-      m_WorkPrefix + kWorkFolder + u"\\" + std::u16string(folder.View());
-  const std::u16string package = workFolder + u"_" + std::u16string(file.View());
-  const std::u16string unpacked = UnpackedPath(m_WorkPrefix, name);
-  core::FileMgr().DirCreate(workFolder.c_str());
-
-  if (size < 0) return false;
-  if (!m_Client.Download(name, remote, package, static_cast<uint32_t>(size))) return false;
+                             bool inPack, const std::vector<uint8_t>* package) {
+  if (size < 0 || package == nullptr) return false;
   if (m_StopRequested.load()) {
     StopCheck();
     return false;
   }
+  const std::u16string unpacked = UnpackedPath(m_WorkPrefix, name);
+  const size_t cut = unpacked.find_last_of(u"\\/");
+  const std::u16string packageName = u"_" + unpacked.substr(cut + 1);
+  // The key is the one the loose path has always deciphered with.
+  const std::u16string key = core::ToWide(core::Deployment().dataPackagePassword);
+  const char16_t* password = PackageDeciphered(unpacked) ? key.c_str() : nullptr;
 
   uint32_t packageCrc = 0;
   const uint32_t length = static_cast<uint32_t>(size);
-  if (!inPack) {
-    if (!UnpackToDisk(m_Pack, unpacked, crc, &packageCrc)) {
-      m_State = kStateUnpackFailed;
-      report::WriteSessionReport(u"%s %s File Decompress toDisk Error webcrc:%lu headcrc:%lu", u"",
-                                 unpacked, crc, packageCrc);
-      return false;
-    }
-  } else {
-    m_PackBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(length) + 1]);
-    if (!m_PackBuffer ||
-        !UnpackToMemory(unpacked, m_PackBuffer.get(), length + 1, crc, &packageCrc)) {
-      m_State = kStateUnpackFailed;
-      m_PackBuffer.reset();
-      report::WriteSessionReport(u"%s %s File Decompress Error toPack webcrc:%lu headcrc:%lu", u"",
-                                 unpacked, crc, packageCrc);
-      return false;
-    }
+  m_PackBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(length) + 1]);
+  if (!m_PackBuffer ||
+      !m_Pack.PackedBufferLoad(package->data(), package->size(), packageName.c_str(),
+                               m_PackBuffer.get(), length + 1, password, crc, &packageCrc)) {
+    m_State = kStateUnpackFailed;
+    m_PackBuffer.reset();
+    report::WriteSessionReport(inPack
+                                   ? u"%s %s File Decompress Error toPack webcrc:%lu headcrc:%lu"
+                                   : u"%s %s File Decompress toDisk Error webcrc:%lu headcrc:%lu",
+                               u"", unpacked, crc, packageCrc);
+    return false;
   }
-  ClearAndRemove(package);
 
-  uint32_t computed = 0;
-  if (inPack) {
-    computed = core::CCrc32().Crc32cBuffer(m_PackBuffer.get(), length);
-  } else {
-    core::CCrc32().Crc32cFile(Narrow(unpacked), &computed);
-  }
+  const uint32_t computed = core::CCrc32().Crc32cBuffer(m_PackBuffer.get(), length);
   if (computed != crc) {
     m_State = kStateChecksum;
     const std::u16string text =
@@ -128,20 +138,23 @@ bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t siz
     return false;
   }
 
-  const bool stored = inPack ? StoreInPack(name, m_PackBuffer.get(), length, time)
-                             : StoreOnDisk(name, unpacked, crc, time);
+  const bool stored = inPack
+                          ? StoreInPack(name, *package, password, m_PackBuffer.get(), length, time)
+                          : StoreOnDisk(name, unpacked, m_PackBuffer.get(), length, crc, time);
   m_PackBuffer.reset();
   if (!stored) return false;
   m_State = kStateOk;
   return true;
 }
 
-bool CPatchEngine::StoreInPack(std::u16string_view name, const uint8_t* data, uint32_t size,
+bool CPatchEngine::StoreInPack(std::u16string_view name, const std::vector<uint8_t>& package,
+                               const char16_t* password, const uint8_t* data, uint32_t size,
                                int64_t time) {
   std::u16string key(name);
   if (!key.empty() && key.front() == u'\\') key.erase(0, 1);
   m_Pack.FileRemove(key.c_str(), u".\\pkg");
-  if (!m_Pack.FileAdd(data, size, key.c_str(), time)) {
+  if (!m_Pack.FileAddPackage(package.data(), package.size(), password, data, size, key.c_str(),
+                             time)) {
     const int error = errno;
     report::WriteSessionReport(u"%sAdd File to GamePack fail", name);
     ShowSystemError(error, name);
@@ -154,8 +167,21 @@ bool CPatchEngine::StoreInPack(std::u16string_view name, const uint8_t* data, ui
   return true;
 }
 
+// The proved bytes are written under "new_gamedata" first and renamed over the target, so
+// the installed copy is replaced in one step or not at all.
 bool CPatchEngine::StoreOnDisk(std::u16string_view name, const std::u16string& unpacked,
-                               uint32_t crc, int64_t time) {
+                               const uint8_t* data, uint32_t size, uint32_t crc, int64_t time) {
+  core::Tinystr workFolder, workDrive, workFile;
+  core::FileMgr::PathSplit(unpacked.c_str(), &workFolder, &workDrive, &workFile);
+  core::FileMgr().DirCreate(workFolder.Text());
+  platform::File out = platform::File::Open(Narrow(unpacked), platform::File::Mode::kWrite);
+  if (!out.IsOpen() || !out.WriteAll(data, size) || !out.Close()) {
+    const int error = out.Error() != 0 ? out.Error() : EIO;
+    ClearAndRemove(unpacked);
+    report::WriteSessionReport(u"%s%s", name, m_Strings.GetText(u"IDS_FILEMOVE_FAILED"));
+    ShowSystemError(error, name);
+    return false;
+  }
   std::u16string target = m_WorkPrefix + std::u16string(name);
   for (char16_t& c : target) c = c == u'/' ? u'\\' : c;
   core::Tinystr folder, drive, file;
@@ -163,6 +189,7 @@ bool CPatchEngine::StoreOnDisk(std::u16string_view name, const std::u16string& u
   if (folder.Length() > 0) core::FileMgr().DirCreate(folder.Text());
   const int error = MoveReplacing(unpacked, target);
   if (error != 0) {
+    ClearAndRemove(unpacked);
     report::WriteSessionReport(u"%s%s", name, m_Strings.GetText(u"IDS_FILEMOVE_FAILED"));
     ShowSystemError(error, name);
     return false;
@@ -172,20 +199,6 @@ bool CPatchEngine::StoreOnDisk(std::u16string_view name, const std::u16string& u
     report::WriteSessionReport(u"Add File To Disk %s \tcrc:0x%08x,%lu", target, crc, crc);
   }
   return true;
-}
-
-bool CPatchEngine::UnpackToMemory(std::u16string_view unpackedPath, uint8_t* buffer,
-                                  uint32_t capacity, uint32_t expectedCrc, uint32_t* packageCrc) {
-  const size_t cut = unpackedPath.find_last_of(u"\\/");
-  const std::u16string folder(
-      unpackedPath.substr(0, cut == std::u16string_view::npos ? 0 : cut + 1));
-  const std::u16string packageName =
-      u"_" + std::u16string(unpackedPath.substr(cut == std::u16string_view::npos ? 0 : cut + 1));
-  const std::u16string password = core::ToWide(core::Deployment().dataPackagePassword);
-  const bool withPassword = PackageNeedsPassword(unpackedPath);
-  return m_Pack.PackedFileLoad(folder.empty() ? u".\\" : folder.c_str(), buffer, capacity,
-                               packageName.c_str(), withPassword ? password.c_str() : nullptr,
-                               expectedCrc, packageCrc);
 }
 
 void CPatchEngine::ShowSystemError(int error, std::u16string_view name) {

@@ -101,12 +101,8 @@ void CPatchEngine::RunSessionSteps() {
   }
   // Too little room is said now, before the first byte is written, instead of midway.
   if (!ReserveSpace(fetches)) return;
-  for (const PendingFetch& fetch : fetches) {
-    m_EntryIndex = fetch.index;
-    const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
-    FetchAndApply(entry.name.View(), entry.size, entry.crc, entry.time, fetch.inPack);
-    if (StopCheck()) return;
-  }
+  FetchPending(fetches);
+  if (StopCheck()) return;
   // A routine start changes nothing: the index stays as it is instead of being rewritten whole.
   if (m_Pack.IndexChanged()) m_Pack.IndexSave();
   PostBar(PatchNotification::Progress(kOverallBar, count));

@@ -1,6 +1,7 @@
 #include "bench/session/ChildProcess.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -9,6 +10,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 extern char** environ;
 
@@ -37,6 +40,15 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   for (std::string& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
+}
+
+// VmRSS of this process in KiB, 0 when unreadable.
+long OwnRssKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  }
+  return 0;
 }
 
 }  // namespace
@@ -71,6 +83,8 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::p
                   const std::vector<std::string>& extraEnv,
                   const std::filesystem::path& outputPath) {
   ChildRun run;
+  malloc_trim(0);
+  run.callerRssKiB = OwnRssKiB();
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = StartChild(argv, folder, extraEnv, outputPath);
   if (pid < 0) return run;
@@ -79,6 +93,7 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::filesystem::p
   if (wait4(pid, &status, 0, &usage) != pid) return run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  run.maxRssKiB = usage.ru_maxrss;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }

@@ -1,28 +1,39 @@
 // The launcher's patch session on a generated game of 20,000 files (about 1 GB), published
 // with patch-publish in pack mode and served by nginx on 127.0.0.1, beside a peer tool for
-// each of three kinds of start. Launcher.exe runs as a child process in an install folder, as
-// a player starts it, and is timed from fork to exit:
+// each kind of start. Launcher.exe runs as a child process in an install folder, as a player
+// starts it, and is timed from fork to exit. Goals:
 //
-//   a. fresh install: the launcher on an install folder holding only Launcher.exe,
+//   a. fresh install on loopback: the launcher on an install folder holding only Launcher.exe,
 //      UpgradeClient.bin and LauncherMod.ini, against the curl tool fetching the very same
 //      addresses (those the launcher requested, read from nginx's log) in one process (a "-K"
-//      list, no --parallel). Throughput of both: package bytes / seconds; goal ours/curl >= 0.7.
+//      list, no --parallel). Throughput of both: package bytes / seconds; ours/curl >= 1.0.
+//  a2. fresh install behind a far server: a second game of an eighth of the files (about 2,500,
+//      145 MB) served by a second nginx whose every response is held to 4 MiB/s by nginx's
+//      own "limit_rate" (4m, the rate of a distant server per connection), against
+//      "curl --parallel --parallel-max 8 -K" on the addresses the launcher requested there;
+//      ours/curl throughput >= 0.9. Sequential curl on the same server is printed for context.
+//      nginx lets each response send a second's worth at once: files under 4 MiB are not
+//      slowed, larger ones are, so the row rewards keeping several transfers in flight.
 //   b. routine start, nothing changed: the launcher without switches on the up-to-date install,
 //      against "rsync -a --dry-run" of the game tree onto a mirror of it (see RoutineRsync);
-//      goal: our time / rsync's time <= 1.0.
+//      our time / rsync's time <= 1.0.
 //   c. full check: "Launcher.exe -f" (size and CRC of every entry, pack check) on the
 //      up-to-date install, against one cat process reading every file of the game tree (xargs,
-//      output to /dev/null). Throughput of both: game bytes / seconds; goal ours/cat >= 0.5.
+//      output to /dev/null). Throughput of both: game bytes / seconds; ours/cat >= 0.9, at both
+//      sizes (run it with and without --small).
+//   d. peak memory: the launcher's peak resident size (wait4's ru_maxrss) beside every row;
+//      the highest of a fresh install (a or a2) <= 64 MiB.
 //
 // Caches are warm, not dropped (dropping them would slow everyone on a shared machine): every
 // tree is read once before its pair is timed. Each pair runs in alternating rounds; the summary
-// gives the best time of each side with the median beside it, and the ratios of the best.
+// gives each side's best, median and worst time and the spread between best and worst, the
+// ratio of the best runs (the verdict) and of the medians, and each goal's verdict.
 //
-// "--small" runs the same on a tenth of the files, for a quick try or a profiler.
+// "--small" runs the same on a tenth of the files (both games), for a quick try or a profiler.
 //
 // Everything lives in one folder under /tmp (TMPDIR), deleted at the end also when the run
 // fails or is interrupted (CleanupGuard.h). The launcher gets HOME and the XDG folders inside
-// it, so it never touches the real user's folders.
+// it, so it never touches the real user's folders. Both nginx servers listen on 127.0.0.1 only.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/statvfs.h>
@@ -38,6 +49,7 @@
 #include "bench/session/ChildProcess.h"
 #include "bench/session/CleanupGuard.h"
 #include "bench/session/GameTree.h"
+#include "bench/session/RunFigure.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/ServerProcess.h"
 
@@ -46,6 +58,7 @@ namespace {
 namespace fs = std::filesystem;
 using session_bench::ChildRun;
 using session_bench::RunChild;
+using session_bench::RunFigure;
 
 constexpr const char* kCurl = "/usr/bin/curl";
 constexpr const char* kRsync = "/usr/bin/rsync";
@@ -53,28 +66,45 @@ constexpr const char* kXargs = "/usr/bin/xargs";
 constexpr const char* kCat = "/usr/bin/cat";
 constexpr const char* kCopy = "/usr/bin/cp";
 constexpr const char* kCatMalloc = "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4194304";
-// Game, server tree, install, the tool's downloads, logs: about 3.5 GB, with room to spare.
+// Games, server trees, installs, the tool's downloads, logs: about 4 GB, with room to spare.
 constexpr uint64_t kNeededFreeBytes = 6'000'000'000;
 // xargs' command line limit for the cat run: all 20,000 names (about 500 KB) fit in one.
 constexpr size_t kXargsCommandBytes = 1'800'000;
+// The far server: an eighth of the game, each response held to nginx's "limit_rate 4m".
+constexpr int kFarDivisor = 8;
+constexpr uint64_t kFarRate = 4u << 20;
+constexpr const char* kFarParallel = "8";
 constexpr int kFreshRounds = 3;
+constexpr int kFarRounds = 3;
 constexpr int kRoutineRounds = 5;
 constexpr int kFullRounds = 3;
 
-struct Bench {
-  fs::path work;
+constexpr double kFreshGoal = 1.0;     // ours/curl throughput, at least
+constexpr double kFarGoal = 0.9;       // ours/parallel curl throughput, at least
+constexpr double kRoutineGoal = 1.0;   // ours/rsync time, at most
+constexpr double kFullGoal = 0.9;      // ours/cat throughput, at least
+constexpr double kMemoryGoalMiB = 64;  // peak RSS of a fresh install, at most
+
+// One published game behind its own nginx, and the player's install of it.
+struct Site {
   fs::path game;     // what the studio ships; also the peers' tree
-  fs::path mirror;   // hard-linked mirror of the game, rsync's target
   fs::path server;   // nginx's document root
   fs::path install;  // the player's install folder
   fs::path home;     // the launcher's HOME and XDG folders
+  session_bench::GameTreeSize gameSize;
+  testing_support::HttpServer nginx;
+  std::vector<std::string> packageUrls;  // what the first fresh install requested, in order
+  uint64_t packageBytes = 0;
+};
+
+struct Bench {
+  fs::path work;
+  fs::path mirror;   // hard-linked mirror of the loopback game, rsync's target
   fs::path scratch;  // the curl tool's downloads
   fs::path logs;
   int divisor = 1;  // "--small": a tenth of the files
-  session_bench::GameTreeSize gameSize;
-  testing_support::HttpServer nginx;
-  std::vector<std::string> packageUrls;  // what the fresh install requested, in order
-  uint64_t packageBytes = 0;
+  Site loopback;
+  Site far;
   bool failed = false;
 };
 
@@ -85,8 +115,7 @@ fs::path BuiltProgram(const char* relative) {
   return fs::path(LAUNCHER_BUILD_DIR) / relative;
 }
 
-std::vector<std::string> LauncherEnvironment() {
-  const fs::path& home = g_bench->home;
+std::vector<std::string> LauncherEnvironment(const fs::path& home) {
   return {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
           "XDG_DATA_HOME=" + (home / ".local/share").string(),
           "XDG_CACHE_HOME=" + (home / ".cache").string(),
@@ -99,9 +128,9 @@ struct Request {
   bool ok;
 };
 
-std::vector<Request> RequestsFrom(size_t first) {
+std::vector<Request> RequestsFrom(const Site& site, size_t first) {
   std::vector<Request> requests;
-  const std::vector<std::string> lines = g_bench->nginx.Requests();
+  const std::vector<std::string> lines = site.nginx.Requests();
   for (size_t i = first; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     const size_t targetStart = line.find(' ') + 1;
@@ -136,101 +165,101 @@ void Fail(benchmark::State& state, const std::string& what, const fs::path& log)
   if (!log.empty()) PrintLogTail(log);
 }
 
-ChildRun RunLauncher(const std::vector<std::string>& switches, const fs::path& log) {
+ChildRun RunLauncher(const Site& site, const std::vector<std::string>& switches,
+                     const fs::path& log) {
   std::vector<std::string> argv = {"./Launcher.exe", "--headless"};
   argv.insert(argv.end(), switches.begin(), switches.end());
-  return RunChild(argv, g_bench->install, LauncherEnvironment(), log);
+  return RunChild(argv, site.install, LauncherEnvironment(site.home), log);
 }
 
 // Empties the install folder but for what a player gets from the studio, and the launcher's
 // home: the next start is a first start.
-void ClearInstall() {
-  for (const fs::directory_entry& entry : fs::directory_iterator(g_bench->install)) {
+void ClearInstall(const Site& site) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(site.install)) {
     const std::string name = entry.path().filename().string();
     if (name != "Launcher.exe" && name != "UpgradeClient.bin" && name != "LauncherMod.ini") {
       fs::remove_all(entry.path());
     }
   }
-  fs::remove_all(g_bench->home);
-  fs::create_directories(g_bench->home);
+  fs::remove_all(site.home);
+  fs::create_directories(site.home);
 }
 
-// Runs the launcher with `switches` on the install as it is; it must complete, and fetch no
-// package unless `fresh` (a first start, on an emptied install).
-void LauncherRun(benchmark::State& state, const std::string& key,
+// Notes what the first fresh install of `site` fetched: the peers fetch the same. False when
+// a requested file is not in the server tree.
+bool NotePackages(Site& site, const std::vector<Request>& requests) {
+  for (const Request& request : requests) {
+    if (!request.ok) continue;
+    const fs::path served = site.server / request.target.substr(1, request.target.find('?') - 1);
+    std::error_code error;
+    site.packageBytes += fs::file_size(served, error);
+    if (error) return false;
+    site.packageUrls.push_back("http://" + site.nginx.Address() + request.target);
+  }
+  return true;
+}
+
+// Runs the launcher with `switches` on the install of `site` as it is; it must complete, and
+// fetch no package unless `fresh` (a first start, on an emptied install).
+void LauncherRun(benchmark::State& state, Site& site, const std::string& key,
                  const std::vector<std::string>& switches, bool fresh) {
   static int runs = 0;
   for (auto _ : state) {
     const fs::path log = g_bench->logs / ("launcher-" + std::to_string(++runs) + ".log");
-    if (fresh) ClearInstall();
-    const size_t requestsBefore = g_bench->nginx.Requests().size();
-    const ChildRun run = RunLauncher(switches, log);
+    if (fresh) ClearInstall(site);
+    const size_t requestsBefore = site.nginx.Requests().size();
+    const ChildRun run = RunLauncher(site, switches, log);
     if (run.exitCode != 0) {
       Fail(state, "Launcher.exe exited with " + std::to_string(run.exitCode), log);
       return;
     }
-    const std::vector<Request> requests = RequestsFrom(requestsBefore);
+    const std::vector<Request> requests = RequestsFrom(site, requestsBefore);
     const size_t packages = std::count_if(requests.begin(), requests.end(),
                                           [](const Request& r) { return IsFilePackage(r.target); });
     if (!fresh && packages > 0) {
       Fail(state, "the up-to-date install fetched " + std::to_string(packages) + " packages", log);
       return;
     }
-    if (fresh && g_bench->packageUrls.empty()) {
-      // The peer fetches what this first start fetched.
-      for (const Request& request : requests) {
-        if (!request.ok) continue;
-        const fs::path served =
-            g_bench->server / request.target.substr(1, request.target.find('?') - 1);
-        std::error_code error;
-        g_bench->packageBytes += fs::file_size(served, error);
-        if (error) {
-          Fail(state, "no served file for " + request.target, log);
-          return;
-        }
-        g_bench->packageUrls.push_back("http://" + g_bench->nginx.Address() + request.target);
-      }
+    if (fresh && site.packageUrls.empty() && !NotePackages(site, requests)) {
+      Fail(state, "a requested file is not in the server tree", log);
+      return;
     }
     Record(state, key, run);
   }
 }
 
-void FreshInstallLauncher(benchmark::State& state) {
-  LauncherRun(state, "fresh/ours", {}, true);
-}
-
-void FreshInstallCurl(benchmark::State& state) {
-  const fs::path list = g_bench->work / "curl-list.txt";
+// The curl tool with `switches` fetches what the first fresh install of `site` fetched, from
+// one "-K" list.
+void CurlRun(benchmark::State& state, const Site& site, const std::string& key,
+             const std::vector<std::string>& switches) {
+  const fs::path list = g_bench->work / ("curl-list-" + key.substr(0, key.find('/')) + ".txt");
   const fs::path log = g_bench->logs / "curl.log";
-  if (g_bench->packageUrls.empty()) {
+  if (site.packageUrls.empty()) {
     Fail(state, "no fresh install to repeat", log);
     return;
   }
-  {
+  if (!fs::exists(list)) {
     std::ofstream out(list);
-    for (const std::string& url : g_bench->packageUrls) {
-      const std::string path =
-          url.substr(url.find('/', 7) + 1, url.find('?') - url.find('/', 7) - 1);
-      out << "url = \"" << url << "\"\noutput = \"" << path << "\"\n";
+    for (const std::string& url : site.packageUrls) {
+      const size_t pathStart = url.find('/', 7) + 1;
+      out << "url = \"" << url << "\"\noutput = \""
+          << url.substr(pathStart, url.find('?') - pathStart) << "\"\n";
     }
   }
+  // "-q" first: no personal configuration file.
+  std::vector<std::string> argv = {kCurl, "-q", "-s", "-S", "--fail", "--create-dirs"};
+  argv.insert(argv.end(), switches.begin(), switches.end());
+  argv.insert(argv.end(), {"-K", list.string()});
   for (auto _ : state) {
     fs::remove_all(g_bench->scratch);
     fs::create_directories(g_bench->scratch);
-    // "-q" first: no personal configuration file.
-    const ChildRun run =
-        RunChild({kCurl, "-q", "-s", "-S", "--fail", "--create-dirs", "-K", list.string()},
-                 g_bench->scratch, {}, log);
+    const ChildRun run = RunChild(argv, g_bench->scratch, {}, log);
     if (run.exitCode != 0) {
       Fail(state, "curl exited with " + std::to_string(run.exitCode), log);
       return;
     }
-    Record(state, "fresh/peer", run);
+    Record(state, key, run);
   }
-}
-
-void RoutineLauncher(benchmark::State& state, const char* key) {
-  LauncherRun(state, key, {}, false);
 }
 
 // The routine start compares 20,000 listed files with the installed ones and transfers
@@ -238,12 +267,12 @@ void RoutineLauncher(benchmark::State& state, const char* key) {
 // every file's size and modification time and, with --dry-run, copies nothing. Its target is a
 // hard-linked mirror of the game: rsync without -c only looks at the metadata, so a mirror of
 // links costs it exactly what a copy would, without another gigabyte on the disk.
-void RoutineRsync(benchmark::State& state, const char* key) {
+void RoutineRsync(benchmark::State& state, const std::string& key) {
   const fs::path log = g_bench->logs / "rsync.log";
   for (auto _ : state) {
-    const ChildRun run = RunChild(
-        {kRsync, "-a", "--dry-run", g_bench->game.string() + "/", g_bench->mirror.string() + "/"},
-        g_bench->work, {}, log);
+    const ChildRun run = RunChild({kRsync, "-a", "--dry-run", g_bench->loopback.game.string() + "/",
+                                   g_bench->mirror.string() + "/"},
+                                  g_bench->work, {}, log);
     if (run.exitCode != 0) {
       Fail(state, "rsync exited with " + std::to_string(run.exitCode), log);
       return;
@@ -252,23 +281,19 @@ void RoutineRsync(benchmark::State& state, const char* key) {
   }
 }
 
-void FullCheckLauncher(benchmark::State& state, const char* key) {
-  LauncherRun(state, key, {"-f"}, false);
-}
-
 // One cat process reads every file of the game tree: the names go to xargs in one list, with a
 // command line limit that holds them all. cat allocates its 128 KiB buffer anew for every file;
 // above glibc's mmap threshold that is a fresh mapping each time, and on a virtual machine
 // whose first touch of a page is slow (about 40 microseconds on ours) that alone made cat seven
 // times slower over 20,000 files. A higher threshold keeps the buffer on the heap, so the peer
 // reads as fast as cat does where page faults are cheap.
-void FullCheckCat(benchmark::State& state, const char* key) {
+void FullCheckCat(benchmark::State& state, const std::string& key) {
+  const fs::path& game = g_bench->loopback.game;
   const fs::path list = g_bench->work / "cat-list.txt";
   if (!fs::exists(list)) {
     std::ofstream out(list, std::ios::binary);
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(g_bench->game)) {
-      if (entry.is_regular_file())
-        out << fs::relative(entry.path(), g_bench->game).string() << '\0';
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(game)) {
+      if (entry.is_regular_file()) out << fs::relative(entry.path(), game).string() << '\0';
     }
   }
   if (fs::file_size(list) + 4096 > kXargsCommandBytes) {
@@ -277,8 +302,8 @@ void FullCheckCat(benchmark::State& state, const char* key) {
   }
   for (auto _ : state) {
     const ChildRun run = RunChild(
-        {kXargs, "-0", "-s", std::to_string(kXargsCommandBytes), "-a", list.string(), kCat},
-        g_bench->game, {kCatMalloc}, "/dev/null");
+        {kXargs, "-0", "-s", std::to_string(kXargsCommandBytes), "-a", list.string(), kCat}, game,
+        {kCatMalloc}, "/dev/null");
     if (run.exitCode != 0) {
       Fail(state, "cat via xargs exited with " + std::to_string(run.exitCode), {});
       return;
@@ -305,56 +330,68 @@ bool Step(const char* what, const ChildRun& run, const fs::path& log) {
   return false;
 }
 
-// Game, mirror, published tree, nginx and the install folder.
-bool Prepare(Bench& bench) {
-  for (const fs::path* folder : {&bench.install, &bench.home, &bench.logs}) {
-    fs::create_directories(*folder);
-  }
-  std::printf("generating the game in %s ...\n", bench.game.c_str());
+// Generates and publishes the game of `site` (`divisor` times fewer files), serves it with
+// nginx (`limitRate` bytes a second per response, 0: unlimited) and sets up its install.
+bool PrepareSite(const Bench& bench, Site& site, const char* name, int divisor,
+                 uint64_t limitRate) {
+  for (const fs::path* folder : {&site.install, &site.home}) fs::create_directories(*folder);
+  std::printf("generating the %s game in %s ...\n", name, site.game.c_str());
   std::fflush(stdout);
-  if (!session_bench::GenerateGame(bench.game, bench.divisor, &bench.gameSize)) {
+  if (!session_bench::GenerateGame(site.game, divisor, &site.gameSize)) {
     std::fprintf(stderr, "session_bench: the game cannot be written\n");
     return false;
   }
   const fs::path launcher = BuiltProgram("launcher/Launcher.exe");
   const std::string publish = BuiltProgram("tools/patch-publish/patch-publish").string();
-  const fs::path publishLog = bench.logs / "publish.log";
+  const fs::path publishLog = bench.logs / (std::string("publish-") + name + ".log");
   std::printf("publishing it ...\n");
   std::fflush(stdout);
-  if (!Step("mirroring the game",
-            RunChild({kCopy, "-al", bench.game.string(), bench.mirror.string()}, bench.work, {},
-                     bench.logs / "copy.log"),
-            bench.logs / "copy.log") ||
-      !Step("publishing",
-            RunChild({publish, "--game", bench.game.string(), "--out", bench.server.string(),
+  if (!Step("publishing",
+            RunChild({publish, "--game", site.game.string(), "--out", site.server.string(),
                       "--launcher", launcher.string(), "--jobs", "2"},
                      bench.work, {}, publishLog),
             publishLog)) {
     return false;
   }
-  if (!bench.nginx.Start(bench.server, true)) {
-    std::fprintf(stderr, "session_bench: nginx: %s\n", bench.nginx.Error().c_str());
+  site.nginx.SetLimitRate(limitRate);
+  if (!site.nginx.Start(site.server, true)) {
+    std::fprintf(stderr, "session_bench: nginx: %s\n", site.nginx.Error().c_str());
     return false;
   }
   const fs::path recordLog = bench.logs / "server-record.log";
   if (!Step("writing the server record",
-            RunChild({publish, "server-record", "--server", bench.nginx.Address(),
-                      "--remote-folder", "release", "--pack-mode", "1", "--out",
-                      (bench.install / "UpgradeClient.bin").string()},
+            RunChild({publish, "server-record", "--server", site.nginx.Address(), "--remote-folder",
+                      "release", "--pack-mode", "1", "--out",
+                      (site.install / "UpgradeClient.bin").string()},
                      bench.work, {}, recordLog),
             recordLog)) {
     return false;
   }
-  fs::copy_file(launcher, bench.install / "Launcher.exe");
+  fs::copy_file(launcher, site.install / "Launcher.exe");
   // Only an HTTP server runs here: fetch over HTTP from the first attempt.
-  std::ofstream(bench.install / "LauncherMod.ini", std::ios::binary)
+  std::ofstream(site.install / "LauncherMod.ini", std::ios::binary)
       << "Connect_Mode=1\r\nOPT_CONNECTTIMEOUT=2\r\n";
-  ReadTree(bench.server);
+  ReadTree(site.server);
   return true;
 }
 
-void Register(const char* name, void (*body)(benchmark::State&, const char*), const char* key) {
-  benchmark::RegisterBenchmark(name, body, key)
+// Both sites and the mirror of the loopback game.
+bool Prepare(Bench& bench) {
+  fs::create_directories(bench.logs);
+  if (!PrepareSite(bench, bench.loopback, "loopback", bench.divisor, 0) ||
+      !PrepareSite(bench, bench.far, "far", bench.divisor * kFarDivisor, kFarRate)) {
+    return false;
+  }
+  const fs::path copyLog = bench.logs / "copy.log";
+  return Step("mirroring the game",
+              RunChild({kCopy, "-al", bench.loopback.game.string(), bench.mirror.string()},
+                       bench.work, {}, copyLog),
+              copyLog);
+}
+
+template <typename Body>
+void Register(const std::string& name, Body body) {
+  benchmark::RegisterBenchmark(name.c_str(), body)
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
@@ -362,118 +399,168 @@ void Register(const char* name, void (*body)(benchmark::State&, const char*), co
 
 // Warm-ups run once, untimed in the summary ("" key): they read the trees the pair reads.
 void RegisterAll() {
+  Site* loopback = &g_bench->loopback;
+  Site* far = &g_bench->far;
   for (int round = 0; round < kFreshRounds; ++round) {
-    benchmark::RegisterBenchmark("FreshInstall/Launcher", FreshInstallLauncher)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("FreshInstall/CurlTool", FreshInstallCurl)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    Register("FreshInstall/Launcher",
+             [=](benchmark::State& s) { LauncherRun(s, *loopback, "fresh/ours", {}, true); });
+    Register("FreshInstall/CurlTool",
+             [=](benchmark::State& s) { CurlRun(s, *loopback, "fresh/peer", {}); });
   }
-  Register("Warmup/RoutineStart/Launcher", RoutineLauncher, "");
-  Register("Warmup/RoutineStart/Rsync", RoutineRsync, "");
+  for (int round = 0; round < kFarRounds; ++round) {
+    Register("FarServer/Launcher",
+             [=](benchmark::State& s) { LauncherRun(s, *far, "far/ours", {}, true); });
+    Register("FarServer/CurlParallel", [=](benchmark::State& s) {
+      CurlRun(s, *far, "far/parallel", {"--parallel", "--parallel-max", kFarParallel});
+    });
+    Register("FarServer/CurlSequential",
+             [=](benchmark::State& s) { CurlRun(s, *far, "far/sequential", {}); });
+  }
+  auto routine = [=](const std::string& key) {
+    return [loopback, key](benchmark::State& s) { LauncherRun(s, *loopback, key, {}, false); };
+  };
+  auto rsync = [](const std::string& key) {
+    return [key](benchmark::State& s) { RoutineRsync(s, key); };
+  };
+  Register("Warmup/RoutineStart/Launcher", routine(""));
+  Register("Warmup/RoutineStart/Rsync", rsync(""));
   for (int round = 0; round < kRoutineRounds; ++round) {
-    Register("RoutineStart/Launcher", RoutineLauncher, "routine/ours");
-    Register("RoutineStart/Rsync", RoutineRsync, "routine/peer");
+    Register("RoutineStart/Launcher", routine("routine/ours"));
+    Register("RoutineStart/Rsync", rsync("routine/peer"));
   }
-  Register("Warmup/FullCheck/Launcher", FullCheckLauncher, "");
-  Register("Warmup/FullCheck/Cat", FullCheckCat, "");
+  auto check = [=](const std::string& key) {
+    return [loopback, key](benchmark::State& s) { LauncherRun(s, *loopback, key, {"-f"}, false); };
+  };
+  auto cat = [](const std::string& key) {
+    return [key](benchmark::State& s) { FullCheckCat(s, key); };
+  };
+  Register("Warmup/FullCheck/Launcher", check(""));
+  Register("Warmup/FullCheck/Cat", cat(""));
   for (int round = 0; round < kFullRounds; ++round) {
-    Register("FullCheck/Launcher", FullCheckLauncher, "full/ours");
-    Register("FullCheck/Cat", FullCheckCat, "full/peer");
+    Register("FullCheck/Launcher", check("full/ours"));
+    Register("FullCheck/Cat", cat("full/peer"));
   }
 }
 
-struct Figure {
-  bool measured = false;
-  double best = 0;    // seconds
-  double median = 0;  // seconds
-  double cpu = 0;     // CPU seconds of the best run
-  int runs = 0;
-};
-
-Figure FigureOf(const std::string& key) {
-  std::vector<ChildRun> runs = g_runs[key];
-  Figure figure;
-  if (runs.empty()) return figure;
-  std::sort(runs.begin(), runs.end(),
-            [](const ChildRun& a, const ChildRun& b) { return a.seconds < b.seconds; });
-  figure.measured = true;
-  figure.best = runs.front().seconds;
-  figure.median = runs[runs.size() / 2].seconds;
-  if (runs.size() % 2 == 0) figure.median = (figure.median + runs[runs.size() / 2 - 1].seconds) / 2;
-  figure.cpu = runs.front().cpuSeconds;
-  figure.runs = static_cast<int>(runs.size());
-  return figure;
+RunFigure FigureOf(const std::string& key) {
+  return RunFigure::Of(g_runs[key]);
 }
 
-// One side of a pair; with `bytes`, its throughput too.
-void PrintSide(const char* name, const Figure& figure, uint64_t bytes) {
-  if (!figure.measured) {
-    std::printf("   %-34s not measured\n", name);
+// The verdicts, in row order, for the last line.
+std::vector<std::string> g_verdicts;
+
+// Prints the ratio of the best runs (the verdict) and of the medians; `higher`: the goal is a
+// ratio of at least `goal`, else of at most. `row` empty: context, no goal.
+void PrintRatio(const char* row, const char* what, double best, double median, bool higher,
+                double goal) {
+  std::printf("   %-36s %7.2f   medians %5.2f", what, best, median);
+  if (*row == '\0') {
+    std::printf("   (context, no goal)\n");
     return;
   }
-  std::printf("   %-34s %8.2f s [median %8.2f s]  cpu %7.2f s", name, figure.best, figure.median,
-              figure.cpu);
-  if (bytes > 0) std::printf("  %8.1f MB/s", bytes / figure.best / 1e6);
-  std::printf("\n");
+  const bool met = higher ? best >= goal : best <= goal;
+  std::printf("   goal %s %.1f: %s\n", higher ? ">=" : "<=", goal, met ? "met" : "missed");
+  g_verdicts.push_back(std::string(row) + " " + (met ? "met" : "missed"));
 }
 
-void PrintRatio(const char* what, double ratio, const char* goal, bool met) {
-  std::printf("   %-34s %8.2f   goal %s: %s\n", what, ratio, goal, met ? "met" : "MISSED");
+// A pair compared by throughput (the same bytes on both sides): ours/peer of 1/time.
+void PrintThroughputRatio(const char* row, const char* what, const RunFigure& ours,
+                          const RunFigure& peer, double goal) {
+  if (!ours.measured || !peer.measured) return;
+  PrintRatio(row, what, peer.best / ours.best, peer.median / ours.median, true, goal);
+}
+
+void PrintMemory(const char* what, const RunFigure& figure) {
+  if (!figure.measured) return;
+  std::printf("   %-36s %7.1f MiB\n", what, figure.maxRssKiB / 1024.0);
 }
 
 void PrintSummary() {
   const Bench& bench = *g_bench;
+  const Site& loopback = bench.loopback;
+  const Site& far = bench.far;
   std::printf(
-      "\nSummary. Game: %llu files, %.1f MB; the fresh install requested %zu files, %.1f MB.\n"
+      "\nSummary%s. Loopback game: %llu files, %.1f MB; its fresh install requested %zu files, "
+      "%.1f MB.\nFar game (nginx limit_rate %llu bytes/s a response): %llu files, %.1f MB; its "
+      "fresh install requested %zu files, %.1f MB.\n"
       "Caches warm: each tree was read once before its pair was timed (caches are not dropped).\n"
-      "Times: the best run of each side, the median of all in brackets, and the best run's CPU\n"
-      "time (user + system of the child). MB = 10^6 bytes. Ratios are of the best runs.\n",
-      static_cast<unsigned long long>(bench.gameSize.files), bench.gameSize.bytes / 1e6,
-      bench.packageUrls.size(), bench.packageBytes / 1e6);
+      "Times: the best, median and worst run of each side, the spread from best to worst, the\n"
+      "best run's CPU time (user + system of the child) and the highest peak resident memory of\n"
+      "its runs. MB = 10^6 bytes. Verdicts are on the ratios of the best runs.\n",
+      bench.divisor > 1 ? " (--small)" : "",
+      static_cast<unsigned long long>(loopback.gameSize.files), loopback.gameSize.bytes / 1e6,
+      loopback.packageUrls.size(), loopback.packageBytes / 1e6,
+      static_cast<unsigned long long>(kFarRate),
+      static_cast<unsigned long long>(far.gameSize.files), far.gameSize.bytes / 1e6,
+      far.packageUrls.size(), far.packageBytes / 1e6);
 
-  const Figure freshOurs = FigureOf("fresh/ours"), freshPeer = FigureOf("fresh/peer");
-  std::printf("a. fresh install, package bytes / second\n");
-  PrintSide("Launcher.exe --headless", freshOurs, bench.packageBytes);
-  PrintSide("curl tool, one process, -K list", freshPeer, bench.packageBytes);
-  if (freshOurs.measured && freshPeer.measured) {
-    const double ratio = freshPeer.best / freshOurs.best;
-    PrintRatio("ratio ours/curl throughput", ratio, ">= 0.7", ratio >= 0.7);
-  }
+  const RunFigure freshOurs = FigureOf("fresh/ours"), freshPeer = FigureOf("fresh/peer");
+  std::printf("a. fresh install on loopback, package bytes / second\n");
+  freshOurs.Print("Launcher.exe --headless", loopback.packageBytes, true);
+  freshPeer.Print("curl -K, one process, sequential", loopback.packageBytes, true);
+  PrintThroughputRatio("a", "ratio ours/curl throughput", freshOurs, freshPeer, kFreshGoal);
 
-  const Figure routineOurs = FigureOf("routine/ours"), routinePeer = FigureOf("routine/peer");
+  const RunFigure farOurs = FigureOf("far/ours"), farParallel = FigureOf("far/parallel"),
+                  farSequential = FigureOf("far/sequential");
+  std::printf("a2. fresh install behind the far server, package bytes / second\n");
+  farOurs.Print("Launcher.exe --headless", far.packageBytes, true);
+  farParallel.Print("curl --parallel --parallel-max 8 -K", far.packageBytes, true);
+  farSequential.Print("curl -K, sequential", far.packageBytes, true);
+  PrintThroughputRatio("a2", "ratio ours/parallel curl throughput", farOurs, farParallel, kFarGoal);
+  PrintThroughputRatio("", "ratio ours/sequential curl", farOurs, farSequential, 0);
+
+  const RunFigure routineOurs = FigureOf("routine/ours"), routinePeer = FigureOf("routine/peer");
   std::printf("b. routine start, nothing changed\n");
-  PrintSide("Launcher.exe --headless", routineOurs, 0);
-  PrintSide("rsync -a --dry-run, game to mirror", routinePeer, 0);
+  routineOurs.Print("Launcher.exe --headless", 0, true);
+  routinePeer.Print("rsync -a --dry-run, game to mirror", 0, true);
   if (routineOurs.measured && routinePeer.measured) {
-    const double ratio = routineOurs.best / routinePeer.best;
-    PrintRatio("ratio ours/rsync time", ratio, "<= 1.0", ratio <= 1.0);
+    PrintRatio("b", "ratio ours/rsync time", routineOurs.best / routinePeer.best,
+               routineOurs.median / routinePeer.median, false, kRoutineGoal);
   }
 
-  const Figure fullOurs = FigureOf("full/ours"), fullPeer = FigureOf("full/peer");
+  const RunFigure fullOurs = FigureOf("full/ours"), fullPeer = FigureOf("full/peer");
   std::printf("c. full check, game bytes / second\n");
-  PrintSide("Launcher.exe --headless -f", fullOurs, bench.gameSize.bytes);
-  PrintSide("cat of every game file, one process", fullPeer, bench.gameSize.bytes);
-  if (fullOurs.measured && fullPeer.measured) {
-    const double ratio = fullPeer.best / fullOurs.best;
-    PrintRatio("ratio ours/cat throughput", ratio, ">= 0.5", ratio >= 0.5);
+  fullOurs.Print("Launcher.exe --headless -f", loopback.gameSize.bytes, true);
+  fullPeer.Print("cat of every game file, one process", loopback.gameSize.bytes, true);
+  PrintThroughputRatio("c", "ratio ours/cat throughput", fullOurs, fullPeer, kFullGoal);
+
+  std::printf("d. peak resident memory of the launcher (ru_maxrss from wait4)\n");
+  PrintMemory("fresh install on loopback (a)", freshOurs);
+  PrintMemory("fresh install, far server (a2)", farOurs);
+  PrintMemory("routine start (b)", routineOurs);
+  PrintMemory("full check (c)", fullOurs);
+  if (freshOurs.measured || farOurs.measured) {
+    const long peak = std::max(freshOurs.maxRssKiB, farOurs.maxRssKiB);
+    const bool met = peak / 1024.0 <= kMemoryGoalMiB;
+    std::printf("   %-36s %7.1f MiB   goal <= %.0f MiB: %s\n", "highest of a fresh install",
+                peak / 1024.0, kMemoryGoalMiB, met ? "met" : "missed");
+    g_verdicts.push_back(std::string("d ") + (met ? "met" : "missed"));
   }
+  long floor = 0;
+  for (const auto& [key, runs] : g_runs) floor = std::max(floor, FigureOf(key).callerRssKiB);
+  std::printf(
+      "   (the kernel counts the child's copy of the benchmark before its exec: the benchmark\n"
+      "   had at most %.1f MiB resident when it forked, a reading at or below that is its own)\n",
+      floor / 1024.0);
+
+  std::printf("Goals:");
+  for (const std::string& verdict : g_verdicts) std::printf("  %s", verdict.c_str());
+  std::printf("\n");
 }
 
 int RunBench(const fs::path& work, int divisor) {
-  // nginx's private folder (HttpServer) goes below the work folder too.
+  // nginx's private folders (HttpServer) go below the work folder too.
   setenv("TMPDIR", work.c_str(), 1);
   Bench bench;
   bench.work = work;
   bench.divisor = divisor;
-  bench.game = work / "game";
+  for (auto [site, name] : {std::pair{&bench.loopback, "loopback"}, std::pair{&bench.far, "far"}}) {
+    site->game = work / name / "game";
+    site->server = work / name / "server";
+    site->install = work / name / "install";
+    site->home = work / name / "home";
+  }
   bench.mirror = work / "mirror";
-  bench.server = work / "server";
-  bench.install = work / "install";
-  bench.home = work / "home";
   bench.scratch = work / "curl-downloads";
   bench.logs = work / "logs";
   g_bench = &bench;

@@ -1,0 +1,361 @@
+#include "patch/TransferPool.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+#include "core/WideFormat.h"
+#include "report/ErrorReport.h"
+
+namespace patch {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A package's header and record before its stream: the least a package of `size` bytes takes.
+constexpr size_t kPackageHead = 884;
+// Packages further ahead of the next in order than this wait, however small they are, so the
+// pool's bookkeeping stays short.
+constexpr size_t kMaxAhead = 1024;
+
+size_t PackageCap(uint32_t size) {
+  return size_t{size} * 2 + (size_t{1} << 20);
+}
+
+}  // namespace
+
+struct TransferPool::Job {
+  enum class State { kQueued, kInFlight, kWaiting, kArrived, kFailed };
+
+  TransferPool* pool = nullptr;
+  size_t index = 0;
+  std::u16string name;
+  std::u16string remote;
+  uint32_t size = 0;
+  State state = State::kQueued;
+  std::vector<uint8_t> bytes;
+  size_t held = 0;  // counted in the pool's m_Held
+  int32_t retries = 0;
+  bool httpResume = false;
+  bool usedFtp = false;
+  bool paused = false;
+  bool tooLarge = false;
+  int localError = 0;
+  size_t resumeOffset = 0;
+  std::u16string address;
+  std::string request;
+  Clock::time_point wake;
+  CurlHandle curl;
+  char errorText[CURL_ERROR_SIZE] = {};
+};
+
+TransferPool::TransferPool(CDownloadClient& client, PatchHost& host, const std::atomic<bool>& stop,
+                           TransferPoolLimits limits)
+    : m_Client(client), m_Host(host), m_Stop(stop), m_Limits(limits), m_Rate(limits.maxRecvSpeed) {
+  m_Limits.maxTransfers = std::clamp(m_Limits.maxTransfers, 1, app::kMaxTransfers);
+  // NewCurlHandle runs libcurl's global set-up first.
+  m_Idle.push_back(NewCurlHandle());
+  m_Multi.reset(curl_multi_init());
+  if (m_Multi) {
+    // Connections stay open for the next transfers to the same server.
+    curl_multi_setopt(m_Multi.get(), CURLMOPT_MAXCONNECTS, long{m_Limits.maxTransfers} * 2);
+  }
+}
+
+TransferPool::~TransferPool() {
+  AbortAll();
+}
+
+void TransferPool::Add(std::u16string_view name, std::u16string_view remote, uint32_t size) {
+  auto job = std::make_unique<Job>();
+  job->pool = this;
+  job->index = m_Jobs.size();
+  job->name = name;
+  job->remote = remote;
+  job->size = size;
+  m_Jobs.push_back(std::move(job));
+}
+
+bool TransferPool::Next(std::vector<uint8_t>* package) {
+  package->clear();
+  if (m_Next >= m_Jobs.size()) return false;
+  Job& head = *m_Jobs[m_Next];
+  bool shown = false;
+  for (;;) {
+    if (m_Stop.load()) {
+      AbortAll();
+      return false;
+    }
+    if (head.state == Job::State::kArrived || head.state == Job::State::kFailed) break;
+    StartMore();
+    if (!shown && head.state == Job::State::kInFlight) {
+      // A new file on the bar starts empty, whatever the bar showed before.
+      ShowHead(-1, 0);
+      shown = true;
+    }
+    Perform();
+    if (head.state == Job::State::kArrived || head.state == Job::State::kFailed) break;
+    Wait();
+  }
+  const bool arrived = head.state == Job::State::kArrived;
+  if (arrived) {
+    const auto length = static_cast<int64_t>(head.bytes.size());
+    ShowHead(length, length);
+    package->swap(head.bytes);
+  }
+  m_Held -= head.held;
+  head.held = 0;
+  head.bytes = {};
+  ++m_Next;
+  // The room this package leaves goes to the next transfers while the caller applies it.
+  if (!m_Stop.load()) StartMore();
+  return arrived;
+}
+
+void TransferPool::StartMore() {
+  const Clock::time_point now = Clock::now();
+  for (size_t i = m_Next; i < m_NextStart; ++i) {
+    Job& job = *m_Jobs[i];
+    if (job.state != Job::State::kWaiting || job.wake > now) continue;
+    if (i != m_Next && m_InFlight >= m_Limits.maxTransfers) break;
+    Start(job);
+  }
+  while (m_NextStart < m_Jobs.size() && m_NextStart - m_Next < kMaxAhead) {
+    Job& job = *m_Jobs[m_NextStart];
+    const size_t need = std::max(size_t{job.size} + kPackageHead, job.held);
+    const bool head = m_NextStart == m_Next;
+    if (!head && (m_InFlight >= m_Limits.maxTransfers || m_Held + need > m_Limits.memoryBudget)) {
+      break;
+    }
+    ++m_NextStart;
+    Hold(need - job.held);
+    job.held = need;
+    Start(job);
+  }
+}
+
+void TransferPool::Hold(size_t bytes) {
+  m_Held += bytes;
+  m_PeakHeld = std::max(m_PeakHeld, m_Held);
+}
+
+void TransferPool::Start(Job& job) {
+  job.usedFtp = m_Client.ChooseTransport(
+      job.retries, job.retries == 0 ? CDownloadClient::m_UseFtp.load() : job.usedFtp);
+  job.tooLarge = false;
+  job.localError = 0;
+  job.errorText[0] = '\0';
+  if (!m_Client.PrepareAttempt(job.name, job.remote, job.retries, &job.address, &job.request)) {
+    // No retry can make the address shorter.
+    job.state = Job::State::kFailed;
+    if (m_Client.LimitReached(0)) m_Client.GiveUp();
+    return;
+  }
+  // A retry gets a fresh handle, as a single download does.
+  if (job.retries > 0 || m_Idle.empty()) {
+    job.curl = NewCurlHandle();
+  } else {
+    job.curl = std::move(m_Idle.back());
+    m_Idle.pop_back();
+  }
+  // FTP resumes whatever has arrived; HTTP only what an earlier attempt of this file received.
+  if ((job.usedFtp || job.httpResume) && !job.bytes.empty()) {
+    job.resumeOffset = job.bytes.size();
+  } else {
+    job.bytes.clear();
+    job.resumeOffset = 0;
+  }
+  job.state = Job::State::kInFlight;
+  ++m_InFlight;
+  m_PeakInFlight = std::max(m_PeakInFlight, m_InFlight);
+  CURL* curl = job.curl.get();
+  if (curl == nullptr || !m_Multi) {
+    Finish(job, CURLE_FAILED_INIT);
+    return;
+  }
+  curl_easy_reset(curl);
+  m_Client.ConfigureHandle(curl, job.usedFtp, job.errorText);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ProgressTrampoline);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &job);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteTrampoline);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &job);
+  curl_easy_setopt(curl, CURLOPT_PRIVATE, &job);
+  curl_easy_setopt(curl, CURLOPT_URL, job.request.c_str());
+  curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(job.resumeOffset));
+  if (curl_multi_add_handle(m_Multi.get(), curl) != CURLM_OK) Finish(job, CURLE_FAILED_INIT);
+}
+
+void TransferPool::Perform() {
+  if (!m_Multi) return;
+  int running = 0;
+  curl_multi_perform(m_Multi.get(), &running);
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(m_Multi.get(), &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    void* job = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &job);
+    // Read before Finish: taking the handle off the multi handle ends the message.
+    const CURLcode code = message->data.result;
+    Finish(*static_cast<Job*>(job), code);
+  }
+}
+
+void TransferPool::Wait() {
+  auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kStopPollInterval);
+  const Clock::time_point now = Clock::now();
+  for (size_t i = m_Next; i < m_NextStart; ++i) {
+    const Job& job = *m_Jobs[i];
+    if (job.state != Job::State::kWaiting) continue;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(job.wake - now);
+    timeout = std::clamp(left, std::chrono::milliseconds(0), timeout);
+  }
+  if (m_Paused > 0) {
+    timeout = std::min(timeout, std::max(m_Rate.UntilAllowed(), std::chrono::milliseconds(1)));
+  }
+  if (m_Multi) {
+    curl_multi_poll(m_Multi.get(), nullptr, 0, static_cast<int>(timeout.count()), nullptr);
+  }
+  ResumePaused();
+}
+
+void TransferPool::ResumePaused() {
+  for (size_t i = m_Next; i < m_NextStart && m_Paused > 0 && m_Rate.Allows(); ++i) {
+    Job& job = *m_Jobs[i];
+    if (!job.paused) continue;
+    job.paused = false;
+    --m_Paused;
+    // May hand over the held piece at once, and pause again.
+    curl_easy_pause(job.curl.get(), CURLPAUSE_CONT);
+  }
+}
+
+void TransferPool::Detach(Job& job) {
+  if (job.paused) {
+    job.paused = false;
+    --m_Paused;
+  }
+  if (job.state == Job::State::kInFlight) --m_InFlight;
+  if (job.curl && m_Multi) curl_multi_remove_handle(m_Multi.get(), job.curl.get());
+}
+
+void TransferPool::Finish(Job& job, CURLcode code) {
+  long httpStatus = 0;
+  if (job.curl) curl_easy_getinfo(job.curl.get(), CURLINFO_RESPONSE_CODE, &httpStatus);
+  Detach(job);
+  if (job.tooLarge && code == CURLE_WRITE_ERROR) code = CURLE_FILESIZE_EXCEEDED;
+  if (job.localError != 0) code = CURLE_WRITE_ERROR;
+  // The next attempt resumes what this one received; a server that ignores or refuses the
+  // range makes it start from the beginning.
+  if (job.bytes.size() > job.resumeOffset) job.httpResume = true;
+  if (!job.usedFtp && job.resumeOffset > 0 &&
+      (code == CURLE_RANGE_ERROR || httpStatus == 416 || (code == CURLE_OK && httpStatus == 200))) {
+    job.httpResume = false;
+    if (code == CURLE_OK) code = CURLE_RANGE_ERROR;
+  }
+  const TransferFault fault =
+      code == CURLE_OK ? CDownloadClient::PageVerdict(
+                             reinterpret_cast<const char*>(job.bytes.data()), job.bytes.size())
+                       : TransferFault::kFail;
+  m_Client.LogOutcome(job.name, job.address, job.request, job.usedFtp, code, httpStatus, fault,
+                      job.name, job.localError, job.errorText, job.retries);
+  if (fault == TransferFault::kNone) {
+    m_Idle.push_back(std::move(job.curl));
+    job.state = Job::State::kArrived;
+    m_Client.NoteFetched(job.size);
+    return;
+  }
+  job.curl.reset();
+  if (fault == TransferFault::kFileBroken) {
+    // The page is not a part of the file: the next attempt starts over.
+    job.httpResume = false;
+    job.bytes.clear();
+  }
+  if (code == CURLE_ABORTED_BY_CALLBACK || m_Stop.load()) {
+    job.state = Job::State::kFailed;
+    return;
+  }
+  if (m_Client.LimitReached(job.retries)) {
+    job.state = Job::State::kFailed;
+    m_Client.GiveUp();
+    return;
+  }
+  const std::chrono::milliseconds pause =
+      m_Client.AnnounceRetryWait(job.name, job.usedFtp, &job.retries);
+  report::WriteSessionReport(job.usedFtp ? u"Ftp retry(%d)!!\n" : u"Http retry(%d)!!\n",
+                             job.retries);
+  ++job.retries;
+  job.state = Job::State::kWaiting;
+  job.wake = Clock::now() + pause;
+}
+
+void TransferPool::AbortAll() {
+  for (size_t i = m_Next; i < m_NextStart; ++i) {
+    Job& job = *m_Jobs[i];
+    if (job.state == Job::State::kInFlight) {
+      Detach(job);
+      job.curl.reset();
+    }
+    if (job.state != Job::State::kArrived) job.state = Job::State::kFailed;
+  }
+}
+
+size_t TransferPool::WriteTrampoline(char* data, size_t size, size_t count, void* job) {
+  Job& j = *static_cast<Job*>(job);
+  return j.pool->OnWrite(j, data, size * count);
+}
+
+int TransferPool::ProgressTrampoline(void* job, curl_off_t total, curl_off_t now, curl_off_t,
+                                     curl_off_t) {
+  const Job& j = *static_cast<const Job*>(job);
+  return j.pool->OnProgress(j, total, now);
+}
+
+size_t TransferPool::OnWrite(Job& job, const char* data, size_t bytes) {
+  if (!m_Rate.Allows()) {
+    if (!job.paused) {
+      job.paused = true;
+      ++m_Paused;
+    }
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  // Anything short of all bytes makes libcurl end the attempt with a write error.
+  if (job.bytes.size() + bytes > PackageCap(job.size)) {
+    job.tooLarge = true;
+    return 0;
+  }
+  const size_t grown = job.bytes.size() + bytes;
+  if (grown > job.bytes.capacity()) {
+    try {
+      // The listed size first, so a package arrives without being moved.
+      const size_t wanted = std::max(job.bytes.capacity() * 2, size_t{job.size} + kPackageHead);
+      job.bytes.reserve(std::max(grown, std::min(wanted, PackageCap(job.size))));
+    } catch (const std::bad_alloc&) {
+      job.localError = ENOMEM;
+      return 0;
+    }
+  }
+  job.bytes.insert(job.bytes.end(), data, data + bytes);
+  m_Rate.Take(bytes);
+  if (job.bytes.capacity() > job.held) {
+    Hold(job.bytes.capacity() - job.held);
+    job.held = job.bytes.capacity();
+  }
+  return bytes;
+}
+
+int TransferPool::OnProgress(const Job& job, int64_t total, int64_t now) {
+  if (m_Stop.load()) return 1;  // ends the transfer at once
+  if (job.index == m_Next) ShowHead(total, now);
+  return 0;
+}
+
+void TransferPool::ShowHead(int64_t total, int64_t now) {
+  // A new total resets the bar first and then shows the bytes already there.
+  if (total < 0 || static_cast<uint64_t>(total) != m_Host.FileBarRange()) {
+    m_Host.Post(PatchNotification::Progress(kFileBar, 0));
+    if (total >= 0) m_Host.Post(PatchNotification::Range(kFileBar, total));
+  }
+  if (total >= 0) m_Host.Post(PatchNotification::Progress(kFileBar, now));
+}
+
+}  // namespace patch

@@ -1,0 +1,119 @@
+// TransferPool: fetches the packages of a session's game files, several at once on libcurl's
+// multi interface, into memory, and hands them out in list order.
+//
+// Add() every package in list order, then call Next() once per package: it drives the
+// transfers until the next package in order has arrived (true, its bytes moved into
+// `*package`) or has failed for good (false). Transfers start in list order, up to
+// `maxTransfers` at once, and finish in any order; a package that arrived early waits in
+// memory. The bytes held (packages waiting for their turn plus the buffers in flight, each
+// counted at least at its listed size) stay within `memoryBudget`: no new transfer starts
+// while they would exceed it, except the next package in order, which always goes, so a large
+// file cannot stall the list. A package may not grow beyond twice its listed size plus 1 MiB
+// (bad data). The transfers share one receive budget (`maxRecvSpeed` bytes per second, 0: no
+// limit; patch/RateBudget.h): a transfer whose piece finds the budget spent is paused until
+// it refills, so the sum over all transfers keeps to it whatever the number in flight.
+//
+// Per file the rules are CDownloadClient's (its attempt pieces do the work): status line at the
+// first attempt, the report's success and failure lines, the cause kept and printed, the
+// transport chosen by "Connect_Mode" and the file's own retry count, the retry wait's lines
+// (the wait itself does not hold up the other transfers), HTTP >= 400 and "<!" pages as failed
+// attempts, a retry resuming from the bytes already received (FTP always, HTTP after an attempt
+// received bytes, starting over when the server ignores or refuses the range), and with a
+// retry limit a file that uses it up ends the session through CDownloadClient::GiveUp. The
+// file bar follows the next package in order: its bytes while it is in flight, full once it
+// has arrived. A set stop flag takes every transfer off the multi handle at once (within
+// kStopPollInterval) and Next() returns false from then on.
+//
+// Ownership: the client, the host and the stop flag are the engine's and outlive the pool; the
+// pool owns its handles and buffers. Thread-safety: one thread (the session's worker) uses the
+// pool; libcurl's callbacks run inside Next().
+#pragma once
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/LauncherMod.h"
+#include "patch/CDownloadClient.h"
+#include "patch/CurlHandle.h"
+#include "patch/PatchHost.h"
+#include "patch/RateBudget.h"
+
+namespace patch {
+
+struct TransferPoolLimits {
+  static constexpr size_t kDefaultMemoryBudget = size_t{24} << 20;
+
+  int maxTransfers = app::kDefaultTransfers;  // held to 1..app::kMaxTransfers
+  int64_t maxRecvSpeed = 0;                   // bytes per second, 0: no limit
+  size_t memoryBudget = kDefaultMemoryBudget;
+};
+
+class TransferPool {
+ public:
+  TransferPool(CDownloadClient& client, PatchHost& host, const std::atomic<bool>& stop,
+               TransferPoolLimits limits);
+  ~TransferPool();
+  TransferPool(const TransferPool&) = delete;
+  TransferPool& operator=(const TransferPool&) = delete;
+
+  // Queues the package `remote` (relative to the server's data folder) of the list entry
+  // `name` whose file has `size` bytes.
+  void Add(std::u16string_view name, std::u16string_view remote, uint32_t size);
+  // See above; false when there is no further package.
+  bool Next(std::vector<uint8_t>* package);
+
+  // The most transfers that were in flight at once (for tests and measurements).
+  int PeakInFlight() const { return m_PeakInFlight; }
+  // The most bytes held at once.
+  size_t PeakHeld() const { return m_PeakHeld; }
+
+ private:
+  struct Job;
+  struct MultiCleanup {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  };
+
+  static size_t WriteTrampoline(char* data, size_t size, size_t count, void* job);
+  static int ProgressTrampoline(void* job, curl_off_t total, curl_off_t now, curl_off_t,
+                                curl_off_t);
+  size_t OnWrite(Job& job, const char* data, size_t bytes);
+  int OnProgress(const Job& job, int64_t total, int64_t now);
+
+  void StartMore();
+  void Start(Job& job);
+  void Finish(Job& job, CURLcode code);
+  void Fail(Job& job);
+  void Perform();
+  void Wait();
+  void ResumePaused();
+  void AbortAll();
+  void Detach(Job& job);
+  void Hold(size_t bytes);
+  void ShowHead(int64_t total, int64_t now);
+
+  CDownloadClient& m_Client;
+  PatchHost& m_Host;
+  const std::atomic<bool>& m_Stop;
+  TransferPoolLimits m_Limits;
+  RateBudget m_Rate;
+  std::unique_ptr<CURLM, MultiCleanup> m_Multi;
+  std::vector<std::unique_ptr<Job>> m_Jobs;
+  std::vector<CurlHandle> m_Idle;  // handles of finished transfers, kept for reuse
+  size_t m_Next = 0;               // the package Next() hands out next
+  size_t m_NextStart = 0;          // the first package not yet started
+  int m_InFlight = 0;
+  int m_Paused = 0;
+  size_t m_Held = 0;
+  int m_PeakInFlight = 0;
+  size_t m_PeakHeld = 0;
+};
+
+}  // namespace patch

@@ -1,0 +1,374 @@
+// The transfer pool against real servers on 127.0.0.1: nginx and an FTP server serving one
+// tree, and a scripted HTTP server (scripted_server.py) whose answers change per request.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/LauncherMod.h"
+#include "core/TextCodec.h"
+#include "patch/CDownloadClient.h"
+#include "patch/SessionResult.h"
+#include "patch/TransferPool.h"
+#include "report/ErrorReport.h"
+#include "tests/support/FtpServer.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/RecordingPatchHost.h"
+#include "tests/support/ServerProcess.h"
+#include "tests/support/TempFolder.h"
+
+namespace patch {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RecordingPatchHost;
+
+// Bytes that never start like a markup page.
+std::string Pattern(size_t size, int seed) {
+  std::string bytes(size, 'a');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + seed) % 26);
+  return bytes;
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct Served {
+  std::string name;  // below "data/", with its "_"
+  std::string bytes;
+};
+
+// The files of the tests, in list order: sizes from nothing to well past a receive buffer.
+std::vector<Served> Files(int count, const char* prefix = "f") {
+  std::vector<Served> files;
+  for (int i = 0; i < count; ++i) {
+    const size_t size = i % 5 == 0 ? 300000 + i * 1000 : (i % 5) * 997 + (i == 3 ? 0 : 1);
+    files.push_back({"_" + std::string(prefix) + std::to_string(i) + ".bin", Pattern(size, i)});
+  }
+  return files;
+}
+
+// One client and pool with their own stop flag, host, settings and result; retries without
+// pause, and at most `kRetryLimit` of them, so a fault fails the test instead of hanging it.
+struct Rig {
+  static constexpr int kRetryLimit = 12;
+
+  Rig(const std::string& server, int connectMode, TransferPoolLimits limits) {
+    settings.connectMode = connectMode;
+    settings.connectTimeout = 2;
+    settings.timeout = 20;
+    client.SetServer(core::ToWide(server), u"release");
+    client.SetVersionDir(u"/1.0.0.1");
+    client.SetRetryPause(std::chrono::milliseconds(0));
+    client.SetRetryLimit(kRetryLimit);
+    client.SetResult(&result);
+    CDownloadClient::m_UseFtp = connectMode != 1 && connectMode != 3;
+    pool = std::make_unique<TransferPool>(client, host, stop, limits);
+  }
+  void Add(const std::vector<Served>& files) {
+    for (const Served& f : files) {
+      pool->Add(core::ToWide("data\\" + f.name.substr(1)), core::ToWide("data/" + f.name),
+                static_cast<uint32_t>(f.bytes.size()));
+    }
+  }
+  // Takes every package in order; the failing row's name, or empty when all arrived whole.
+  std::string TakeAll(const std::vector<Served>& files) {
+    std::vector<uint8_t> package;
+    for (const Served& f : files) {
+      if (!pool->Next(&package)) return f.name + " did not arrive";
+      if (std::string(package.begin(), package.end()) != f.bytes) return f.name + " differs";
+    }
+    return pool->Next(&package) ? "a package past the list" : "";
+  }
+
+  std::atomic<bool> stop{false};
+  RecordingPatchHost host;
+  app::LauncherModSettings settings = app::DefaultLauncherMod();
+  SessionResult result;
+  CDownloadClient client{stop, host, settings};
+  std::unique_ptr<TransferPool> pool;
+};
+
+class TransferPoolTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    served_ = new testing_support::TempFolder;
+    data_ = new fs::path(served_->path() / "release" / "1.0.0.1" / "data");
+    for (const Served& f : Files(40)) WriteFile(*data_ / f.name, f.bytes);
+    WriteFile(*data_ / "_big.bin", Pattern(3 << 20, 9));
+    http_ = new testing_support::HttpServer;
+    ftp_ = new testing_support::FtpServer;
+    scripted_ = new testing_support::ServerProcess;
+    if (!http_->Start(served_->path())) startError_ = "nginx: " + http_->Error();
+    if (!ftp_->Start(served_->path())) startError_ += "ftp: " + ftp_->Error();
+    scriptedPort_ = testing_support::FreeLoopbackPort();
+    requestLog_ = new fs::path(served_->path() / "scripted-requests.log");
+    if (!scripted_->Start({"/usr/bin/python3", SCRIPTED_SERVER, std::to_string(scriptedPort_),
+                           served_->path().string(), requestLog_->string()},
+                          {}, (served_->path() / "scripted.log").string(), scriptedPort_)) {
+      startError_ += "scripted: " + scripted_->Error();
+    }
+  }
+  static void TearDownTestSuite() {
+    delete scripted_;
+    delete http_;
+    delete ftp_;
+    delete requestLog_;
+    delete data_;
+    delete served_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(startError_.empty()) << startError_;
+    report::SetStopRequestFlag(nullptr);
+    NewReport();
+  }
+  // Each row starts with an empty report and a fresh banner.
+  static void NewReport() {
+    fs::remove("UpgradeErrorReport.txt");
+    report::ResetBannersForTest();
+  }
+  static std::string Report() { return ReadFile("UpgradeErrorReport.txt"); }
+  static std::string Scripted() { return "127.0.0.1:" + std::to_string(scriptedPort_); }
+
+  static testing_support::TempFolder* served_;
+  static fs::path* data_;
+  static fs::path* requestLog_;
+  static testing_support::HttpServer* http_;
+  static testing_support::FtpServer* ftp_;
+  static testing_support::ServerProcess* scripted_;
+  static uint16_t scriptedPort_;
+  static std::string startError_;
+  testing_support::TempFolder folder_;
+};
+
+testing_support::TempFolder* TransferPoolTest::served_ = nullptr;
+fs::path* TransferPoolTest::data_ = nullptr;
+fs::path* TransferPoolTest::requestLog_ = nullptr;
+testing_support::HttpServer* TransferPoolTest::http_ = nullptr;
+testing_support::FtpServer* TransferPoolTest::ftp_ = nullptr;
+testing_support::ServerProcess* TransferPoolTest::scripted_ = nullptr;
+uint16_t TransferPoolTest::scriptedPort_ = 0;
+std::string TransferPoolTest::startError_;
+
+// Fetch order is list order, arrival any order, hand-out list order; the number in flight and
+// the bytes held keep to their limits, and the next package goes even when it alone is over the
+// memory budget.
+TEST_F(TransferPoolTest, HandsOutEveryPackageInListOrder) {
+  struct Case {
+    const char* what;
+    bool ftp;
+    int maxTransfers;
+    size_t memoryBudget;
+    int expectedPeak;
+  };
+  const Case cases[] = {
+      {"HTTP, six at once", false, 6, TransferPoolLimits::kDefaultMemoryBudget, 6},
+      {"FTP, six at once", true, 6, TransferPoolLimits::kDefaultMemoryBudget, 6},
+      {"HTTP, one at a time", false, 1, TransferPoolLimits::kDefaultMemoryBudget, 1},
+      {"HTTP, a budget smaller than one package", false, 6, 200000, 0},
+  };
+  std::vector<Served> files = Files(40);
+  files.insert(files.begin() + 7, Served{"_big.bin", Pattern(3 << 20, 9)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TransferPoolLimits limits;
+    limits.maxTransfers = c.maxTransfers;
+    limits.memoryBudget = c.memoryBudget;
+    Rig rig(c.ftp ? ftp_->Address() : http_->Address(), c.ftp ? 0 : 1, limits);
+    rig.Add(files);
+    EXPECT_EQ(rig.TakeAll(files), "");
+    EXPECT_EQ(rig.client.FilesFetched(), files.size());
+    if (c.expectedPeak > 0) {
+      EXPECT_EQ(rig.pool->PeakInFlight(), c.expectedPeak);
+    }
+    // The budget, or the one package in order that is larger than it.
+    EXPECT_LE(rig.pool->PeakHeld(), std::max<size_t>(c.memoryBudget, (3 << 20) * 2 + (1 << 20)));
+    const std::string report = Report();
+    EXPECT_EQ(Count(report, c.ftp ? "\r\nFTP ftp://" : "\r\nHTTP http://"), files.size()) << report;
+    EXPECT_EQ(Count(report, "retry("), 0u) << report;
+    // Status lines name the files in list order.
+    std::vector<std::u16string> expected;
+    for (const Served& f : files)
+      expected.push_back(u"Download:data\\" + core::ToWide(f.name.substr(1)));
+    EXPECT_EQ(rig.host.StatusTexts(), expected);
+    NewReport();
+  }
+}
+
+// A file that fails (404, then an HTML page) is retried on its own while the others arrive; a
+// file cut short resumes from the bytes received, or starts over when the server ignores the
+// range; a file that never comes uses up its retries and ends the session with its cause.
+TEST_F(TransferPoolTest, RetriesAndResumesPerFile) {
+  struct Case {
+    const char* what;
+    std::string odd;  // the odd file, fourth in the list
+    bool arrives;
+    std::vector<std::string> oddRequests;  // its requests at the server, with their ranges
+    std::vector<std::string> reportLines;  // in the report, in this order
+  };
+  const std::string path = "/release//1.0.0.1/data/";
+  const Case cases[] = {
+      {"404, then a page, then the file",
+       "_flaky.bin",
+       true,
+       {path + "_flaky.bin -", path + "_flaky.bin -", path + "_flaky.bin -"},
+       {"_flaky.bin?", "dumpfile Error: Fail res: 22", "Http retry(0)!!", "_flaky.bin?",
+        "dumpfile Error: FileBroken res: 0", "Http retry(1)!!", "HTTP http://"}},
+      {"cut short, resumed from the bytes received",
+       "_cut.bin",
+       true,
+       {path + "_cut.bin -", path + "_cut.bin bytes=150000-"},
+       {"_cut.bin?", "dumpfile Error: Fail res: 18", "Http retry(0)!!", "HTTP http://"}},
+      {"cut short, the range ignored: started over",
+       "_norange.bin",
+       true,
+       {path + "_norange.bin -", path + "_norange.bin bytes=150000-", path + "_norange.bin -"},
+       {"dumpfile Error: Fail res: 18", "Http retry(0)!!", "dumpfile Error: Fail res: 33",
+        "Http retry(1)!!", "HTTP http://"}},
+      {"missing: gives up after its retries",
+       "_missing.bin",
+       false,
+       std::vector<std::string>(Rig::kRetryLimit + 1, path + "_missing.bin -"),
+       {"Http retry(11)!!", "dumpfile Error: Fail res: 22"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewReport();
+    fs::remove(*requestLog_);
+    std::vector<Served> files = Files(8, (std::string("s") + c.odd.substr(1, 3)).c_str());
+    for (const Served& f : files) WriteFile(*data_ / f.name, f.bytes);
+    files.insert(files.begin() + 3, Served{c.odd, Pattern(300000, 5)});
+    if (c.arrives) WriteFile(*data_ / c.odd, files[3].bytes);
+    Rig rig(Scripted(), 1, TransferPoolLimits{});
+    rig.Add(files);
+    std::vector<uint8_t> package;
+    for (size_t i = 0; i < files.size(); ++i) {
+      SCOPED_TRACE(files[i].name);
+      if (!c.arrives && i == 3) {
+        EXPECT_FALSE(rig.pool->Next(&package));
+        EXPECT_TRUE(rig.stop.load());
+        EXPECT_EQ(rig.result.Kept().kind, CauseKind::kBadData);
+        EXPECT_EQ(rig.result.Kept().detail, "HTTP 404");
+        break;
+      }
+      ASSERT_TRUE(rig.pool->Next(&package));
+      EXPECT_EQ(std::string(package.begin(), package.end()), files[i].bytes);
+    }
+    std::vector<std::string> oddRequests;
+    for (const std::string& line : Lines(ReadFile(*requestLog_))) {
+      if (line.find(c.odd) != std::string::npos) oddRequests.push_back(line);
+    }
+    EXPECT_EQ(oddRequests, c.oddRequests);
+    const std::string report = Report();
+    size_t at = 0;
+    for (const std::string& line : c.reportLines) {
+      at = report.find(line, at);
+      ASSERT_NE(at, std::string::npos) << line << " in order in\n" << report;
+    }
+    // Only the odd file was retried.
+    EXPECT_EQ(Count(report, "retry("), c.arrives ? c.oddRequests.size() - 1 : Rig::kRetryLimit)
+        << report;
+  }
+}
+
+// With "Connect_Mode" 2 every file tries FTP ten times against a server that speaks only HTTP,
+// then switches; with 4 it alternates at once. Files in flight together switch each on its own
+// count, so their switches do not undo each other.
+TEST_F(TransferPoolTest, SwitchesTransportPerFile) {
+  struct Case {
+    const char* what;
+    int mode;
+    size_t ftpRetriesPerFile;
+  };
+  const Case cases[] = {
+      {"mode 2: HTTP at retry 10", 2, 10},
+      {"mode 4: alternate at every retry", 4, 1},
+  };
+  const std::vector<Served> files = Files(6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewReport();
+    Rig rig(http_->Address(), c.mode, TransferPoolLimits{});
+    rig.Add(files);
+    EXPECT_EQ(rig.TakeAll(files), "");
+    const std::string report = Report();
+    EXPECT_EQ(Count(report, "Ftp retry("), files.size() * c.ftpRetriesPerFile) << report;
+    EXPECT_EQ(Count(report, "Http retry("), 0u) << report;
+    EXPECT_EQ(Count(report, "\r\nHTTP http://"), files.size()) << report;
+  }
+}
+
+// A stop takes every transfer off at once: the pool hands out nothing more, long before the
+// slowed server could have sent the files.
+TEST_F(TransferPoolTest, StopEndsTheTransfersInFlight) {
+  testing_support::HttpServer slow;
+  slow.SetLimitRate(64 * 1024);
+  ASSERT_TRUE(slow.Start(served_->path())) << slow.Error();
+  std::vector<Served> files;
+  for (int i = 0; i < 6; ++i) files.push_back({"_big.bin", Pattern(3 << 20, 9)});
+  Rig rig(slow.Address(), 1, TransferPoolLimits{});
+  rig.Add(files);
+  // Stopped when the first file's bar shows bytes.
+  rig.host.SetHook([&rig](const PatchNotification& n) {
+    if (n.message == WM_PATCH_PROGRESS && n.wParam == kFileBar && n.lParam > 0) rig.stop = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<uint8_t> package;
+  EXPECT_FALSE(rig.pool->Next(&package));
+  EXPECT_FALSE(rig.pool->Next(&package));
+  // At the slowed rate one file takes 48 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(24));
+  EXPECT_EQ(rig.pool->PeakInFlight(), 6);
+  EXPECT_EQ(rig.client.FilesFetched(), 0u);
+}
+
+// One receive budget for all transfers: however many are in flight, the bytes take at least
+// their time at the rate (less the burst and one piece per transfer).
+TEST_F(TransferPoolTest, SharesOneReceiveBudget) {
+  constexpr int64_t kRate = 128 * 1024;
+  const std::vector<Served> files = Files(10);
+  size_t bytes = 0;
+  for (const Served& f : files) bytes += f.bytes.size();
+  TransferPoolLimits limits;
+  limits.maxRecvSpeed = kRate;
+  Rig rig(http_->Address(), 1, limits);
+  rig.Add(files);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(rig.TakeAll(files), "");
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double slack = 1 + 16 * 1024 + 6 * 64 * 1024;  // burst and a generous piece each
+  EXPECT_GE(seconds, (static_cast<double>(bytes) - slack) / kRate);
+  EXPECT_GT(rig.pool->PeakInFlight(), 1);
+}
+
+}  // namespace
+}  // namespace patch
