@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/TextCodec.h"
@@ -89,6 +90,28 @@ bool ConsoleHost::WindowFlag(PatchWindowFlag flag) const {
 
 void ConsoleHost::SetWindowFlag(PatchWindowFlag flag, bool value) {
   m_flags[static_cast<size_t>(flag)].store(value);
+  if (flag != PatchWindowFlag::kSessionRunning) return;
+  {
+    std::lock_guard lock(m_wakeMutex);
+    m_sessionEnded = !value;
+  }
+  m_woken.notify_all();
+}
+
+void ConsoleHost::Wake() {
+  // Taking the lock orders this wake after a waiter's check, so the wake is never lost.
+  { std::lock_guard lock(m_wakeMutex); }
+  m_woken.notify_all();
+}
+
+void ConsoleHost::WaitForWork(Clock::time_point deadline) {
+  std::unique_lock lock(m_wakeMutex);
+  m_woken.wait_until(lock, deadline, [this] { return m_sessionEnded || m_queue.Size() > 0; });
+  if (m_sessionEnded && m_queue.Size() == 0) {
+    // The worker clears the flag just before its thread ends: let it finish.
+    lock.unlock();
+    std::this_thread::yield();
+  }
 }
 
 platform::MessageAnswer ConsoleHost::ShowMessageBox(const platform::MessageBoxRequest& request) {
@@ -96,8 +119,12 @@ platform::MessageAnswer ConsoleHost::ShowMessageBox(const platform::MessageBoxRe
 }
 
 size_t ConsoleHost::Pump(std::chrono::milliseconds wait) {
+  Clock::time_point deadline = Clock::now() + wait;
+  // A change not yet drawn is drawn when its redraw is due, also when nothing else comes.
+  if (m_terminal && m_dirty) deadline = std::min(deadline, m_lastRedraw + kRedrawInterval);
+  WaitForWork(deadline);
   std::vector<PatchNotification> taken;
-  m_queue.WaitAndTakeAll(&taken, wait);
+  m_queue.TakeAll(&taken);
   for (const PatchNotification& notification : taken) Apply(notification);
   const Clock::time_point now = Clock::now();
   if (m_inTransfer) {

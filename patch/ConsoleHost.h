@@ -25,6 +25,10 @@
 // platform::ShowMessageBox (standard error, default answer, until a window host is installed).
 // Does not own the stream; write errors are ignored.
 //
+// Pump sleeps until a notification arrives, the session ends (the worker clears
+// kSessionRunning) or its wait runs out; on a terminal with a change not yet drawn, at most
+// until the redraw is due. So a console run ends as soon as its session does.
+//
 // Thread-safety: Post, the getters and the setters from any thread; Pump, Finish and the
 // position getter from the owning thread only.
 #pragma once
@@ -32,9 +36,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -56,7 +62,7 @@ class ConsoleHost : public PatchHost {
   static constexpr std::chrono::milliseconds kRedrawInterval{100};
 
   explicit ConsoleHost(std::FILE* out = stdout, bool terminal = false, bool verbose = false)
-      : m_out(out), m_terminal(terminal), m_verbose(verbose) {}
+      : m_out(out), m_terminal(terminal), m_verbose(verbose), m_queue([this] { Wake(); }) {}
 
   void Post(PatchNotification notification) override;
   uint64_t FileBarRange() const override { return m_fileBarRange.load(); }
@@ -67,7 +73,8 @@ class ConsoleHost : public PatchHost {
   void RedrawStatus() override {}
   platform::MessageAnswer ShowMessageBox(const platform::MessageBoxRequest& request) override;
 
-  // Applies the waiting notifications, waiting up to `wait` for the first; returns how many.
+  // Applies the waiting notifications, waiting up to `wait` for the first (not at all once the
+  // session has ended); returns how many.
   size_t Pump(std::chrono::milliseconds wait);
   bool ButtonEnabled(PatchButton button) const;
   int64_t Position(uint32_t bar) const { return bar < 2 ? m_positions[bar] : 0; }
@@ -77,6 +84,10 @@ class ConsoleHost : public PatchHost {
   void Finish();
 
  private:
+  // Ends a Pump's wait: something was posted or the session ended.
+  void Wake();
+  // Sleeps until something was posted, the session ended or `deadline` passed.
+  void WaitForWork(Clock::time_point deadline);
   void Apply(const PatchNotification& notification);
   void ApplyStatus(const PatchNotification& notification);
   void EndTransfer();
@@ -89,7 +100,10 @@ class ConsoleHost : public PatchHost {
   std::FILE* const m_out;
   const bool m_terminal;
   const bool m_verbose;
-  PatchNotificationQueue m_queue;
+  std::mutex m_wakeMutex;
+  std::condition_variable m_woken;
+  bool m_sessionEnded = false;                // guarded by m_wakeMutex
+  PatchNotificationQueue m_queue;             // after the wake members its wake function uses
   std::atomic<uint64_t> m_fileBarRange{100};  // a bar's range before any is set: 0..100
   std::array<std::atomic<bool>, 3> m_buttons{};
   std::array<std::atomic<bool>, 4> m_flags{};

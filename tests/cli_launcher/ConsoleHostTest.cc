@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "patch/ConsoleHost.h"
@@ -85,6 +86,27 @@ TEST(ConsoleHostTest, ByteTextUnits) {
   const std::pair<uint64_t, const char*> rows[] = {
       {0, "0 B"}, {1023, "1023 B"}, {1024, "1.0 KB"}, {3565158, "3.4 MB"}, {5ull << 40, "5.0 TB"}};
   for (const auto& [bytes, text] : rows) EXPECT_EQ(ByteText(bytes), text) << bytes;
+}
+
+// A console run ends when its session does: Pump's wait ends at a post from another thread and
+// at the session's end (the worker clears kSessionRunning), not when the wait runs out; once the
+// session has ended Pump no longer waits. The hour-long waits would hang the test if it failed.
+TEST(ConsoleHostTest, PumpWakesForAPostAndForTheSessionsEnd) {
+  FILE* out = std::fopen("/dev/null", "w");
+  ASSERT_NE(out, nullptr);
+  {
+    ConsoleHost host(out, false, false);
+    host.SetWindowFlag(PatchWindowFlag::kSessionRunning, true);
+    std::thread poster([&host] { host.Post(N::Status(u"a", kStatusBlack)); });
+    EXPECT_EQ(host.Pump(std::chrono::hours(1)), 1u);
+    poster.join();
+    std::thread ender([&host] { host.SetWindowFlag(PatchWindowFlag::kSessionRunning, false); });
+    EXPECT_EQ(host.Pump(std::chrono::hours(1)), 0u);
+    ender.join();
+    EXPECT_EQ(host.Pump(std::chrono::hours(1)), 0u);
+    host.Finish();
+  }
+  std::fclose(out);
 }
 
 }  // namespace
