@@ -1,7 +1,6 @@
 // compress and decompress: one file to one stored stream and back.
 #include <charconv>
 #include <cstdio>
-#include <vector>
 
 #include "pack/codec/StreamCodec.h"
 #include "tools/packtool/Commands.h"
@@ -39,9 +38,9 @@ int RunCompress(Args args) {
     return 2;
   }
   level = args[0][1] - '0';
-  std::vector<uint8_t> in;
+  tools::ByteBuffer in;
   if (!ReadWholeFile(args[1], in)) return 1;
-  std::vector<uint8_t> out(pack::StreamCompressBound(in.size()));
+  tools::ByteBuffer out(pack::StreamCompressBound(in.size()));
   size_t outLen = out.size();
   const int rc = pack::StreamCompress(out.data(), &outLen, in.data(), in.size(), level);
   if (rc != pack::kStreamOk) return Failed("compress", rc);
@@ -56,9 +55,9 @@ int RunDecompress(Args args) {
     std::fprintf(stderr, "packtool: --size needs a byte count\n");
     return 2;
   }
-  std::vector<uint8_t> in;
+  tools::ByteBuffer in;
   if (!ReadWholeFile(args[2], in)) return 1;
-  std::vector<uint8_t> out(size);
+  tools::ByteBuffer out(size);
   size_t outLen = out.size();
   const int rc = pack::StreamDecompress(out.data(), &outLen, in.data(), in.size());
   if (rc != pack::kStreamOk) return Failed("decompress", rc);

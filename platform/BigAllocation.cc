@@ -1,0 +1,40 @@
+#include "platform/BigAllocation.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace platform {
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+size_t Rounded(size_t bytes) {
+  return (bytes + kHugePage - 1) & ~(kHugePage - 1);
+}
+
+}  // namespace
+
+void* AllocateBig(size_t bytes) {
+  if (bytes == 0 || bytes > SIZE_MAX - 2 * kHugePage) return nullptr;
+  const size_t size = Rounded(bytes);
+  // One huge page more than needed, so an aligned range fits; the rest is given back at once.
+  void* mapped =
+      mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  const uintptr_t end = start + size + kHugePage;
+  if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
+  void* memory = reinterpret_cast<void*>(aligned);
+  // Advice only: without huge pages the mapping works as ordinary memory.
+  madvise(memory, size, MADV_HUGEPAGE);
+  return memory;
+}
+
+void FreeBig(void* memory, size_t bytes) {
+  if (memory != nullptr) munmap(memory, Rounded(bytes));
+}
+
+}  // namespace platform
