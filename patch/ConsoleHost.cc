@@ -74,6 +74,7 @@ std::string ByteText(uint64_t bytes) {
 
 void ConsoleHost::Post(PatchNotification notification) {
   m_queue.Push(std::move(notification));
+  if (m_queue.Size() >= kWakeBacklog) Wake();
 }
 
 void ConsoleHost::EnableButton(PatchButton button, bool enable) {
@@ -106,7 +107,14 @@ void ConsoleHost::Wake() {
 
 void ConsoleHost::WaitForWork(Clock::time_point deadline) {
   std::unique_lock lock(m_wakeMutex);
-  m_woken.wait_until(lock, deadline, [this] { return m_sessionEnded || m_queue.Size() > 0; });
+  while (!m_sessionEnded) {
+    const size_t waiting = m_queue.Size();
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline || (waiting > 0 && now >= m_nextDrain) || waiting >= kWakeBacklog) break;
+    // With notifications waiting, sleep until their drain is due (a backlog or the session's
+    // end still wakes); without, until the first one comes.
+    m_woken.wait_until(lock, waiting > 0 ? std::min(deadline, m_nextDrain) : deadline);
+  }
   if (m_sessionEnded && m_queue.Size() == 0) {
     // The worker clears the flag just before its thread ends: let it finish.
     lock.unlock();
@@ -127,6 +135,7 @@ size_t ConsoleHost::Pump(std::chrono::milliseconds wait) {
   m_queue.TakeAll(&taken);
   for (const PatchNotification& notification : taken) Apply(notification);
   const Clock::time_point now = Clock::now();
+  if (!taken.empty()) m_nextDrain = now + kDrainInterval;
   if (m_inTransfer) {
     m_samples.emplace_back(now, ReceivedBytes());
     while (m_samples.size() > 2 && now - m_samples.front().first > kSpeedWindow) {

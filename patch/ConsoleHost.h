@@ -27,7 +27,10 @@
 //
 // Pump sleeps until a notification arrives, the session ends (the worker clears
 // kSessionRunning) or its wait runs out; on a terminal with a change not yet drawn, at most
-// until the redraw is due. So a console run ends as soon as its session does.
+// until the redraw is due. So a console run ends as soon as its session does. Notifications
+// that come sooner than kDrainInterval after the last drain wait for it (unless
+// kWakeBacklog of them are waiting or the session ended): a check of thousands of files
+// wakes the owning thread a few times, not once per file.
 //
 // Thread-safety: Post, the getters and the setters from any thread; Pump, Finish and the
 // position getter from the owning thread only.
@@ -60,6 +63,9 @@ class ConsoleHost : public PatchHost {
   static constexpr size_t kTerminalWidth = 80;
   static constexpr size_t kBarWidth = 20;
   static constexpr std::chrono::milliseconds kRedrawInterval{100};
+  static constexpr std::chrono::milliseconds kDrainInterval{20};
+  // Well below PatchNotificationQueue::kMaxPending, so a fast worker never fills the queue.
+  static constexpr size_t kWakeBacklog = 1000;
 
   explicit ConsoleHost(std::FILE* out = stdout, bool terminal = false, bool verbose = false)
       : m_out(out), m_terminal(terminal), m_verbose(verbose), m_queue([this] { Wake(); }) {}
@@ -86,7 +92,8 @@ class ConsoleHost : public PatchHost {
  private:
   // Ends a Pump's wait: something was posted or the session ended.
   void Wake();
-  // Sleeps until something was posted, the session ended or `deadline` passed.
+  // Sleeps until something was posted and the drain is due, the session ended, the backlog
+  // grew to kWakeBacklog or `deadline` passed.
   void WaitForWork(Clock::time_point deadline);
   void Apply(const PatchNotification& notification);
   void ApplyStatus(const PatchNotification& notification);
@@ -121,6 +128,7 @@ class ConsoleHost : public PatchHost {
   bool m_dirty = false;
   bool m_drawn = false;  // the two terminal lines are on screen
   Clock::time_point m_lastRedraw{};
+  Clock::time_point m_nextDrain{};  // notifications wait for this unless a wake is urgent
 };
 
 }  // namespace patch
