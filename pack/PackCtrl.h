@@ -145,6 +145,8 @@ class PackCtrl : public core::NedAllocatedObject {
   void SetExtractDir(const char16_t* folder) { m_extractDir.Assign(folder); }
   const core::List<PkgFileInfo*>& Entries() const { return m_entries; }
   const core::List<PkgSplitInfo*>& Splits() const { return m_splits; }
+  // The game path of data split `splitNo`, for readers with handles of their own.
+  std::string SplitFileName(int32_t splitNo) const { return Narrow(SplitPath(splitNo)); }
   core::TinyMap<PkgFileInfo*>& KeyMap() { return m_keyMap; }
 
  private:

@@ -4,15 +4,15 @@
 // number names a split, its key is dropped, its crc cleared and the split marked dirty. The
 // data stays in its split, and the record stays in the index until the next save.
 //
-// The pack check reloads the index, reads every entry back through one reusable buffer (grown
-// to 1.5 times the largest entry met), keeping the split file open and the stream buffer from
-// one entry to the next, removes each one that is empty, unreadable, or whose
+// The pack check reloads the index, reads every entry back on every core (ChecksumAhead: a
+// reader per thread, its buffers grown to the largest entry met, its split file kept open from
+// one entry to the next), removes in entry order each one that is empty, unreadable, or whose
 // bytes do not match their CRC-32C, then saves and reloads the index.
-#include <memory>
-#include <new>
+#include <string>
 
-#include "core/CCrc32.h"
+#include "pack/ChecksumAhead.h"
 #include "pack/PackCtrl.h"
+#include "pack/PackEntryReader.h"
 
 namespace pack {
 namespace {
@@ -20,6 +20,16 @@ namespace {
 constexpr const char16_t* kCheckExtractDir = u".\\pkg";
 constexpr int32_t kPhaseStart = 3;
 constexpr int32_t kPhaseEntry = 0;
+
+// Empty and nameless entries, and those without a split, are removed without reading.
+ChecksumJob CheckJob(const PkgFileInfo& entry) {
+  ChecksumJob job;
+  if (entry.splitNo >= 1 && entry.size != 0 && !entry.name.empty()) {
+    job.kind = ChecksumJob::Kind::kEntry;
+    job.entry = entry;
+  }
+  return job;
+}
 
 }  // namespace
 
@@ -48,27 +58,27 @@ bool PackCtrl::PackCheck() {
   m_extractDir.Assign(kCheckExtractDir);
   IndexLoad();
   if (m_progress) m_progress(0, 0, kPhaseStart);
-  const core::CCrc32 crc32;
-  std::unique_ptr<uint8_t[]> buffer;
-  uint64_t bufferSize = 0;
-  for (int32_t i = 0; i < m_entries.Count(); ++i) {
-    if (m_progress) m_progress(i, m_entries.Count(), kPhaseEntry);
-    PkgFileInfo* entry = m_entries[i];
-    bool sound = false;
-    // The record is held to its split file before the buffer grows for it.
-    if (entry->splitNo >= 1 && entry->size != 0 && !entry->name.empty() && EntryOpen(*entry)) {
-      if (bufferSize < entry->size) {
-        bufferSize = uint64_t{entry->size} * 3 / 2;
-        buffer.reset(new (std::nothrow) uint8_t[bufferSize]);
-        if (!buffer) bufferSize = 0;
+  {
+    const int32_t count = m_entries.Count();
+    // The entries are read back on every core; progress, messages and removals follow here in
+    // entry order. Jobs hold copies of the records, so a removal cannot race a reader. The
+    // readers end with this block, before the save changes the pack.
+    ChecksumAhead ahead(
+        *this, count, [this](int32_t i) { return CheckJob(*m_entries[i]); }, nullptr);
+    for (int32_t i = 0; i < count; ++i) {
+      if (m_progress) m_progress(i, count, kPhaseEntry);
+      PkgFileInfo* entry = m_entries[i];
+      const ChecksumResult& result = *ahead.Take(i);
+      bool sound = false;
+      if (result.job.kind == ChecksumJob::Kind::kEntry) {
+        const std::u16string message = PackEntryReader::Message(result.value.status, *entry);
+        if (!message.empty()) MessagePost(message);
+        sound =
+            result.value.status == PackEntryReader::Status::kOk && result.value.crc == entry->crc;
       }
-      sound = buffer && EntryDecode(*entry, buffer.get(), entry->size) &&
-              crc32.Crc32cBuffer(buffer.get(), entry->size) == entry->crc;
+      if (!sound) EntryRemove(EntryKey(*entry).Text(), entry);
     }
-    if (!sound) EntryRemove(EntryKey(*entry).Text(), entry);
   }
-  buffer.reset();
-  BuffersRelease();  // the split file and input buffer were kept from entry to entry
   const bool saved = IndexSave();
   return IndexLoad() && saved;
 }
