@@ -32,6 +32,7 @@
 #include "app/LauncherMod.h"
 #include "core/TinyMap.h"
 #include "core/Tinystr.h"
+#include "pack/ChecksumAhead.h"
 #include "pack/PackCtrl.h"
 #include "patch/CDownloadClient.h"
 #include "patch/FileListMap.h"
@@ -100,6 +101,9 @@ class CPatchEngine {
   };
   // Whether `entry` is to be fetched; `*inPack` tells where it is stored.
   bool CheckEntry(const FILELIST& entry, bool* inPack);
+  // CheckEntry for every listed entry in list order, its effects in that order, with the
+  // checksums the compare needs read ahead on every core; fills `fetches`. False on a stop.
+  bool CheckEntries(std::vector<PendingFetch>* fetches);
   // False, with a no-space storage failure noted for the session's one report of it, when the
   // game folder's file system has less room than `fetches` will take.
   bool ReserveSpace(const std::vector<PendingFetch>& fetches);
@@ -188,6 +192,8 @@ class CPatchEngine {
   bool m_PackProven = false;
   platform::StorageFault m_StorageFault;
   int32_t m_EntryIndex = 0;  // the entry the loop is at, for the bytes still needed
+  // What CheckEntries read ahead for m_EntryIndex, for NeedsUpdate; null outside it.
+  const pack::ChecksumResult* m_Checksum = nullptr;
 };
 
 }  // namespace patch

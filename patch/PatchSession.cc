@@ -22,7 +22,6 @@ namespace patch {
 namespace {
 
 constexpr size_t kMaxListBytes = 512u << 20;
-constexpr int32_t kOverallStep = 20;
 
 // Copies the working folder's list `from` over `to`, clearing the target's attributes first.
 // The copy replaces the target in one step, so a crash leaves the old or the new copy.
@@ -92,13 +91,7 @@ void CPatchEngine::RunSessionSteps() {
   PostBar(PatchNotification::Progress(kOverallBar, 0));
   const int32_t count = g_NewFileList.Count();
   std::vector<PendingFetch> fetches;
-  for (int32_t i = 0; i < count; ++i) {
-    m_EntryIndex = i;
-    bool inPack = false;
-    if (CheckEntry(*g_NewFileList.Entries()[i], &inPack)) fetches.push_back({i, inPack});
-    if (i % kOverallStep == 0) PostBar(PatchNotification::Progress(kOverallBar, i));
-    if (StopCheck()) return;
-  }
+  if (!CheckEntries(&fetches)) return;
   // Too little room is said now, before the first byte is written, instead of midway.
   if (!ReserveSpace(fetches)) return;
   FetchPending(fetches);

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "core/CCrc32.h"
 #include "core/FileMgr.h"
 #include "core/TextCodec.h"
+#include "pack/ChecksumAhead.h"
+#include "pack/PackEntryReader.h"
 #include "patch/CPatchEngine.h"
 #include "platform/FileSystem.h"
 #include "platform/GamePath.h"
@@ -17,6 +20,9 @@
 
 namespace patch {
 namespace {
+
+// The overall bar moves every this many entries checked.
+constexpr int32_t kOverallStep = 20;
 
 void Lower(std::u16string* text) {
   for (char16_t& c : *text) {
@@ -32,6 +38,81 @@ std::u16string FolderKey(std::u16string_view folder) {
   key += folder;
   Lower(&key);
   return key;
+}
+
+// Where a listed entry is stored and whether it is checked at all (no side effects).
+struct EntryPlace {
+  core::Tinystr key;  // PathNormalize'd
+  bool checked = false;
+  bool inPack = false;
+  bool mapFile = false;  // "map.nif": always in the pack, wherever its folder is
+};
+
+EntryPlace PlaceEntry(const FILELIST& entry, bool packMode, core::TinyMap<void*>& diskFolders,
+                      core::TinyMap<void*>& skipFolders, core::TinyMap<void*>& skipFiles) {
+  EntryPlace place;
+  place.key.Assign(entry.name.Text());
+  place.key.PathNormalize();
+  core::Tinystr folder, drive, fileName;
+  core::FileMgr::PathSplit(place.key.Text(), &folder, &drive, &fileName);
+  const std::u16string folderKey = FolderKey(folder.View());
+  std::u16string lowerName(fileName.View());
+  Lower(&lowerName);
+  if (skipFolders.Find(folderKey.c_str()) != nullptr) return place;
+  if (skipFiles.Find(lowerName.c_str()) != nullptr) return place;
+  place.checked = true;
+  place.mapFile = lowerName == u"map.nif";
+  place.inPack = place.mapFile || (packMode && folder.Length() > 0 &&
+                                   diskFolders.Find(folderKey.c_str()) == nullptr);
+  return place;
+}
+
+// Whether the compare reads the entry back instead of trusting its record's CRC: after this
+// session's pack check the record's CRC is that of the entry's bytes, so a full compare need
+// not decode the entry a second time.
+bool PackCrcNeeded(const pack::PkgFileInfo& packed, int mode, bool packProven) {
+  return packed.crc == 0 || (mode == CPatchEngine::kFull && !packProven);
+}
+
+// Whether the compare reads a loose file whose size matches the list.
+bool FileCrcNeeded(int mode, int32_t size, uint32_t installedCrc) {
+  if (mode == CPatchEngine::kQuick || size == 0) return false;
+  return installedCrc == 0 || mode != CPatchEngine::kNormal;
+}
+
+int ModeFor(bool fullCheck, bool quickCheck, bool diskOnly) {
+  return (fullCheck || diskOnly) ? CPatchEngine::kFull
+         : quickCheck            ? CPatchEngine::kQuick
+                                 : CPatchEngine::kNormal;
+}
+
+// The CRC computed ahead for `packed`, as PackCtrl::FileCrcGet gives it and with its message;
+// false when none was computed for this very record (or memory ran out): read it here then.
+bool TakeEntryCrc(const pack::ChecksumResult* ahead, const pack::PkgFileInfo& packed,
+                  pack::PackCtrl& pack, uint32_t* crc) {
+  if (ahead == nullptr || ahead->job.kind != pack::ChecksumJob::Kind::kEntry) return false;
+  const pack::PkgFileInfo& read = ahead->job.entry;
+  if (read.splitNo != packed.splitNo || read.dataOffset != packed.dataOffset ||
+      read.storedSize != packed.storedSize || read.size != packed.size ||
+      read.IsDeleted() != packed.IsDeleted() ||
+      ahead->value.status == pack::PackEntryReader::Status::kNoMemory) {
+    return false;
+  }
+  const std::u16string message = pack::PackEntryReader::Message(ahead->value.status, packed);
+  if (!message.empty()) pack.MessagePost(message);
+  *crc = ahead->value.crc;
+  return true;
+}
+
+// The CRC computed ahead for the loose file `path`, as CCrc32::Crc32cFile gives it (`*crc`
+// untouched when the file could not be read); false when none was computed for it.
+bool TakeFileCrc(const pack::ChecksumResult* ahead, const std::string& path, uint32_t* crc) {
+  if (ahead == nullptr || ahead->job.kind != pack::ChecksumJob::Kind::kFile ||
+      ahead->job.path != path || ahead->value.status == pack::PackEntryReader::Status::kNoMemory) {
+    return false;
+  }
+  if (ahead->value.status == pack::PackEntryReader::Status::kOk) *crc = ahead->value.crc;
+  return true;
 }
 
 }  // namespace
@@ -70,32 +151,70 @@ bool CPatchEngine::IsDiskOnly(const core::Tinystr& key) {
 
 bool CPatchEngine::CheckEntry(const FILELIST& entry, bool* inPackOut) {
   PostStatus(core::FormatString(m_Strings.GetText(u"IDS_CHECKING_FILE"), entry.name), kStatusGrey);
-  core::Tinystr key(entry.name);
-  key.PathNormalize();
-  core::Tinystr folder, drive, fileName;
-  core::FileMgr::PathSplit(key.Text(), &folder, &drive, &fileName);
-  const std::u16string folderKey = FolderKey(folder.View());
-  std::u16string lowerName(fileName.View());
-  Lower(&lowerName);
-  if (m_SkipFolders.Find(folderKey.c_str()) != nullptr) return false;
-  if (m_SkipFiles.Find(lowerName.c_str()) != nullptr) return false;
-
-  bool inPack =
-      m_PackMode && folder.Length() > 0 && m_DiskFolders.Find(folderKey.c_str()) == nullptr;
-  if (lowerName == u"map.nif") {
-    inPack = true;
-  } else if (!inPack && m_Pack.KeyMap().Find(key.Text()) != nullptr) {
+  const EntryPlace place = PlaceEntry(entry, m_PackMode, m_DiskFolders, m_SkipFolders, m_SkipFiles);
+  if (!place.checked) return false;
+  const core::Tinystr& key = place.key;
+  if (!place.inPack && m_Pack.KeyMap().Find(key.Text()) != nullptr) {
     m_Pack.FileRemove(key.Text(), u".\\pkg");
     m_Pack.MessagePost(core::FormatString(u"Found Illegal File: %s ", key));
   }
 
   if (m_ForcedFiles.Find(key.Text()) == nullptr) {
-    const int mode = (m_FullCheck || IsDiskOnly(key)) ? kFull : m_QuickCheck ? kQuick : kNormal;
     const FILELIST* installed = g_OldFileList.Find(key.Text());
     const uint32_t installedCrc = installed != nullptr ? installed->crc : 0;
-    if (!NeedsUpdate(entry.name.View(), entry, installedCrc, mode, inPack)) return false;
+    if (!NeedsUpdate(entry.name.View(), entry, installedCrc,
+                     ModeFor(m_FullCheck, m_QuickCheck, IsDiskOnly(key)), place.inPack)) {
+      return false;
+    }
   }
-  *inPackOut = inPack;
+  *inPackOut = place.inPack;
+  return true;
+}
+
+bool CPatchEngine::CheckEntries(std::vector<PendingFetch>* fetches) {
+  const int32_t count = g_NewFileList.Count();
+  // The checksum CheckEntry will need for entry `index`, told from the same state it will look
+  // at; a guess only: CheckEntry uses the result when it asks for exactly that computation.
+  const auto plan = [this](int32_t index) {
+    pack::ChecksumJob job;
+    const FILELIST& entry = *g_NewFileList.Entries()[index];
+    const EntryPlace place =
+        PlaceEntry(entry, m_PackMode, m_DiskFolders, m_SkipFolders, m_SkipFiles);
+    if (!place.checked || m_ForcedFiles.Find(place.key.Text()) != nullptr) return job;
+    const int mode = ModeFor(m_FullCheck, m_QuickCheck, IsDiskOnly(place.key));
+    if (place.inPack) {
+      const pack::PkgFileInfo* packed = m_Pack.FileFind(place.key.Text());
+      if (packed == nullptr || packed->IsDeleted() || !PackCrcNeeded(*packed, mode, m_PackProven)) {
+        return job;
+      }
+      job.kind = pack::ChecksumJob::Kind::kEntry;
+      job.entry = *packed;
+      return job;
+    }
+    const FILELIST* installed = g_OldFileList.Find(place.key.Text());
+    if (!FileCrcNeeded(mode, entry.size, installed != nullptr ? installed->crc : 0)) return job;
+    job.kind = pack::ChecksumJob::Kind::kFile;
+    job.path = core::ToNarrow(place.key.View());
+    return job;
+  };
+  // The other modes read few files (those without an installed CRC, the disk-only names): the
+  // planning would cost a routine start more than the reading ahead saves.
+  std::optional<pack::ChecksumAhead> ahead;
+  if (m_FullCheck) ahead.emplace(m_Pack, count, plan, &m_StopRequested);
+  for (int32_t i = 0; i < count; ++i) {
+    m_EntryIndex = i;
+    // Waiting before the entry's first effect keeps its status, removal and report lines
+    // together and in order, as when the entry is read here.
+    if (ahead) {
+      m_Checksum = ahead->Take(i);
+      if (m_Checksum == nullptr) return !StopCheck();
+    }
+    bool inPack = false;
+    if (CheckEntry(*g_NewFileList.Entries()[i], &inPack)) fetches->push_back({i, inPack});
+    m_Checksum = nullptr;
+    if (i % kOverallStep == 0) PostBar(PatchNotification::Progress(kOverallBar, i));
+    if (StopCheck()) return false;
+  }
   return true;
 }
 
@@ -143,9 +262,7 @@ bool CPatchEngine::NeedsUpdate(std::u16string_view name, const FILELIST& entry,
       return true;
     }
     const bool mapFile = key.Contains(u"map.nif");
-    // After this session's pack check the record's CRC is that of the entry's bytes: a full
-    // compare need not decode the entry a second time.
-    if (packed->crc != 0 && (mode != kFull || m_PackProven)) {
+    if (!PackCrcNeeded(*packed, mode, m_PackProven)) {
       if (packed->crc == entry.crc) return false;
       if (!mapFile) {
         report::WriteSessionReport(u" %s Modify crc = 0x%08x:0x%08x", key, packed->crc, entry.crc);
@@ -153,7 +270,9 @@ bool CPatchEngine::NeedsUpdate(std::u16string_view name, const FILELIST& entry,
       return true;
     }
     uint32_t computed = 0;
-    m_Pack.FileCrcGet(key.Text(), &computed);
+    if (!TakeEntryCrc(m_Checksum, *packed, m_Pack, &computed)) {
+      m_Pack.FileCrcGet(key.Text(), &computed);
+    }
     if (computed == entry.crc) return false;
     if (!mapFile) {
       report::WriteSessionReport(u" %s Modify crc = 0x%08x:0x%08x", key, entry.crc, computed);
@@ -174,16 +293,14 @@ bool CPatchEngine::NeedsUpdate(std::u16string_view name, const FILELIST& entry,
     return true;
   }
   if (mode == kQuick || entry.size == 0) return false;
-  if (installedCrc == 0 || mode != kNormal) {
-    uint32_t computed = 0;
-    core::CCrc32().Crc32cFile(path, &computed);
-    if (computed == 0) {
-      report::WriteSessionReport(u" %s Err crc = 0x%08x", name, 0u);
-      return true;
-    }
-    return computed != entry.crc;
+  if (!FileCrcNeeded(mode, entry.size, installedCrc)) return installedCrc != entry.crc;
+  uint32_t computed = 0;
+  if (!TakeFileCrc(m_Checksum, path, &computed)) core::CCrc32().Crc32cFile(path, &computed);
+  if (computed == 0) {
+    report::WriteSessionReport(u" %s Err crc = 0x%08x", name, 0u);
+    return true;
   }
-  return installedCrc != entry.crc;
+  return computed != entry.crc;
 }
 
 }  // namespace patch
