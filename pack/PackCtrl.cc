@@ -26,6 +26,10 @@ PackCtrl::PackCtrl() {
 }
 
 PackCtrl::~PackCtrl() {
+  // Records still pending describe streams already in their splits: they go out quietly (the
+  // sink's owner may be gone by now).
+  m_messageSink = nullptr;
+  if (RecordsPending()) RecordsFlush();
   BuffersRelease();
   EntriesFree();
   core::DeleteAll(m_splits);

@@ -6,17 +6,19 @@
 // records included) and keyed by their normalised path. Files are added by appending a stored
 // stream to a split file and one record to the index, removed by marking their record
 // deleted, read back by decompressing their stream, and single-file packages from the patch
-// server are unpacked to disk or memory. Every record and package is held to the real file
-// sizes before use: a record that does not fit gives a failure and a message, never a large
-// allocation or a read outside the file.
+// server are unpacked to disk or memory. Records reach the index in batches (RecordsFlush) or
+// with the next save, always after the streams they describe. Every record and package is held
+// to the real file sizes before use: a record that does not fit gives a failure and a message,
+// never a large allocation or a read outside the file.
 //
 // Paths are UTF-16 game paths relative to the working folder (the game folder). Diagnostics
 // go to the message sink (may be empty). Operations return booleans; nothing throws. Between
-// calls the controller holds no open file and no work buffer. Not thread-safe: one thread at a
-// time. The source is split by job: PackCtrl.cc (life cycle, paths), PackIndex.cc (index
-// load and save), PackRecords.cc (record writes, lookups), PackSideFiles.cc (split list, key
-// block), PackData.cc (adding and reading), PackPackage.cc (packages), PackMaintenance.cc
-// (removal, pack check).
+// calls the controller holds no work buffer but the stream PackedBufferLoad deciphered (until
+// the next add or read), and keeps open the split file it appends to and the index it flushes
+// records to (until the next load or its end). Not thread-safe: one thread at a time. The source is
+// split by job: PackCtrl.cc (life cycle, paths), PackIndex.cc (index load and save), PackRecords.cc
+// (record writes, lookups), PackSideFiles.cc (split list, key block), PackData.cc (adding and
+// reading), PackPackage.cc (packages), PackMaintenance.cc (removal, pack check).
 #pragma once
 
 #include <cstdint>
@@ -55,7 +57,8 @@ class PackCtrl : public core::NedAllocatedObject {
 
   // Index side. PackOpen uses ".\pkg" and "pkg.idx", trims "pack.log", loads the index.
   bool PackOpen();
-  // Reads index and split list; false (nothing loaded) when the index cannot be opened.
+  // Reads index and split list, after flushing pending records (RecordsFlush); false (nothing
+  // loaded) when the index cannot be opened.
   bool IndexLoad();
   // Writes every live entry to a new index beside the old one and renames it over the old
   // one, so a failure at any point leaves the old index whole; rewrites split list and key
@@ -65,16 +68,21 @@ class PackCtrl : public core::NedAllocatedObject {
   // when the loaded file is not what a save would write (deleted records, a torn tail, a
   // stale record offset, a short header, no file): only then does a save change anything.
   bool IndexChanged() const { return m_indexChanged; }
-  // Rewrites the header files and the entry's record in place, or appends the last entry's
-  // record when `entry` is null. Needs an existing index file.
-  void RecordWrite(PkgFileInfo* entry);
+  // Writes the records of the entries added or removed since the last load, save or flush to
+  // the index in place (appended ones at its end), after the header, key block and split list.
+  // Needs an existing index file; false (the records stay pending for the next flush or save)
+  // when it cannot be written. Adds and removals call it once a batch is full, IndexLoad and
+  // the destructor when anything is pending; a process killed before leaves streams without
+  // records, which DataTailsCut cuts back.
+  bool RecordsFlush();
   // The entry keyed by the normalised `path` (deleted ones that are still keyed too), or null.
   PkgFileInfo* FileFind(const char16_t* path);
   void MessagePost(std::u16string_view text);
   void LogTrim();
 
   // Data side. FileAdd stores `length` bytes as `path` with the three times set to `time`;
-  // false (nothing written) when a live entry holds the key or storing fails.
+  // false (nothing written) when a live entry holds the key or storing fails. The stream is in
+  // its split on return; the record follows with the batch (RecordsFlush) or the next save.
   bool FileAdd(const uint8_t* data, uint32_t length, const char16_t* path, int64_t time);
   // True when a live entry holds `key`; drops the key of a deleted entry.
   bool FileExistCheck(const char16_t* key);
@@ -102,6 +110,8 @@ class PackCtrl : public core::NedAllocatedObject {
   // apply the "\data\db" / "map.nif" rule to, a given `password` always deciphers: pass one
   // only for packages that rule deciphers. Nothing is written; the caller's bytes are not
   // changed. On a damaged stream `dest` holds what was decoded, otherwise it is untouched.
+  // A deciphered stream is kept for FileAddPackage of the same bytes (until the next add or
+  // read).
   bool PackedBufferLoad(const uint8_t* package, size_t length, const char16_t* name, uint8_t* dest,
                         uint32_t capacity, const char16_t* password, uint32_t expectedCrc,
                         uint32_t* crc);
@@ -161,6 +171,8 @@ class PackCtrl : public core::NedAllocatedObject {
   }
 
   // PackIndex.cc
+  // IndexLoad's reading part: entries, keys and splits from the files.
+  bool IndexRead();
   bool HeaderWrite(platform::File& index);
   // True when the whole header was read.
   bool HeaderRead(platform::File& index);
@@ -169,6 +181,15 @@ class PackCtrl : public core::NedAllocatedObject {
 
   // PackRecords.cc: keys `entry` under its record's key; a later entry replaces an earlier.
   void KeyInsert(PkgFileInfo* entry);
+  // Notes a changed entry for the next flush and flushes when the batch is full.
+  void RecordPending(PkgFileInfo* entry, uint32_t streamBytes);
+  // After a load or save: every record in memory is the file's.
+  void RecordsWritten();
+  bool RecordsPending() const {
+    return m_recordsWritten < m_entries.Count() || !m_removedPending.empty();
+  }
+  // Closes the split file kept for appends and the index kept for flushes.
+  void WriteFilesClose();
 
   // PackSideFiles.cc
   void SplitListWrite();
@@ -227,10 +248,20 @@ class PackCtrl : public core::NedAllocatedObject {
   bool m_fastCompression = false;
   std::unique_ptr<uint8_t[]> m_inBuf;
   uint32_t m_inSize = 0;
+  // The package stream m_inBuf holds deciphered (PackedBufferLoad), or null.
+  const uint8_t* m_inBufSource = nullptr;
+  uint32_t m_inBufSourceLength = 0;
   std::unique_ptr<uint8_t[]> m_outBuf;
   uint32_t m_outSize = 0;
   uint32_t m_writePos = 0;
   platform::File m_writeFile;
+  platform::File m_appendFile;  // split m_appendSplitNo, kept open from one add to the next
+  int32_t m_appendSplitNo = 0;
+  platform::File m_indexFile;    // the index, kept open from one flush to the next
+  int32_t m_recordsWritten = 0;  // entries [0, m_recordsWritten) had their record written
+  std::vector<PkgFileInfo*> m_removedPending;  // written entries removed since
+  int32_t m_changesPending = 0;                // since the last flush
+  uint64_t m_bytesPending = 0;                 // stream bytes appended since the last flush
   platform::File m_readFile;
   int32_t m_readSplitNo = 0;  // the split m_readFile holds open for entry reads, or 0
   int64_t m_readSplitSize = -1;

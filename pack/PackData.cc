@@ -2,9 +2,9 @@
 //
 // Split n is "pkg%03d.pkg" beside the index: stored streams end to end, nothing else
 // (SplitFileFormat.h). A file is added by compressing it whole (level 1 with fast compression,
-// else 9) and appending the stream to the first split below 10240000 stored bytes, then
-// appending its record to the index. Appending never rewrites split data; bytes of removed
-// entries stay as dead space.
+// else 9) and appending the stream to the first split below 10240000 stored bytes; its record
+// follows in the next batch of records (PackRecords.cc). The split file stays open from one add
+// to the next. Appending never rewrites split data; bytes of removed entries stay as dead space.
 //
 // Reading trusts nothing in a record: the split number must name a split of the list, the
 // stream (dataOffset, storedSize) must lie inside the split file, and the size must be one the
@@ -57,6 +57,7 @@ bool PackCtrl::CompressionBufSizeSet(uint32_t outCapacity, uint32_t inLength) {
 // The input buffer only grows: a pack check reads thousands of entries through it. Its
 // contents are always replaced by a read before use, so it is not cleared.
 bool PackCtrl::InBufReserve(uint32_t length) {
+  m_inBufSource = nullptr;  // whatever it held is about to be replaced
   if (m_inBuf && m_inSize >= length) return true;
   m_inBuf.reset(new (std::nothrow) uint8_t[std::max<uint32_t>(length, 1)]);
   m_inSize = m_inBuf ? length : 0;
@@ -67,6 +68,7 @@ bool PackCtrl::InBufReserve(uint32_t length) {
 void PackCtrl::BuffersRelease() {
   m_inBuf.reset();
   m_inSize = 0;
+  m_inBufSource = nullptr;
   m_outBuf.reset();
   m_outSize = 0;
   m_writeFile.Close();
@@ -133,7 +135,7 @@ bool PackCtrl::EntryAdd(const uint8_t* data, uint32_t length, uint32_t crc, cons
   PkgFileInfo* entry = new PkgFileInfo;
   if (entry == nullptr || !m_entries.Append(entry)) {
     delete entry;
-    m_writeFile.Truncate(m_writePos);
+    m_appendFile.Truncate(m_writePos);
     BuffersRelease();
     return false;
   }
@@ -158,7 +160,7 @@ bool PackCtrl::EntryAdd(const uint8_t* data, uint32_t length, uint32_t crc, cons
   entryKey.Append(name.Text());
   if (auto* node = m_keyMap.FindOrInsert(entryKey.Text())) node->value = entry;
   BuffersRelease();
-  RecordWrite(nullptr);
+  RecordPending(entry, streamLength);
   return true;
 }
 
@@ -179,8 +181,13 @@ bool PackCtrl::StreamEncode(const uint8_t* data, uint32_t length, const char16_t
 }
 
 bool PackCtrl::StreamAppend(int32_t splitNo, const uint8_t* stream, uint32_t length) {
-  m_writeFile = platform::File::Open(Narrow(SplitPath(splitNo)), platform::File::Mode::kReadWrite);
-  const int64_t splitSize = m_writeFile.IsOpen() ? m_writeFile.Size() : -1;
+  if (!m_appendFile.IsOpen() || m_appendSplitNo != splitNo) {
+    m_appendFile =
+        platform::File::Open(Narrow(SplitPath(splitNo)), platform::File::Mode::kReadWrite);
+    m_appendSplitNo = m_appendFile.IsOpen() ? splitNo : 0;
+  }
+  // The file's own size, not a remembered one: the tail logic may have cut it since.
+  const int64_t splitSize = m_appendFile.IsOpen() ? m_appendFile.Size() : -1;
   if (splitSize < 0 || splitSize > std::numeric_limits<uint32_t>::max()) return false;
   m_writePos = static_cast<uint32_t>(splitSize);
   // The stream must also fit the 32-bit offsets of the records.
@@ -189,9 +196,9 @@ bool PackCtrl::StreamAppend(int32_t splitNo, const uint8_t* stream, uint32_t len
     errno = EFBIG;
     return false;
   }
-  if (!m_writeFile.WriteAllAt(stream, length, m_writePos)) {
+  if (!m_appendFile.WriteAllAt(stream, length, m_writePos)) {
     const int error = errno;
-    m_writeFile.Truncate(m_writePos);
+    m_appendFile.Truncate(m_writePos);
     MessageFormat(u"%s can't write", SplitPath(splitNo));
     errno = error;
     return false;

@@ -7,6 +7,7 @@
 // really lies, so a damaged offset field can never send a later in-place write over the
 // header or far past the end of the file.
 //
+// Between saves, records reach the index in batches (PackRecords.cc); a save writes them all.
 // A save never truncates the live index: it writes header and live records to "pkg.idx.new"
 // beside it, flushes that to disk and renames it over "pkg.idx". A crash or a failed write at
 // any point leaves either the old or the new index, whole. The new record offsets reach the
@@ -36,6 +37,15 @@ constexpr size_t kChunkRecords = 256;
 }  // namespace
 
 bool PackCtrl::IndexLoad() {
+  // What was added or removed since the last save is in the file before it is read again.
+  if (RecordsPending()) RecordsFlush();
+  WriteFilesClose();
+  const bool loaded = IndexRead();
+  RecordsWritten();
+  return loaded;
+}
+
+bool PackCtrl::IndexRead() {
   EntriesFree();
   m_indexChanged = true;
   const core::Tinystr path = PackFilePath(kIndexPattern);
@@ -110,6 +120,8 @@ bool PackCtrl::IndexSave() {
   if (saved) {
     for (int32_t i = 0; i < m_entries.Count(); ++i) m_entries[i]->recordOffset = offsets[i];
     DeletedEntriesDrop();
+    RecordsWritten();
+    m_indexFile.Close();  // the index it held was replaced
     m_indexChanged = false;
   } else {
     MessagePost(path.View());

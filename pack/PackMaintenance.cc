@@ -1,8 +1,9 @@
 // Removing entries and the pack check.
 //
-// A removal marks the entry deleted (seqNo -1) and rewrites its record in place; when its split
-// number names a split, its key is dropped, its crc cleared and the split marked dirty. The
-// data stays in its split, and the record stays in the index until the next save.
+// A removal marks the entry deleted (seqNo -1); its record is rewritten in place with the next
+// batch of records or save. When its split number names a split, its key is dropped, its crc
+// cleared and the split marked dirty. The data stays in its split, and the record stays in the
+// index until the next save.
 //
 // The pack check reloads the index, reads every entry back on every core (ChecksumAhead: a
 // reader per thread, its buffers grown to the largest entry met, its split file kept open from
@@ -50,7 +51,7 @@ bool PackCtrl::EntryRemove(const char16_t* key, PkgFileInfo* entry) {
     m_splits[entry->splitNo - 1]->dirty = 1;
     entry->crc = 0;
   }
-  RecordWrite(entry);
+  RecordPending(entry, 0);
   return true;
 }
 

@@ -173,7 +173,13 @@ bool PackCtrl::PackedBufferLoad(const uint8_t* package, size_t length, const cha
     stream = m_inBuf.get();
   }
   const bool done = PackageStreamDecode(stream, streamLength, record, dest, dest ? capacity : 0);
-  BuffersRelease();
+  if (done && password != nullptr) {
+    // Kept for the FileAddPackage of this package: the cipher is slow, one pass is enough.
+    m_inBufSource = package + pf::kStreamOffset;
+    m_inBufSourceLength = streamLength;
+  } else {
+    BuffersRelease();
+  }
   return done;
 }
 
@@ -190,7 +196,9 @@ bool PackCtrl::PackageStreamTake(const uint8_t* package, size_t packageLength,
   const uint32_t taken = record.storedSize - static_cast<uint32_t>(pf::kStreamOffset);
   if (!sff::SizeFitsStream(length, taken)) return false;
   const uint8_t* bytes = package + pf::kStreamOffset;
-  if (password != nullptr) {
+  if (password != nullptr && m_inBufSource == bytes && m_inBufSourceLength == taken) {
+    bytes = m_inBuf.get();  // deciphered by PackedBufferLoad; the checks below still hold it
+  } else if (password != nullptr) {
     if (!InBufReserve(taken)) return false;
     std::memcpy(m_inBuf.get(), bytes, taken);
     Cipher(password, m_inBuf.get(), taken, core::PkStreamCipher::kDecipherInPlace);

@@ -9,9 +9,9 @@
 // field; all zero in the launcher) enciphered with the PKWARE stream cipher keyed by the
 // deployment's pack block key (KeyBlockFormat.h).
 //
-// Both are rewritten with every record write. They are overwritten in place and then cut to
-// length, never truncated first, so a crash mid-write cannot leave them empty: an empty split
-// list would cost every entry in the next pack check.
+// Both are rewritten with every flush of records and every save. They are overwritten in place and
+// then cut to length, never truncated first, so a crash mid-write cannot leave them empty: an empty
+// split list would cost every entry in the next pack check.
 #include <algorithm>
 #include <iterator>
 #include <memory>

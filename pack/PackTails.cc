@@ -1,11 +1,12 @@
 // Finding and cutting data split bytes that no index record accounts for.
 //
 // The pack is written in this order: a file's stream is appended to its split first, then its
-// record goes to the index (or, before the index exists, the whole index is written at the end
-// of the session). A process killed between the two leaves stream bytes past the last recorded
-// stream; the next append would start behind them and they would stay as lost space, with an
-// index that disagrees with its data file. Cutting the split back to the end of its last
-// recorded stream restores agreement; the file those bytes belonged to is simply fetched again.
+// record goes to the index with the next batch of records or the next save (before the index
+// exists, the whole index is written at the end of the session). A process killed between the two
+// leaves stream bytes past the last recorded stream; the next append would start behind them and
+// they would stay as lost space, with an index that disagrees with its data file. Cutting the split
+// back to the end of its last recorded stream restores agreement; the file those bytes belonged to
+// is simply fetched again.
 #include <algorithm>
 
 #include "pack/PackCtrl.h"

@@ -44,6 +44,7 @@ class IndexSaveFaultTest : public PackTest {
     ASSERT_TRUE(Open());
     for (const char* name : {"one", "two", "three"}) ASSERT_TRUE(Add(name, name));
     ASSERT_TRUE(ctrl.FileRemove(u"two", u".\\pkg"));
+    ASSERT_TRUE(ctrl.RecordsFlush());
     before = File("pkg/pkg.idx");
     ASSERT_EQ(before.size(), 292u + 3 * 592);
   }
@@ -86,6 +87,7 @@ TEST_F(IndexSaveFaultTest, FailedRenameKeepsOldIndexAndOffsets) {
   ExpectOldIndex();
   // The entries still describe the old file: a removal rewrites the right record.
   ASSERT_TRUE(ctrl.FileRemove(u"three", u".\\pkg"));
+  ASSERT_TRUE(ctrl.RecordsFlush());
   EXPECT_EQ(Get32(File("pkg/pkg.idx"), 292 + 2 * 592), 0xFFFFFFFFu);
   EXPECT_EQ(File("pkg/pkg.idx").size(), before.size());
 }

@@ -216,6 +216,45 @@ TEST_F(PackBufferTest, StoresThePackagesStreamWhenItIsTheStoredForm) {
   }
 }
 
+// The stream PackedBufferLoad deciphered serves the FileAddPackage that follows; a buffer
+// refilled in between with another package of the same length is not mistaken for it.
+TEST_F(PackBufferTest, ALoadsDecipheredStreamServesOnlyTheBytesItCameFrom) {
+  temp.Write("pkg/pkg.idx", HeaderBytes());
+  ASSERT_TRUE(Open());
+  ctrl.SetFastCompression(true);
+  const std::string first = TextBytes(40000);
+  const std::string second = RandomBytes(40000, 5);
+  const std::string firstPackage = Package(first, kPassword, 0);
+  const std::string secondPackage = Package(second, kPassword, 0);
+  ASSERT_EQ(firstPackage.size(), secondPackage.size());
+  const struct {
+    const char16_t* path;
+    const std::string& refill;  // what the buffer holds at the add
+    const std::string& data;
+    bool kept;
+  } cases[] = {
+      {u"data\\db\\same.dds", firstPackage, first, true},
+      {u"data\\db\\refilled.dds", secondPackage, second, false},
+  };
+  for (const auto& c : cases) {
+    const std::string where = core::ToNarrow(c.path);
+    std::string buffer = firstPackage;
+    std::string dest(40000, '\0');
+    uint32_t crc = 0;
+    ASSERT_TRUE(ctrl.PackedBufferLoad(Bytes(buffer), buffer.size(), u"_x.dds",
+                                      reinterpret_cast<uint8_t*>(dest.data()), 40000, kPassword, 0,
+                                      &crc))
+        << where;
+    ASSERT_EQ(dest, first) << where;
+    std::copy(c.refill.begin(), c.refill.end(), buffer.begin());
+    ASSERT_TRUE(AddPackage(buffer, kPassword, c.data, c.path)) << where;
+    const pack::PkgFileInfo* entry = ctrl.FileFind(c.path);
+    EXPECT_EQ(Read(entry), c.data) << where;
+    EXPECT_EQ(StoredStream(entry), c.kept ? PlainStream(c.refill, true) : Compress(c.data, 1))
+        << where;
+  }
+}
+
 // A live key is refused as FileAdd refuses it: nothing is appended or recorded.
 TEST_F(PackBufferTest, LiveKeyIsRefusedWithNothingWritten) {
   temp.Write("pkg/pkg.idx", HeaderBytes());

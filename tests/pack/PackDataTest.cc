@@ -59,6 +59,7 @@ TEST_F(PackTest, SplitIsChosenByItsStoredBytes) {
     EXPECT_EQ(entry->splitNo, c.splitNo) << c.storedBytes;
     EXPECT_EQ(entry->dataOffset, c.splitNo == 1 ? 3u : 0u) << c.storedBytes;
     EXPECT_EQ(Read(entry), "new");
+    ASSERT_TRUE(ctrl.RecordsFlush());
     EXPECT_EQ(File("pkg/pkg.sp").size(), 12u * c.splitNo);
   }
 }
@@ -102,6 +103,7 @@ TEST_F(PackTest, RemoveThenAddKeepsOldBytesAndDropsOldRecordOnSave) {
   EXPECT_EQ(ctrl.Splits()[0]->dirty, 1u);
   ASSERT_TRUE(Add("data/x.txt", "new contents"));
 
+  ASSERT_TRUE(ctrl.RecordsFlush());
   EXPECT_EQ(File("pkg/pkg.idx").size(), 292u + 2 * 592);
   EXPECT_EQ(Get32(File("pkg/pkg.idx"), 292), 0xFFFFFFFFu);
   EXPECT_EQ(ctrl.FileFind(u"data/x.txt")->dataOffset, oldSplit);

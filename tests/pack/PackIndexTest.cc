@@ -63,6 +63,7 @@ TEST_F(PackTest, AddToEmptyPackWritesExactFiles) {
   temp.Write("pkg/pkg.idx", HeaderBytes());
   ASSERT_TRUE(Open());
   ASSERT_TRUE(Add("Data/Hello.TXT", "hello"));
+  ASSERT_TRUE(ctrl.RecordsFlush());
 
   const std::string stream = Compress("hello", 9);
   Record r;
@@ -192,6 +193,7 @@ TEST_F(PackTest, SaveAfterRemovalsGivesConsecutiveOffsets) {
     EXPECT_EQ(ctrl.Entries()[i]->recordOffset, 292 + 592 * i) << i;
   }
   ASSERT_TRUE(Add("f", "f"));
+  ASSERT_TRUE(ctrl.RecordsFlush());
   EXPECT_EQ(File("pkg/pkg.idx").size(), 292u + 4 * 592);
   pack::PackCtrl again;
   ASSERT_TRUE(again.PackOpen());

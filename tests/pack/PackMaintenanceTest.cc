@@ -39,6 +39,7 @@ TEST_F(PackTest, RemovingAnEntryWithoutSplitKeepsItsKey) {
   EXPECT_TRUE(entry->IsDeleted());
   EXPECT_EQ(entry->crc, Crc("a"));
   EXPECT_EQ(ctrl.Splits()[0]->dirty, 0u);
+  ASSERT_TRUE(ctrl.RecordsFlush());
   EXPECT_EQ(Get32(File("pkg/pkg.idx"), 292), 0xFFFFFFFFu);
 }
 
