@@ -3,7 +3,6 @@
 // with the listed CRC-32C, then stored: into the pack, or as a loose file written under
 // "new_gamedata" and renamed over the installed copy. The installed copy is replaced only after
 // the check.
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -57,16 +56,18 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches) {
   TransferPool pool(m_Client, m_Host, m_StopRequested, limits);
   for (const PendingFetch& fetch : fetches) {
     const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
+    // A negative size can be no file's: such an entry fails without a request.
+    if (entry.size < 0) continue;
     core::Tinystr folder, drive, file;
     core::FileMgr::PathSplit(entry.name.Text(), &folder, &drive, &file);
     pool.Add(entry.name.View(), core::FormatString(u"%s_%s", folder, file),
-             static_cast<uint32_t>(std::max(entry.size, 0)));
+             static_cast<uint32_t>(entry.size));
   }
   std::vector<uint8_t> package;
   for (const PendingFetch& fetch : fetches) {
     m_EntryIndex = fetch.index;
     const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
-    const bool arrived = pool.Next(&package);
+    const bool arrived = entry.size >= 0 && pool.Next(&package);
     FetchAndApply(entry.name.View(), entry.size, entry.crc, entry.time, fetch.inPack,
                   arrived ? &package : nullptr);
     if (StopCheck()) return;

@@ -105,7 +105,8 @@ bool TransferPool::Next(std::vector<uint8_t>* package) {
   }
   m_Held -= head.held;
   head.held = 0;
-  head.bytes = {};
+  // Frees the buffer the caller handed back (assigning {} would keep its capacity).
+  std::vector<uint8_t>().swap(head.bytes);
   ++m_Next;
   // The room this package leaves goes to the next transfers while the caller applies it.
   if (!m_Stop.load()) StartMore();
