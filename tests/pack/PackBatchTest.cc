@@ -51,7 +51,8 @@ TEST_F(PackBatchTest, AKillAfterAnyChangeLeavesAConsistentPack) {
   ASSERT_TRUE(ctrl.IndexSave());
   Snapshot("saved");
   for (int i = 0; i < kFiles; i += 5) {
-    const std::u16string path(Name(i).begin(), Name(i).end());
+    const std::string name = Name(i);
+    const std::u16string path(name.begin(), name.end());
     ASSERT_TRUE(ctrl.FileRemove(path.c_str(), u".\\pkg")) << i;
     Snapshot("remove " + std::to_string(i));
     ASSERT_TRUE(Add(Name(i), Bytes(i, 1))) << i;
