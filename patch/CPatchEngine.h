@@ -155,8 +155,10 @@ class CPatchEngine {
   void CutPackTails();
   void RunSelfUpdate();
   void ShowSystemError(int error, std::u16string_view name);
+  // `crc` is the listed CRC-32C that `data` was proved against, used for the report line.
   bool StoreInPack(std::u16string_view name, const std::vector<uint8_t>& package,
-                   const char16_t* password, const uint8_t* data, uint32_t size, int64_t time);
+                   const char16_t* password, const uint8_t* data, uint32_t size, uint32_t crc,
+                   int64_t time);
   bool StoreOnDisk(std::u16string_view name, const std::u16string& unpacked, const uint8_t* data,
                    uint32_t size, uint32_t crc, int64_t time);
 

@@ -139,9 +139,9 @@ bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t siz
     return false;
   }
 
-  const bool stored = inPack
-                          ? StoreInPack(name, *package, password, m_PackBuffer.get(), length, time)
-                          : StoreOnDisk(name, unpacked, m_PackBuffer.get(), length, crc, time);
+  const bool stored =
+      inPack ? StoreInPack(name, *package, password, m_PackBuffer.get(), length, crc, time)
+             : StoreOnDisk(name, unpacked, m_PackBuffer.get(), length, crc, time);
   m_PackBuffer.reset();
   if (!stored) return false;
   m_State = kStateOk;
@@ -150,7 +150,7 @@ bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t siz
 
 bool CPatchEngine::StoreInPack(std::u16string_view name, const std::vector<uint8_t>& package,
                                const char16_t* password, const uint8_t* data, uint32_t size,
-                               int64_t time) {
+                               uint32_t crc, int64_t time) {
   std::u16string key(name);
   if (!key.empty() && key.front() == u'\\') key.erase(0, 1);
   m_Pack.FileRemove(key.c_str(), u".\\pkg");
@@ -162,7 +162,6 @@ bool CPatchEngine::StoreInPack(std::u16string_view name, const std::vector<uint8
     return false;
   }
   if (!Contains(key, u"map.nif")) {
-    const uint32_t crc = core::CCrc32().Crc32cBuffer(data, size);
     report::WriteSessionReport(u"Add File To Pack %s \tcrc:0x%08x,%lu", key, crc, crc);
   }
   return true;
