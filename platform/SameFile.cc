@@ -8,12 +8,26 @@
 
 namespace platform {
 
-bool IsOpenAt(const File& file, std::string_view gamePath) {
-  struct stat open;
+FileIdentity IdentityOf(const File& file) {
+  struct stat info;
+  if (!file.IsOpen() || fstat(file.Fd(), &info) != 0) return {};
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), true};
+}
+
+bool NamesFile(std::string_view gamePath, const FileIdentity& identity) {
+  if (!identity.known) return false;
+  std::string written(gamePath);
+  for (char& c : written) {
+    if (c == '\\') c = '/';
+  }
+  // The path as written names the file in the usual case; resolving it (a listing of each
+  // folder it passes) is only for a path whose case differs on disk.
   struct stat named;
-  return file.IsOpen() && fstat(file.Fd(), &open) == 0 &&
-         stat(ResolveGamePath(gamePath).c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-         open.st_ino == named.st_ino;
+  if (stat(written.c_str(), &named) != 0 && stat(ResolveGamePath(gamePath).c_str(), &named) != 0) {
+    return false;
+  }
+  return static_cast<uint64_t>(named.st_dev) == identity.device &&
+         static_cast<uint64_t>(named.st_ino) == identity.inode;
 }
 
 }  // namespace platform

@@ -28,13 +28,21 @@ constexpr char kDroppedLine[] = "(older entries dropped)\r\n";
 
 enum class Writer { kApplication, kSession };
 
-// Guards the report's descriptor and each write through it, the banner flags and the repeat
-// count.
+// The report's size is looked up again after this many entries (and whenever this process's
+// count says it is due for trimming), so what other processes appended is seen too.
+constexpr int kSizeLookEntries = 64;
+
+// Guards the report's descriptor, its identity and size, each write through it, the banner
+// flags and the repeat count.
 std::mutex g_mutex;
 // The report stays open between entries (one open per session, not one per entry); it is
 // opened again when the path no longer names it: removed, trimmed, or the working folder
 // changed. Declared before g_repeatFlush, which writes through it at exit.
 platform::File g_report;
+platform::FileIdentity g_reportIdentity;
+// The size at the last look plus what this process appended since.
+uint64_t g_reportSize = 0;
+int g_entriesSinceSizeLook = 0;
 bool g_applicationBannerDue = true;
 bool g_sessionBannerDue = true;
 // The last entry written (its writer and the caller's text) and how often it came again since.
@@ -86,9 +94,23 @@ std::string RepeatLine(uint64_t repeats) {
 // The open report, opened again when the path names another file; null when it cannot be
 // opened. With g_mutex held.
 platform::File* OpenReport() {
-  if (platform::IsOpenAt(g_report, kReportPath)) return &g_report;
+  if (platform::NamesFile(kReportPath, g_reportIdentity)) return &g_report;
   g_report = platform::File::Open(kReportPath, platform::File::Mode::kAppend);
+  g_reportIdentity = platform::IdentityOf(g_report);
+  const int64_t size = g_report.Size();
+  g_reportSize = size < 0 ? 0 : static_cast<uint64_t>(size);
+  g_entriesSinceSizeLook = 0;
   return g_report.IsOpen() ? &g_report : nullptr;
+}
+
+// Counts `bytes` just appended; true when the report may have grown past kMaxReportBytes.
+bool ReportGrown(const platform::File& appended, size_t bytes) {
+  g_reportSize += bytes;
+  if (++g_entriesSinceSizeLook < kSizeLookEntries && g_reportSize <= kMaxReportBytes) return false;
+  const int64_t size = appended.Size();
+  g_reportSize = size < 0 ? 0 : static_cast<uint64_t>(size);
+  g_entriesSinceSizeLook = 0;
+  return g_reportSize > kMaxReportBytes;
 }
 
 // Keeps the newest part of a report that grew past kMaxReportBytes, from a line start on. The
@@ -144,7 +166,7 @@ void Write(Writer writer, const char16_t* pattern, std::span<const core::FormatA
     g_repeats = 0;
     if (!body.empty()) g_lastEntry = std::move(key);
   }
-  TrimReport(*file);
+  if (ReportGrown(*file, entry.size())) TrimReport(*file);
 }
 
 // Writes the count of the last entry's repeats when the process ends.
@@ -174,6 +196,7 @@ void DeleteOversizedReport() {
   if (info.kind == platform::PathKind::kFile && info.size > kMaxKeptReportBytes) {
     platform::RemoveFile(kReportPath);
     g_report.Close();
+    g_reportIdentity = {};
   }
 }
 
