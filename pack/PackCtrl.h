@@ -92,7 +92,8 @@ class PackCtrl : public core::NedAllocatedObject {
   // came out; on a damaged stream `dest` holds what was decoded, otherwise it is untouched.
   bool FileRead(const PkgFileInfo* entry, uint8_t* dest, uint32_t capacity);
   // CRC-32C of the entry's uncompressed bytes (of `size` zero bytes when it cannot be read);
-  // false, `*crc` untouched, when there is no entry or its record is out of range.
+  // false, `*crc` untouched, when there is no entry, its record is out of range or memory ran
+  // out.
   bool FileCrcGet(const char16_t* path, uint32_t* crc);
   // Unpacks package `folder`/`name` ("_" + file name) into the extraction folder; `*crc`
   // receives the package's CRC. `password` (null: none) deciphers packages under "\data\db"
@@ -115,6 +116,9 @@ class PackCtrl : public core::NedAllocatedObject {
   bool PackedBufferLoad(const uint8_t* package, size_t length, const char16_t* name, uint8_t* dest,
                         uint32_t capacity, const char16_t* password, uint32_t expectedCrc,
                         uint32_t* crc);
+  // Takes the index header a package starts with, as PackedBufferLoad does: for a package
+  // another controller checked and decoded.
+  void PackageHeaderAdopt(const uint8_t* head);
   // Stores the file a package holds, with FileAdd's rules (key, record, refusal of a live key,
   // nothing left written on failure, errno kept for the caller's message): `data`/`length` are
   // the bytes PackedBufferLoad decoded from `package` and proved. Where the pack stores the

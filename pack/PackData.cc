@@ -20,6 +20,7 @@
 #include "core/TextCodec.h"
 #include "core/crc32c/Crc32c.h"
 #include "pack/PackCtrl.h"
+#include "pack/PackEntryReader.h"
 #include "pack/SplitFileFormat.h"
 #include "pack/codec/StreamCodec.h"
 
@@ -275,29 +276,16 @@ bool PackCtrl::FileCrcGet(const char16_t* path, uint32_t* crc) {
     MessageFormat(kOutOfRange, entry->name, entry->splitNo);
     return false;
   }
-  const core::CCrc32 crc32;
-  if (EntryOpen(*entry)) {
-    // Bounded by the stream's real bytes (EntryOpen), so the allocation is too.
-    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[entry->size]());
-    if (!bytes) {
-      MessagePost(kNoMemory);
-      BuffersRelease();
-      return false;
-    }
-    EntryDecode(*entry, bytes.get(), entry->size);
-    *crc = crc32.Crc32cBuffer(bytes.get(), entry->size);
-  } else {
-    // No readable data (deleted, no split): the checksum of `size` zero bytes.
-    static const uint8_t kZeros[64 * 1024] = {};
-    uint32_t value = 0;
-    for (uint32_t left = entry->size; left > 0;) {
-      const uint32_t step = std::min<uint32_t>(left, sizeof kZeros);
-      value = core::crc32c::Extend(value, kZeros, step);
-      left -= step;
-    }
-    *crc = value;
+  // The reader decodes into buffers it does not clear first (a pass over every page of a large
+  // file) and counts what a damaged stream or an unreadable split leaves as zeros.
+  PackEntryReader reader(*this);
+  const PackEntryReader::Checksum sum = reader.EntryCrc(*entry);
+  if (const std::u16string message = PackEntryReader::Message(sum.status, *entry);
+      !message.empty()) {
+    MessagePost(message);
   }
-  BuffersRelease();
+  if (sum.status == PackEntryReader::Status::kNoMemory) return false;
+  *crc = sum.crc;
   return true;
 }
 

@@ -1,10 +1,12 @@
-// Reading an entry back follows PackCtrl::FileCrcGet step by step (sizes, split, range, read,
-// decode), so a check on worker threads decides and reports exactly as one on the controller.
+// Reading an entry back step by step (sizes, split, range, read, decode); PackCtrl::FileCrcGet
+// reads through a reader too, so a check on worker threads decides and reports exactly as one
+// on the controller.
 #include "pack/PackEntryReader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "core/Tinystr.h"
 #include "core/crc32c/Crc32c.h"
@@ -59,14 +61,19 @@ PackEntryReader::Status PackEntryReader::Open(const PkgFileInfo& entry) {
 }
 
 // Grows `*buffer` to at least `wanted` bytes (half as much again, so a run of slowly growing
-// entries does not reallocate each time). The contents are not kept and not cleared.
-bool PackEntryReader::Reserve(std::unique_ptr<uint8_t[]>* buffer, uint64_t* capacity,
-                              uint64_t wanted) {
-  if (*buffer && *capacity >= wanted) return true;
-  const uint64_t grown = std::max<uint64_t>(wanted + wanted / 2, 1);
-  buffer->reset(new (std::nothrow) uint8_t[grown]);
-  *capacity = *buffer ? grown : 0;
-  return *buffer != nullptr;
+// entries does not reallocate each time). The contents are not kept and not cleared; a large
+// buffer comes backed by huge pages (platform/ByteBuffer.h).
+bool PackEntryReader::Reserve(platform::ByteBuffer* buffer, uint64_t wanted) {
+  if (buffer->size() >= wanted) return true;
+  platform::ByteBuffer().swap(*buffer);
+  try {
+    buffer->resize(std::max<uint64_t>(wanted + wanted / 2, 1));
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
 }
 
 PackEntryReader::Checksum PackEntryReader::EntryCrc(const PkgFileInfo& entry) {
@@ -81,22 +88,21 @@ PackEntryReader::Checksum PackEntryReader::EntryCrc(const PkgFileInfo& entry) {
     result.crc = ZerosCrc(0, entry.size);
     return result;
   }
-  if (!Reserve(&m_stream, &m_streamCapacity, entry.storedSize) ||
-      !Reserve(&m_bytes, &m_bytesCapacity, entry.size)) {
+  if (!Reserve(&m_stream, entry.storedSize) || !Reserve(&m_bytes, entry.size)) {
     result.status = Status::kNoMemory;
     return result;
   }
-  if (m_file.ReadAt(m_stream.get(), entry.storedSize, entry.dataOffset) !=
+  if (m_file.ReadAt(m_stream.data(), entry.storedSize, entry.dataOffset) !=
       static_cast<int64_t>(entry.storedSize)) {
     result.status = Status::kUnreadable;
     result.crc = ZerosCrc(0, entry.size);
     return result;
   }
   size_t produced = entry.size;
-  const int rc = StreamDecompress(m_bytes.get(), &produced, m_stream.get(), entry.storedSize);
+  const int rc = StreamDecompress(m_bytes.data(), &produced, m_stream.data(), entry.storedSize);
   // What a damaged stream left undecoded counts as zeros, as in a fresh zeroed buffer.
   produced = std::min<size_t>(produced, entry.size);
-  result.crc = core::crc32c::Extend(0, m_bytes.get(), produced);
+  result.crc = core::crc32c::Extend(0, m_bytes.data(), produced);
   result.crc = ZerosCrc(result.crc, entry.size - produced);
   if (rc != kStreamOk) {
     result.status = Status::kCorrupt;

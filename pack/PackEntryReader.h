@@ -3,9 +3,9 @@
 //
 // Input: a PkgFileInfo (a record of the pack the reader was made from). The reader holds the
 // record to the split file's real size before it allocates or reads a byte (as PackCtrl does)
-// and decodes the stream whole. The CRC follows PackCtrl::FileCrcGet: the CRC-32C of the
-// entry's `size` bytes, bytes that could not be decoded counted as zeros; 0 when the record's
-// sizes are impossible or memory ran out. Nothing is posted: the status says what PackCtrl
+// and decodes the stream whole. The CRC is PackCtrl::FileCrcGet's (which uses a reader): the
+// CRC-32C of the entry's `size` bytes, bytes that could not be decoded counted as zeros; 0 when the
+// record's sizes are impossible or memory ran out. Nothing is posted: the status says what PackCtrl
 // would have said (Message), so the caller can say it in its own order.
 //
 // Ownership: the reader keeps the split file names of the pack it was made from, one open split
@@ -21,6 +21,7 @@
 
 #include "pack/PackCtrl.h"
 #include "pack/PkgFileInfo.h"
+#include "platform/ByteBuffer.h"
 #include "platform/File.h"
 
 namespace pack {
@@ -55,16 +56,14 @@ class PackEntryReader {
   // Opens the entry's split (kept open for the next entry of the same split) and holds the
   // record to the file's size.
   Status Open(const PkgFileInfo& entry);
-  bool Reserve(std::unique_ptr<uint8_t[]>* buffer, uint64_t* capacity, uint64_t wanted);
+  static bool Reserve(platform::ByteBuffer* buffer, uint64_t wanted);
 
   std::vector<std::string> m_splitNames;  // index splitNo - 1
   platform::File m_file;
   int32_t m_fileSplitNo = 0;  // the split m_file holds, or 0
   int64_t m_fileSize = -1;
-  std::unique_ptr<uint8_t[]> m_stream;
-  uint64_t m_streamCapacity = 0;
-  std::unique_ptr<uint8_t[]> m_bytes;
-  uint64_t m_bytesCapacity = 0;
+  platform::ByteBuffer m_stream;
+  platform::ByteBuffer m_bytes;
 };
 
 }  // namespace pack

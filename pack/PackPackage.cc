@@ -59,11 +59,7 @@ void Cipher(const char16_t* password, uint8_t* data, size_t length, int mode) {
 bool PackCtrl::PackageCheck(const uint8_t* head, uint64_t packageLength, const char16_t* name,
                             uint32_t expectedCrc, uint32_t* crc, uint32_t capacity,
                             PkgFileInfo* record) {
-  // A save writes this header: the index changes only when it differs.
-  if (std::memcmp(m_header, head, sizeof m_header) != 0) {
-    std::memcpy(m_header, head, sizeof m_header);
-    m_indexChanged = true;
-  }
+  PackageHeaderAdopt(head);
   RecordDecode(head + pf::kRecordOffset, record);
   *crc = record->crc;
   if (expectedCrc != 0 && expectedCrc != record->crc) return false;
@@ -77,6 +73,14 @@ bool PackCtrl::PackageCheck(const uint8_t* head, uint64_t packageLength, const c
     return false;
   }
   return true;
+}
+
+void PackCtrl::PackageHeaderAdopt(const uint8_t* head) {
+  // A save writes this header: the index changes only when it differs.
+  if (std::memcmp(m_header, head, sizeof m_header) != 0) {
+    std::memcpy(m_header, head, sizeof m_header);
+    m_indexChanged = true;
+  }
 }
 
 // Opens the package file as m_readFile and checks it (PackageCheck).

@@ -82,7 +82,6 @@ CPatchEngine::CPatchEngine(PatchHost& host, pack::PackCtrl& pack, bool fullCheck
 CPatchEngine::~CPatchEngine() {
   StopSession(true);
   if (m_FolderLock.Held()) core::FileMgr().DirScan(kWorkFolder, core::FileMgr::kDeleteTree);
-  m_PackBuffer.reset();
   m_Pack.SetProgress({});
   m_Host.EnableButton(PatchButton::kFileCheck, true);
   g_Engine = nullptr;

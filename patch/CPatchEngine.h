@@ -36,6 +36,7 @@
 #include "pack/PackCtrl.h"
 #include "patch/CDownloadClient.h"
 #include "patch/FileListMap.h"
+#include "patch/PackageDecodeAhead.h"
 #include "patch/PatchHost.h"
 #include "patch/SessionResult.h"
 #include "platform/FolderLock.h"
@@ -110,15 +111,18 @@ class CPatchEngine {
   bool NeedsUpdate(std::u16string_view name, const FILELIST& entry, uint32_t installedCrc, int mode,
                    bool inPack);
   bool IsDiskOnly(const core::Tinystr& key);
-  // Fetches the packages of `fetches` through the transfer pool (patch/TransferPool.h) and
-  // applies each in list order as it arrives.
+  // Fetches the packages of `fetches` through the transfer pool (patch/TransferPool.h), has
+  // them unpacked and proved on the cores while the next ones arrive
+  // (patch/PackageDecodeAhead.h), and stores each in list order.
   void FetchPending(const std::vector<PendingFetch>& fetches);
-  // Applies one file from its package (`package` null: the fetch failed); false, shown and
-  // reported, when it is not stored.
+  // The unpacking job of one list entry, its package taken from the pool when it arrived.
+  PackageJob DecodeJob(const FILELIST& entry, bool arrived, std::vector<uint8_t>* package) const;
+  // Applies one file from its unpacked package (not arrived: the fetch failed); false, shown
+  // and reported, when it is not stored.
   bool FetchAndApply(std::u16string_view name, int32_t size, uint32_t crc, int64_t time,
-                     bool inPack, const std::vector<uint8_t>* package);
+                     bool inPack, DecodedPackage* decoded);
   bool ApplyFile(std::u16string_view name, uint32_t crc, int32_t size, int64_t time, bool inPack,
-                 const std::vector<uint8_t>* package);
+                 DecodedPackage* decoded);
 
   // Settings for runs without a window: the pause between failed transfers, the arguments a
   // self-update restart passes on (default: this process's), and what StopSession does while
@@ -155,10 +159,10 @@ class CPatchEngine {
   void CutPackTails();
   void RunSelfUpdate();
   void ShowSystemError(int error, std::u16string_view name);
-  // `crc` is the listed CRC-32C that `data` was proved against, used for the report line.
+  // `package`'s stream is deciphered already; `crc` is the listed CRC-32C that `data` was
+  // proved against, used for the report line.
   bool StoreInPack(std::u16string_view name, const std::vector<uint8_t>& package,
-                   const char16_t* password, const uint8_t* data, uint32_t size, uint32_t crc,
-                   int64_t time);
+                   const uint8_t* data, uint32_t size, uint32_t crc, int64_t time);
   bool StoreOnDisk(std::u16string_view name, const std::u16string& unpacked, const uint8_t* data,
                    uint32_t size, uint32_t crc, int64_t time);
 
@@ -182,7 +186,6 @@ class CPatchEngine {
   core::TinyMap<void*> m_SkipFolders;
   core::TinyMap<void*> m_DiskOnlyNames;
   core::TinyMap<void*> m_ForcedFiles;
-  std::unique_ptr<uint8_t[]> m_PackBuffer;
   app::LauncherModSettings m_Settings;
   CDownloadClient m_Client;
   std::vector<std::string> m_RestartArguments;

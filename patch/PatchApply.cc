@@ -5,14 +5,13 @@
 // the check.
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
-#include "core/CCrc32.h"
 #include "core/Deployment.h"
 #include "core/FileMgr.h"
 #include "core/TextCodec.h"
+#include "pack/PackageFormat.h"
 #include "patch/CPatchEngine.h"
 #include "patch/FileLists.h"
 #include "patch/PackageUnpack.h"
@@ -25,6 +24,11 @@ namespace patch {
 namespace {
 
 constexpr size_t kSystemErrorText = 2047;
+// Packages and their unpacked sizes held by the decoder beyond the oldest one.
+constexpr size_t kDecodeBudget = size_t{8} << 20;
+// The least a package is (its header and record), and the least whose header the pack takes
+// over, as reading a package always did.
+constexpr size_t kPackageHead = pack::package_format::kStreamOffset;
 
 std::string Narrow(std::u16string_view text) {
   return core::ToNarrow(text);
@@ -63,20 +67,49 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches) {
     pool.Add(entry.name.View(), core::FormatString(u"%s_%s", folder, file),
              static_cast<uint32_t>(entry.size));
   }
+  // Declared after the pool: its workers wake the pool's wait until they have ended.
+  PackageDecodeAhead decoder([&pool] { pool.Wake(); });
   std::vector<uint8_t> package;
+  size_t submitted = 0;
   for (const PendingFetch& fetch : fetches) {
+    // Packages go to the decoder as they come, within its byte budget, until the oldest one
+    // is decoded and ready to store; one at least, so a large file cannot stall the list.
+    while (submitted < fetches.size() &&
+           (decoder.Queued() == 0 ||
+            (decoder.QueuedBytes() < kDecodeBudget && !decoder.OldestReady()))) {
+      const FILELIST& next = *g_NewFileList.Entries()[fetches[submitted].index];
+      const bool arrived = next.size >= 0 && pool.Next(&package);
+      decoder.Submit(DecodeJob(next, arrived, &package));
+      ++submitted;
+    }
+    // The transfers go on while the oldest package is being decoded.
+    while (!decoder.OldestReady() && !m_StopRequested.load()) pool.Service(kStopPollInterval);
+    DecodedPackage decoded = decoder.Take();
     m_EntryIndex = fetch.index;
     const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
-    const bool arrived = entry.size >= 0 && pool.Next(&package);
-    FetchAndApply(entry.name.View(), entry.size, entry.crc, entry.time, fetch.inPack,
-                  arrived ? &package : nullptr);
+    FetchAndApply(entry.name.View(), entry.size, entry.crc, entry.time, fetch.inPack, &decoded);
     if (StopCheck()) return;
   }
 }
 
+PackageJob CPatchEngine::DecodeJob(const FILELIST& entry, bool arrived,
+                                   std::vector<uint8_t>* package) const {
+  PackageJob job;
+  job.arrived = arrived;
+  if (!arrived) return job;
+  job.package.swap(*package);
+  const std::u16string unpacked = UnpackedPath(m_WorkPrefix, entry.name.View());
+  job.packageName = u"_" + unpacked.substr(unpacked.find_last_of(u"\\/") + 1);
+  // The key is the one the loose path has always deciphered with.
+  if (PackageDeciphered(unpacked)) job.password = core::Deployment().dataPackagePassword;
+  job.expectedCrc = entry.crc;
+  job.length = static_cast<uint32_t>(entry.size);
+  return job;
+}
+
 bool CPatchEngine::FetchAndApply(std::u16string_view name, int32_t size, uint32_t crc, int64_t time,
-                                 bool inPack, const std::vector<uint8_t>* package) {
-  if (ApplyFile(name, crc, size, time, inPack, package)) {
+                                 bool inPack, DecodedPackage* decoded) {
+  if (ApplyFile(name, crc, size, time, inPack, decoded)) {
     FILELIST stored;
     stored.size = size;
     stored.time = time;
@@ -98,63 +131,50 @@ bool CPatchEngine::FetchAndApply(std::u16string_view name, int32_t size, uint32_
 }
 
 bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t size, int64_t time,
-                             bool inPack, const std::vector<uint8_t>* package) {
-  if (size < 0 || package == nullptr) return false;
+                             bool inPack, DecodedPackage* decoded) {
+  if (size < 0 || !decoded->arrived) return false;
   if (m_StopRequested.load()) {
     StopCheck();
     return false;
   }
-  const std::u16string unpacked = UnpackedPath(m_WorkPrefix, name);
-  const size_t cut = unpacked.find_last_of(u"\\/");
-  const std::u16string packageName = u"_" + unpacked.substr(cut + 1);
-  // The key is the one the loose path has always deciphered with.
-  const std::u16string key = core::ToWide(core::Deployment().dataPackagePassword);
-  const char16_t* password = PackageDeciphered(unpacked) ? key.c_str() : nullptr;
-
-  uint32_t packageCrc = 0;
-  const uint32_t length = static_cast<uint32_t>(size);
-  m_PackBuffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(length) + 1]);
-  if (!m_PackBuffer ||
-      !m_Pack.PackedBufferLoad(package->data(), package->size(), packageName.c_str(),
-                               m_PackBuffer.get(), length + 1, password, crc, &packageCrc)) {
+  const std::vector<uint8_t>& package = decoded->package;
+  if (package.size() >= kPackageHead) m_Pack.PackageHeaderAdopt(package.data());
+  if (!decoded->decoded) {
     m_State = kStateUnpackFailed;
-    m_PackBuffer.reset();
     report::WriteSessionReport(inPack
                                    ? u"%s %s File Decompress Error toPack webcrc:%lu headcrc:%lu"
                                    : u"%s %s File Decompress toDisk Error webcrc:%lu headcrc:%lu",
-                               u"", unpacked, crc, packageCrc);
+                               u"", UnpackedPath(m_WorkPrefix, name), crc, decoded->packageCrc);
     return false;
   }
 
-  const uint32_t computed = core::CCrc32().Crc32cBuffer(m_PackBuffer.get(), length);
-  if (computed != crc) {
+  const uint32_t length = static_cast<uint32_t>(size);
+  if (decoded->crc != crc) {
     m_State = kStateChecksum;
-    const std::u16string text =
-        core::FormatString(u"%s file:%s CRC:%lu checksum error (%d != %d)\n",
-                           m_Strings.GetText(u"IDS_SENDMAIL"), name, computed, crc, computed);
+    const std::u16string text = core::FormatString(
+        u"%s file:%s CRC:%lu checksum error (%d != %d)\n", m_Strings.GetText(u"IDS_SENDMAIL"), name,
+        decoded->crc, crc, decoded->crc);
     m_Host.ShowMessageBox({Narrow(text), "UpgradeClient", platform::MessageButtons::kOk,
                            platform::MessageIcon::kNone, platform::MessageAnswer::kOk});
     report::WriteSessionReport(u"%s", text);
-    m_PackBuffer.reset();
     return false;
   }
 
+  const uint8_t* data = decoded->data.data();
   const bool stored =
-      inPack ? StoreInPack(name, *package, password, m_PackBuffer.get(), length, crc, time)
-             : StoreOnDisk(name, unpacked, m_PackBuffer.get(), length, crc, time);
-  m_PackBuffer.reset();
+      inPack ? StoreInPack(name, package, data, length, crc, time)
+             : StoreOnDisk(name, UnpackedPath(m_WorkPrefix, name), data, length, crc, time);
   if (!stored) return false;
   m_State = kStateOk;
   return true;
 }
 
 bool CPatchEngine::StoreInPack(std::u16string_view name, const std::vector<uint8_t>& package,
-                               const char16_t* password, const uint8_t* data, uint32_t size,
-                               uint32_t crc, int64_t time) {
+                               const uint8_t* data, uint32_t size, uint32_t crc, int64_t time) {
   std::u16string key(name);
   if (!key.empty() && key.front() == u'\\') key.erase(0, 1);
   m_Pack.FileRemove(key.c_str(), u".\\pkg");
-  if (!m_Pack.FileAddPackage(package.data(), package.size(), password, data, size, key.c_str(),
+  if (!m_Pack.FileAddPackage(package.data(), package.size(), nullptr, data, size, key.c_str(),
                              time)) {
     const int error = errno;
     report::WriteSessionReport(u"%sAdd File to GamePack fail", name);

@@ -95,7 +95,10 @@ bool TransferPool::Next(std::vector<uint8_t>* package) {
     }
     Perform();
     if (head.state == Job::State::kArrived || head.state == Job::State::kFailed) break;
-    Wait();
+    // Transfers that just ended leave room: the next ones begin now, not after a wait that
+    // only slow transfers (a throttled server) may end.
+    if (StartMore() > 0) continue;
+    Wait(std::chrono::duration_cast<std::chrono::milliseconds>(kStopPollInterval));
   }
   const bool arrived = head.state == Job::State::kArrived;
   if (arrived) {
@@ -113,7 +116,23 @@ bool TransferPool::Next(std::vector<uint8_t>* package) {
   return arrived;
 }
 
-void TransferPool::StartMore() {
+void TransferPool::Service(std::chrono::milliseconds wait) {
+  if (m_Stop.load()) {
+    AbortAll();
+    return;
+  }
+  StartMore();
+  Perform();
+  if (StartMore() > 0) Perform();
+  Wait(wait);
+}
+
+void TransferPool::Wake() {
+  if (m_Multi) curl_multi_wakeup(m_Multi.get());
+}
+
+int TransferPool::StartMore() {
+  const int before = m_InFlight;
   const Clock::time_point now = Clock::now();
   for (size_t i = m_Next; i < m_NextStart; ++i) {
     Job& job = *m_Jobs[i];
@@ -133,6 +152,7 @@ void TransferPool::StartMore() {
     job.held = need;
     Start(job);
   }
+  return m_InFlight > before ? m_InFlight - before : 0;
 }
 
 void TransferPool::Hold(size_t bytes) {
@@ -201,8 +221,8 @@ void TransferPool::Perform() {
   }
 }
 
-void TransferPool::Wait() {
-  auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kStopPollInterval);
+void TransferPool::Wait(std::chrono::milliseconds most) {
+  auto timeout = most;
   const Clock::time_point now = Clock::now();
   for (size_t i = m_Next; i < m_NextStart; ++i) {
     const Job& job = *m_Jobs[i];
@@ -262,6 +282,12 @@ void TransferPool::Finish(Job& job, CURLcode code) {
   if (fault == TransferFault::kNone) {
     m_Idle.push_back(std::move(job.curl));
     job.state = Job::State::kArrived;
+    // A package held for its turn counts what it is, not the file's size it was started with
+    // (a compressed package is a fraction of it; the rest of its buffer was never touched).
+    if (job.held > job.bytes.size()) {
+      m_Held -= job.held - job.bytes.size();
+      job.held = job.bytes.size();
+    }
     m_Client.NoteFetched(job.size);
     return;
   }

@@ -5,10 +5,10 @@
 // transfers until the next package in order has arrived (true, its bytes moved into
 // `*package`) or has failed for good (false). Transfers start in list order, up to
 // `maxTransfers` at once, and finish in any order; a package that arrived early waits in
-// memory. The bytes held (packages waiting for their turn plus the buffers in flight, each
-// counted at least at its listed size) stay within `memoryBudget`: no new transfer starts
-// while they would exceed it, except the next package in order, which always goes, so a large
-// file cannot stall the list. A package may not grow beyond twice its listed size plus 1 MiB
+// memory. The bytes held (the buffers in flight, each counted at least at its listed size, plus
+// the packages waiting for their turn, at their length) stay within `memoryBudget`: no new transfer
+// starts while they would exceed it, except the next package in order, which always goes, so a
+// large file cannot stall the list. A package may not grow beyond twice its listed size plus 1 MiB
 // (bad data). The transfers share one receive budget (`maxRecvSpeed` bytes per second, 0: no
 // limit; patch/RateBudget.h): a transfer whose piece finds the budget spent is paused until
 // it refills, so the sum over all transfers keeps to it whatever the number in flight.
@@ -26,7 +26,8 @@
 //
 // Ownership: the client, the host and the stop flag are the engine's and outlive the pool; the
 // pool owns its handles and buffers. Thread-safety: one thread (the session's worker) uses the
-// pool; libcurl's callbacks run inside Next().
+// pool; libcurl's callbacks run inside Next() and Service(). Only Wake() may be called from any
+// thread.
 #pragma once
 
 #include <curl/curl.h>
@@ -69,6 +70,11 @@ class TransferPool {
   void Add(std::u16string_view name, std::u16string_view remote, uint32_t size);
   // See above; false when there is no further package.
   bool Next(std::vector<uint8_t>* package);
+  // Drives the transfers for up to `wait` (less when a transfer needs attention or Wake() is
+  // called): for a caller waiting on other work while the packages keep arriving.
+  void Service(std::chrono::milliseconds wait);
+  // Ends the current or next wait of Next() or Service() early.
+  void Wake();
 
   // The most transfers that were in flight at once (for tests and measurements).
   int PeakInFlight() const { return m_PeakInFlight; }
@@ -87,12 +93,13 @@ class TransferPool {
   size_t OnWrite(Job& job, const char* data, size_t bytes);
   int OnProgress(const Job& job, int64_t total, int64_t now);
 
-  void StartMore();
+  // Starts what room and order allow; the number of transfers now in flight that were not.
+  int StartMore();
   void Start(Job& job);
   void Finish(Job& job, CURLcode code);
   void Fail(Job& job);
   void Perform();
-  void Wait();
+  void Wait(std::chrono::milliseconds most);
   void ResumePaused();
   void AbortAll();
   void Detach(Job& job);

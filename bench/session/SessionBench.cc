@@ -32,7 +32,8 @@
 // "--small" runs the same on a tenth of the files (both games), for a quick try or a profiler.
 //
 // Everything lives in one folder under /tmp (TMPDIR), deleted at the end also when the run
-// fails or is interrupted (CleanupGuard.h). The launcher gets HOME and the XDG folders inside
+// fails or is interrupted (CleanupGuard.h); "--keep" leaves it, with the servers' nginx.conf
+// files, for profiling one side by hand. The launcher gets HOME and the XDG folders inside
 // it, so it never touches the real user's folders. Both nginx servers listen on 127.0.0.1 only.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -584,12 +585,17 @@ uint64_t FreeBytes(const fs::path& folder) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   int divisor = 1;
+  bool keep = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) != "--small") {
-      std::fprintf(stderr, "usage: session_bench [--small] [benchmark options]\n");
+    const std::string_view argument = argv[i];
+    if (argument == "--small") {
+      divisor = 10;
+    } else if (argument == "--keep") {
+      keep = true;
+    } else {
+      std::fprintf(stderr, "usage: session_bench [--small] [--keep] [benchmark options]\n");
       return 2;
     }
-    divisor = 10;
   }
   const fs::path base = fs::temp_directory_path();
   const uint64_t free = FreeBytes(base);
@@ -604,5 +610,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path work = pattern;
+  if (keep) {
+    const int status = RunBench(work, divisor);
+    std::printf("the work folder is kept: %s\n", work.c_str());
+    return status;
+  }
   return session_bench::RunGuarded(work, [&work, divisor] { return RunBench(work, divisor); });
 }

@@ -38,9 +38,9 @@ int RunCompress(Args args) {
     return 2;
   }
   level = args[0][1] - '0';
-  tools::ByteBuffer in;
+  platform::ByteBuffer in;
   if (!ReadWholeFile(args[1], in)) return 1;
-  tools::ByteBuffer out(pack::StreamCompressBound(in.size()));
+  platform::ByteBuffer out(pack::StreamCompressBound(in.size()));
   size_t outLen = out.size();
   const int rc = pack::StreamCompress(out.data(), &outLen, in.data(), in.size(), level);
   if (rc != pack::kStreamOk) return Failed("compress", rc);
@@ -55,9 +55,9 @@ int RunDecompress(Args args) {
     std::fprintf(stderr, "packtool: --size needs a byte count\n");
     return 2;
   }
-  tools::ByteBuffer in;
+  platform::ByteBuffer in;
   if (!ReadWholeFile(args[2], in)) return 1;
-  tools::ByteBuffer out(size);
+  platform::ByteBuffer out(size);
   size_t outLen = out.size();
   const int rc = pack::StreamDecompress(out.data(), &outLen, in.data(), in.size());
   if (rc != pack::kStreamOk) return Failed("decompress", rc);

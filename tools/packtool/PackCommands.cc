@@ -8,9 +8,9 @@
 #include "core/CCrc32.h"
 #include "pack/PackCtrl.h"
 #include "pack/SplitFileFormat.h"
+#include "platform/ByteBuffer.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderLock.h"
-#include "tools/ByteBuffer.h"
 #include "tools/packtool/Commands.h"
 #include "tools/packtool/GameFolder.h"
 #include "tools/packtool/WholeFile.h"
@@ -60,7 +60,7 @@ std::string EntryDamage(pack::PackCtrl& ctrl, const pack::PkgFileInfo& entry) {
   if (!pack::split_file_format::SizeFitsStream(entry.size, entry.storedSize)) {
     return "record is damaged";
   }
-  tools::ByteBuffer bytes(entry.size);
+  platform::ByteBuffer bytes(entry.size);
   if (!ctrl.FileRead(&entry, bytes.data(), entry.size)) return "data unreadable";
   if (core::CCrc32().Crc32cBuffer(bytes.data(), bytes.size()) != entry.crc) {
     return "data does not match its CRC";
@@ -162,7 +162,7 @@ int RunExtract(Args args) {
                     if (const std::string damage = EntryDamage(ctrl, *entry); !damage.empty()) {
                       return Fail(damage.c_str(), p[0]);
                     }
-                    tools::ByteBuffer bytes(entry->size);
+                    platform::ByteBuffer bytes(entry->size);
                     if (!ctrl.FileRead(entry, bytes.data(), entry->size))
                       return Fail("data unreadable", p[0]);
                     return WriteWholeFile(folder.Outside(p[1]), bytes) ? 0 : 1;
@@ -174,7 +174,7 @@ int RunAdd(Args args) {
       args, 2, true, [](pack::PackCtrl& ctrl, const GameFolder& folder, const PackArgs& args) {
         const std::vector<std::string_view>& p = args.positional;
         const std::string file = folder.Outside(p[0]);
-        tools::ByteBuffer bytes;
+        platform::ByteBuffer bytes;
         if (!ReadWholeFile(file, bytes)) return 1;
         if (bytes.size() > pack::split_file_format::kMaxEntrySize) return Fail("too large", p[0]);
         if (LiveEntry(ctrl, p[1]) != nullptr) return Fail("already in the pack", p[1]);

@@ -44,7 +44,7 @@ int RunMakePackage(Args args) {
     std::fprintf(stderr, "packtool: make-package needs a named FILE, not standard input\n");
     return 2;
   }
-  tools::ByteBuffer bytes;
+  platform::ByteBuffer bytes;
   if (!ReadWholeFile(file, bytes)) return 1;
   if (bytes.size() > pack::split_file_format::kMaxEntrySize) {
     std::fprintf(stderr, "packtool: %s: too large for a package\n", file.c_str());

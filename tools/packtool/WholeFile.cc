@@ -17,7 +17,7 @@ bool Fail(const char* what, std::string_view path, int error) {
 
 }  // namespace
 
-bool ReadWholeFile(std::string_view path, tools::ByteBuffer& contents) {
+bool ReadWholeFile(std::string_view path, platform::ByteBuffer& contents) {
   if (path == kStandardStream) {
     contents.clear();
     uint8_t buffer[65536];

@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/ByteBuffer.h"
+#include "platform/ByteBuffer.h"
 
 namespace packtool {
 
 // The file name that stands for standard input or output.
 inline constexpr std::string_view kStandardStream = "-";
 
-bool ReadWholeFile(std::string_view path, tools::ByteBuffer& contents);
+bool ReadWholeFile(std::string_view path, platform::ByteBuffer& contents);
 
 bool WriteWholeFile(std::string_view path, std::span<const uint8_t> contents);
 

@@ -12,7 +12,7 @@
 #include "core/TextCodec.h"
 #include "pack/PackageBuild.h"
 #include "pack/SplitFileFormat.h"
-#include "tools/ByteBuffer.h"
+#include "platform/ByteBuffer.h"
 
 namespace publish {
 namespace {
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr int kPackageLevel = 9;
 
-std::string ReadWhole(const fs::path& path, tools::ByteBuffer* bytes) {
+std::string ReadWhole(const fs::path& path, platform::ByteBuffer* bytes) {
   std::error_code ec;
   const uintmax_t size = fs::file_size(path, ec);
   if (ec) return path.string() + ": " + ec.message();
@@ -54,7 +54,7 @@ std::string RunJob(PackageJob& job) {
     if (!job.packaged) return "";
     return LinkOrCopy(job.previous->package, job.target);
   }
-  tools::ByteBuffer bytes;
+  platform::ByteBuffer bytes;
   if (std::string error = ReadWhole(job.source, &bytes); !error.empty()) return error;
   job.size = bytes.size();
   job.crc = core::CCrc32().Crc32cBuffer(bytes.data(), bytes.size());

@@ -16,7 +16,7 @@
 
 #include "platform/BigAllocation.h"
 
-namespace tools {
+namespace platform {
 
 template <typename T>
 struct DefaultInitAllocator : std::allocator<T> {
@@ -60,4 +60,4 @@ struct DefaultInitAllocator : std::allocator<T> {
 
 using ByteBuffer = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
 
-}  // namespace tools
+}  // namespace platform

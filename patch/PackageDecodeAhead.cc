@@ -1,0 +1,139 @@
+#include "patch/PackageDecodeAhead.h"
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+
+#include "core/CCrc32.h"
+#include "core/PkStreamCipher.h"
+#include "pack/PackageFormat.h"
+
+namespace patch {
+namespace {
+
+constexpr int kMaxThreads = 16;
+
+}  // namespace
+
+int PackageDecodeAhead::DefaultThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(static_cast<int>(cores), 1, kMaxThreads);
+}
+
+PackageDecodeAhead::PackageDecodeAhead(std::function<void()> finished, int threads)
+    : m_finished(std::move(finished)) {
+  for (int i = 0; i < std::max(threads, 1); ++i)
+    m_checkers.push_back(std::make_unique<pack::PackCtrl>());
+  for (int i = 0; i < threads; ++i) {
+    pack::PackCtrl* checker = m_checkers[static_cast<size_t>(i)].get();
+    // A thread that cannot be started leaves its work to the others, or to Take.
+    try {
+      m_threads.emplace_back([this, checker] { Run(checker); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+}
+
+PackageDecodeAhead::~PackageDecodeAhead() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_shutdown = true;
+    m_todo.clear();
+  }
+  m_added.notify_all();
+  for (std::thread& thread : m_threads) thread.join();
+}
+
+void PackageDecodeAhead::Submit(PackageJob job) {
+  auto slot = std::make_unique<Slot>();
+  slot->bytes = job.package.size() + job.length;
+  m_queuedBytes += slot->bytes;
+  slot->job = std::move(job);
+  Slot* raw = slot.get();
+  m_queue.push_back(std::move(slot));
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_todo.push_back(raw);
+  }
+  m_added.notify_one();
+}
+
+bool PackageDecodeAhead::OldestReady() {
+  if (m_queue.empty()) return false;
+  if (m_threads.empty()) return true;  // Take decodes it
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Slot* oldest = m_queue.front().get();
+  // The worker that finishes it calls `finished`: the caller waits for it elsewhere.
+  m_awaited = oldest->ready ? nullptr : oldest;
+  return oldest->ready;
+}
+
+DecodedPackage PackageDecodeAhead::Take() {
+  Slot* slot = m_queue.front().get();
+  if (m_threads.empty()) {
+    // Slots are decoded in submission order: the front is the next one to do.
+    m_todo.pop_front();
+    Decode(*m_checkers.back(), slot);
+  } else {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [slot] { return slot->ready; });
+  }
+  DecodedPackage result = std::move(slot->result);
+  m_queuedBytes -= slot->bytes;
+  m_queue.pop_front();
+  return result;
+}
+
+void PackageDecodeAhead::Run(pack::PackCtrl* checker) {
+  for (;;) {
+    Slot* slot = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_added.wait(lock, [this] { return m_shutdown || !m_todo.empty(); });
+      if (m_shutdown) return;
+      slot = m_todo.front();
+      m_todo.pop_front();
+    }
+    Decode(*checker, slot);
+    bool awaited = false;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      slot->ready = true;
+      awaited = slot == m_awaited;
+      if (awaited) m_awaited = nullptr;
+    }
+    m_done.notify_one();
+    if (awaited && m_finished) m_finished();
+  }
+}
+
+// Runs on a worker with the slot to itself: the consumer reads it only once it is ready.
+void PackageDecodeAhead::Decode(pack::PackCtrl& checker, Slot* slot) {
+  PackageJob& job = slot->job;
+  DecodedPackage& result = slot->result;
+  result.arrived = job.arrived;
+  result.package = std::move(job.package);
+  if (!result.arrived) return;
+  std::vector<uint8_t>& package = result.package;
+  constexpr size_t kStream = pack::package_format::kStreamOffset;
+  if (!job.password.empty() && package.size() > kStream) {
+    // The key stream of a byte depends only on the bytes before it: deciphering past the
+    // stream's end (bytes no check accepts anyway) leaves the stream itself right.
+    core::PkStreamCipher().Process(job.password.c_str(), package.data() + kStream,
+                                   static_cast<int32_t>(package.size() - kStream),
+                                   core::PkStreamCipher::kDecipherInPlace);
+  }
+  try {
+    // Not cleared: the decoder writes every byte that counts; large ones on huge pages.
+    result.data.resize(size_t{job.length} + 1);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  result.decoded = checker.PackedBufferLoad(package.data(), package.size(), job.packageName.c_str(),
+                                            result.data.data(), job.length + 1, nullptr,
+                                            job.expectedCrc, &result.packageCrc);
+  if (result.decoded) result.crc = core::CCrc32().Crc32cBuffer(result.data.data(), job.length);
+}
+
+}  // namespace patch

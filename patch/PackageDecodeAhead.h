@@ -1,0 +1,106 @@
+// PackageDecodeAhead: unpacks downloaded packages on worker threads while the session keeps
+// receiving the next ones and stores the earlier ones, so deciphering, decoding and the CRC
+// proof use every core; results are taken strictly in the order the packages were submitted.
+//
+// Per package a worker deciphers the stream in place when a password is given (the cipher runs
+// once: the stored stream is the deciphered one), decodes it with PackCtrl::PackedBufferLoad's
+// checks into a buffer of the listed size, and computes the CRC-32C of what came out. Each
+// worker has its own PackCtrl for those checks; the session's controller adopts the package
+// header itself (PackCtrl::PackageHeaderAdopt). A package that did not arrive passes through
+// as such, so every list entry has a result in its place.
+//
+// Memory: the caller bounds it; QueuedBytes() counts the packages and their decoded sizes from
+// submission until Take(). `finished` is called on a worker's thread when it finishes the
+// package an OldestReady() found not ready (the session uses it to wake its wait on the
+// transfers), not after every package. When no thread can be started, Take()
+// decodes on the caller's thread.
+//
+// Thread-safety: construct, Submit, Take and destroy on one thread. Destruction waits for the
+// package at hand and drops the rest.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pack/PackCtrl.h"
+#include "platform/ByteBuffer.h"
+
+namespace patch {
+
+struct PackageJob {
+  bool arrived = false;
+  std::vector<uint8_t> package;  // the bytes as received
+  std::u16string packageName;    // "_" and the file's name, for PackedBufferLoad's checks
+  std::string password;          // empty: the stream is not enciphered
+  uint32_t expectedCrc = 0;      // the list's CRC-32C of the file
+  uint32_t length = 0;           // the list's size of the file
+};
+
+struct DecodedPackage {
+  bool arrived = false;
+  bool decoded = false;          // PackedBufferLoad's verdict
+  std::vector<uint8_t> package;  // stream deciphered when the job had a password
+  platform::ByteBuffer data;     // length + 1 bytes, the file's bytes when decoded
+  uint32_t packageCrc = 0;       // the package record's CRC-32C
+  uint32_t crc = 0;              // CRC-32C of the decoded bytes
+};
+
+class PackageDecodeAhead {
+ public:
+  // One per core, at least one.
+  static int DefaultThreads();
+
+  // `threads` 0 decodes in Take().
+  explicit PackageDecodeAhead(std::function<void()> finished, int threads = DefaultThreads());
+  ~PackageDecodeAhead();
+  PackageDecodeAhead(const PackageDecodeAhead&) = delete;
+  PackageDecodeAhead& operator=(const PackageDecodeAhead&) = delete;
+
+  void Submit(PackageJob job);
+  // Packages submitted and not yet taken.
+  size_t Queued() const { return m_queue.size(); }
+  size_t QueuedBytes() const { return m_queuedBytes; }
+  // True when the oldest package not yet taken has its result; when not, `finished` is called
+  // once it has.
+  bool OldestReady();
+  // The oldest package's result; waits for it. Only with Queued() > 0.
+  DecodedPackage Take();
+
+ private:
+  struct Slot {
+    PackageJob job;
+    DecodedPackage result;
+    size_t bytes = 0;    // counted in m_queuedBytes
+    bool ready = false;  // guarded
+  };
+
+  void Run(pack::PackCtrl* checker);
+  static void Decode(pack::PackCtrl& checker, Slot* slot);
+
+  std::function<void()> m_finished;
+  // In submission order; only the consumer's thread changes the deque. A slot stays where it
+  // is until taken, so a worker may fill it meanwhile.
+  std::deque<std::unique_ptr<Slot>> m_queue;
+  size_t m_queuedBytes = 0;
+
+  std::mutex m_mutex;
+  std::condition_variable m_added;  // workers wait for packages
+  std::condition_variable m_done;   // the consumer waits for its package
+  std::deque<Slot*> m_todo;         // slots no worker has taken yet (guarded)
+  Slot* m_awaited = nullptr;        // the oldest slot, while the consumer waits for it (guarded)
+  bool m_shutdown = false;          // guarded
+
+  // One per worker; the last one decodes in Take() when no thread could be started.
+  std::vector<std::unique_ptr<pack::PackCtrl>> m_checkers;
+  std::vector<std::thread> m_threads;
+};
+
+}  // namespace patch
