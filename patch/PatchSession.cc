@@ -94,7 +94,8 @@ void CPatchEngine::RunSessionSteps() {
   if (!CheckEntries(&fetches)) return;
   // Too little room is said now, before the first byte is written, instead of midway.
   if (!ReserveSpace(fetches)) return;
-  FetchPending(fetches);
+  // Nothing to fetch (a routine start) starts no transfers and no unpacking threads.
+  if (!fetches.empty()) FetchPending(fetches);
   if (StopCheck()) return;
   // A routine start changes nothing: the index stays as it is instead of being rewritten whole.
   if (m_Pack.IndexChanged()) m_Pack.IndexSave();

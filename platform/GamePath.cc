@@ -34,6 +34,7 @@ std::string ResolveGamePath(std::string_view gamePath) {
     pos = 1;
   }
   bool parentExists = true;
+  bool asWritten = true;  // no component was replaced by its match on disk
   while (pos <= written.size()) {
     size_t end = written.find('/', pos);
     if (end == std::string::npos) end = written.size();
@@ -48,12 +49,17 @@ std::string ResolveGamePath(std::string_view gamePath) {
     if (!resolved.empty() && resolved.back() != '/') resolved += '/';
     const size_t folderEnd = resolved.size();
     resolved += component;
-    if (parentExists && component != "." && component != ".." && !Exists(resolved)) {
+    // With every folder before it as written, the last component names the path looked up
+    // first: it is known to be missing.
+    const bool knownMissing = last && asWritten;
+    if (parentExists && component != "." && component != ".." &&
+        (knownMissing || !Exists(resolved))) {
       std::string match = Listings().FindIgnoringCase(resolved.substr(0, folderEnd), component);
       if (match.empty()) {
         parentExists = false;
       } else {
         resolved.replace(folderEnd, component.size(), match);
+        asWritten = asWritten && match == component;
       }
     }
     if (last) break;
