@@ -120,9 +120,9 @@ class CPatchEngine {
   // Applies one file from its unpacked package (not arrived: the fetch failed); false, shown
   // and reported, when it is not stored.
   bool FetchAndApply(std::u16string_view name, int32_t size, uint32_t crc, int64_t time,
-                     bool inPack, DecodedPackage* decoded);
+                     bool inPack, const DecodedPackage& decoded);
   bool ApplyFile(std::u16string_view name, uint32_t crc, int32_t size, int64_t time, bool inPack,
-                 DecodedPackage* decoded);
+                 const DecodedPackage& decoded);
 
   // Settings for runs without a window: the pause between failed transfers, the arguments a
   // self-update restart passes on (default: this process's), and what StopSession does while

@@ -47,6 +47,16 @@ PackageDecodeAhead::~PackageDecodeAhead() {
 
 void PackageDecodeAhead::Submit(PackageJob job) {
   auto slot = std::make_unique<Slot>();
+  if (job.arrived) {
+    // Made here, not on a worker: memory freed on this thread then goes back to the heap it
+    // came from instead of piling up in each worker's own. Not cleared: the decoder writes
+    // every byte that counts; large ones come on huge pages.
+    try {
+      slot->result.data.resize(size_t{job.length} + 1);
+    } catch (const std::bad_alloc&) {
+      slot->result.data = {};
+    }
+  }
   slot->bytes = job.package.size() + job.length;
   m_queuedBytes += slot->bytes;
   slot->job = std::move(job);
@@ -124,12 +134,7 @@ void PackageDecodeAhead::Decode(pack::PackCtrl& checker, Slot* slot) {
                                    static_cast<int32_t>(package.size() - kStream),
                                    core::PkStreamCipher::kDecipherInPlace);
   }
-  try {
-    // Not cleared: the decoder writes every byte that counts; large ones on huge pages.
-    result.data.resize(size_t{job.length} + 1);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
+  if (result.data.size() != size_t{job.length} + 1) return;  // no memory for it
   result.decoded = checker.PackedBufferLoad(package.data(), package.size(), job.packageName.c_str(),
                                             result.data.data(), job.length + 1, nullptr,
                                             job.expectedCrc, &result.packageCrc);

@@ -57,6 +57,9 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches) {
   TransferPoolLimits limits;
   limits.maxTransfers = m_Settings.maxTransfers;
   limits.maxRecvSpeed = m_Settings.maxRecvSpeed;
+  // Packages past the memory budget wait in nameless files in the game folder, on the disk
+  // they are going to anyway.
+  limits.spillFolder = m_WorkPrefix.empty() ? "." : Narrow(m_WorkPrefix);
   TransferPool pool(m_Client, m_Host, m_StopRequested, limits);
   for (const PendingFetch& fetch : fetches) {
     const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
@@ -87,7 +90,7 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches) {
     DecodedPackage decoded = decoder.Take();
     m_EntryIndex = fetch.index;
     const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
-    FetchAndApply(entry.name.View(), entry.size, entry.crc, entry.time, fetch.inPack, &decoded);
+    FetchAndApply(entry.name.View(), entry.size, entry.crc, entry.time, fetch.inPack, decoded);
     if (StopCheck()) return;
   }
 }
@@ -108,7 +111,7 @@ PackageJob CPatchEngine::DecodeJob(const FILELIST& entry, bool arrived,
 }
 
 bool CPatchEngine::FetchAndApply(std::u16string_view name, int32_t size, uint32_t crc, int64_t time,
-                                 bool inPack, DecodedPackage* decoded) {
+                                 bool inPack, const DecodedPackage& decoded) {
   if (ApplyFile(name, crc, size, time, inPack, decoded)) {
     FILELIST stored;
     stored.size = size;
@@ -131,36 +134,36 @@ bool CPatchEngine::FetchAndApply(std::u16string_view name, int32_t size, uint32_
 }
 
 bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t size, int64_t time,
-                             bool inPack, DecodedPackage* decoded) {
-  if (size < 0 || !decoded->arrived) return false;
+                             bool inPack, const DecodedPackage& decoded) {
+  if (size < 0 || !decoded.arrived) return false;
   if (m_StopRequested.load()) {
     StopCheck();
     return false;
   }
-  const std::vector<uint8_t>& package = decoded->package;
+  const std::vector<uint8_t>& package = decoded.package;
   if (package.size() >= kPackageHead) m_Pack.PackageHeaderAdopt(package.data());
-  if (!decoded->decoded) {
+  if (!decoded.decoded) {
     m_State = kStateUnpackFailed;
     report::WriteSessionReport(inPack
                                    ? u"%s %s File Decompress Error toPack webcrc:%lu headcrc:%lu"
                                    : u"%s %s File Decompress toDisk Error webcrc:%lu headcrc:%lu",
-                               u"", UnpackedPath(m_WorkPrefix, name), crc, decoded->packageCrc);
+                               u"", UnpackedPath(m_WorkPrefix, name), crc, decoded.packageCrc);
     return false;
   }
 
   const uint32_t length = static_cast<uint32_t>(size);
-  if (decoded->crc != crc) {
+  if (decoded.crc != crc) {
     m_State = kStateChecksum;
-    const std::u16string text = core::FormatString(
-        u"%s file:%s CRC:%lu checksum error (%d != %d)\n", m_Strings.GetText(u"IDS_SENDMAIL"), name,
-        decoded->crc, crc, decoded->crc);
+    const std::u16string text =
+        core::FormatString(u"%s file:%s CRC:%lu checksum error (%d != %d)\n",
+                           m_Strings.GetText(u"IDS_SENDMAIL"), name, decoded.crc, crc, decoded.crc);
     m_Host.ShowMessageBox({Narrow(text), "UpgradeClient", platform::MessageButtons::kOk,
                            platform::MessageIcon::kNone, platform::MessageAnswer::kOk});
     report::WriteSessionReport(u"%s", text);
     return false;
   }
 
-  const uint8_t* data = decoded->data.data();
+  const uint8_t* data = decoded.data.data();
   const bool stored =
       inPack ? StoreInPack(name, package, data, length, crc, time)
              : StoreOnDisk(name, UnpackedPath(m_WorkPrefix, name), data, length, crc, time);

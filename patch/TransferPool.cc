@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/WideFormat.h"
+#include "platform/File.h"
 #include "report/ErrorReport.h"
 
 namespace patch {
@@ -15,8 +16,11 @@ using Clock = std::chrono::steady_clock;
 // A package's header and record before its stream: the least a package of `size` bytes takes.
 constexpr size_t kPackageHead = 884;
 // Packages further ahead of the next in order than this wait, however small they are, so the
-// pool's bookkeeping stays short.
-constexpr size_t kMaxAhead = 1024;
+// pool's bookkeeping stays bounded. Far enough that a slow package at the head (a throttled
+// server) leaves room for a few thousand small ones behind it.
+constexpr size_t kMaxAhead = 8192;
+// The longest the transfers go without a turn while Next() hands out packages that are there.
+constexpr std::chrono::milliseconds kPerformInterval{2};
 
 size_t PackageCap(uint32_t size) {
   return size_t{size} * 2 + (size_t{1} << 20);
@@ -34,7 +38,12 @@ struct TransferPool::Job {
   uint32_t size = 0;
   State state = State::kQueued;
   std::vector<uint8_t> bytes;
-  size_t held = 0;  // counted in the pool's m_Held
+  // Where the bytes go instead when the memory budget was spent at the start (see StartMore):
+  // the pool's spill file, from `spillOffset` on.
+  platform::File* spill = nullptr;
+  uint64_t spillOffset = 0;
+  size_t spilled = 0;  // bytes there
+  size_t held = 0;     // counted in the pool's m_Held
   int32_t retries = 0;
   bool httpResume = false;
   bool usedFtp = false;
@@ -47,6 +56,38 @@ struct TransferPool::Job {
   Clock::time_point wake;
   CurlHandle curl;
   char errorText[CURL_ERROR_SIZE] = {};
+
+  size_t Received() const { return spill != nullptr ? spilled : bytes.size(); }
+  void DropReceived() {
+    bytes.clear();
+    spilled = 0;
+  }
+  // Whether the bytes received are a markup page instead of a package.
+  TransferFault Verdict() {
+    if (spill == nullptr) {
+      return CDownloadClient::PageVerdict(reinterpret_cast<const char*>(bytes.data()),
+                                          bytes.size());
+    }
+    char head[2] = {};
+    const int64_t read = spill->ReadAt(head, std::min(sizeof head, spilled), spillOffset);
+    return CDownloadClient::PageVerdict(head, read > 0 ? static_cast<size_t>(read) : 0);
+  }
+  // Moves the bytes received into `*out`; false when a spilled package cannot be read back.
+  bool HandOver(std::vector<uint8_t>* out) {
+    if (spill == nullptr) {
+      out->swap(bytes);
+      return true;
+    }
+    out->resize(spilled);
+    const bool whole =
+        spill->ReadAt(out->data(), spilled, spillOffset) == static_cast<int64_t>(spilled);
+    // The disk space goes back at once; the file only ever grows at its end.
+    spill->Discard(spillOffset, spilled);
+    spill = nullptr;
+    spilled = 0;
+    if (!whole) out->clear();
+    return whole;
+  }
 };
 
 TransferPool::TransferPool(CDownloadClient& client, PatchHost& host, const std::atomic<bool>& stop,
@@ -100,19 +141,24 @@ bool TransferPool::Next(std::vector<uint8_t>* package) {
     if (StartMore() > 0) continue;
     Wait(std::chrono::duration_cast<std::chrono::milliseconds>(kStopPollInterval));
   }
-  const bool arrived = head.state == Job::State::kArrived;
+  bool arrived = head.state == Job::State::kArrived;
   if (arrived) {
-    const auto length = static_cast<int64_t>(head.bytes.size());
+    const auto length = static_cast<int64_t>(head.Received());
     ShowHead(length, length);
-    package->swap(head.bytes);
+    arrived = head.HandOver(package);
   }
   m_Held -= head.held;
   head.held = 0;
   // Frees the buffer the caller handed back (assigning {} would keep its capacity).
   std::vector<uint8_t>().swap(head.bytes);
   ++m_Next;
-  // The room this package leaves goes to the next transfers while the caller applies it.
-  if (!m_Stop.load()) StartMore();
+  if (!m_Stop.load()) {
+    // The room this package leaves goes to the next transfers while the caller applies it;
+    // when packages are handed out one after another without a wait (they had all arrived),
+    // the transfers in flight still get their turn every kPerformInterval.
+    StartMore();
+    if (Clock::now() - m_LastPerform >= kPerformInterval) Perform();
+  }
   return arrived;
 }
 
@@ -134,7 +180,7 @@ void TransferPool::Wake() {
 int TransferPool::StartMore() {
   const int before = m_InFlight;
   const Clock::time_point now = Clock::now();
-  for (size_t i = m_Next; i < m_NextStart; ++i) {
+  for (size_t i = m_Next; m_Waiting > 0 && i < m_NextStart; ++i) {
     Job& job = *m_Jobs[i];
     if (job.state != Job::State::kWaiting || job.wake > now) continue;
     if (i != m_Next && m_InFlight >= m_Limits.maxTransfers) break;
@@ -144,15 +190,36 @@ int TransferPool::StartMore() {
     Job& job = *m_Jobs[m_NextStart];
     const size_t need = std::max(size_t{job.size} + kPackageHead, job.held);
     const bool head = m_NextStart == m_Next;
-    if (!head && (m_InFlight >= m_Limits.maxTransfers || m_Held + need > m_Limits.memoryBudget)) {
-      break;
-    }
+    if (!head && m_InFlight >= m_Limits.maxTransfers) break;
+    // Past the memory budget a package goes into a file of its own rather than wait: a slow
+    // package at the head of the list must not hold up the ones behind it.
+    const bool inMemory = head || m_Held + need <= m_Limits.memoryBudget;
+    if (!inMemory && !OpenSpill(job)) break;
     ++m_NextStart;
-    Hold(need - job.held);
-    job.held = need;
+    if (inMemory) {
+      Hold(need - job.held);
+      job.held = need;
+    }
     Start(job);
   }
   return m_InFlight > before ? m_InFlight - before : 0;
+}
+
+bool TransferPool::OpenSpill(Job& job) {
+  if (m_Limits.spillFolder.empty() || m_SpillUnavailable) return false;
+  if (!m_SpillFile.IsOpen()) {
+    m_SpillFile = platform::File::OpenTemporary(m_Limits.spillFolder);
+    m_SpillUnavailable = !m_SpillFile.IsOpen();
+    if (m_SpillUnavailable) return false;
+  }
+  // Each package has a region of the most it may grow to: the file is sparse, only the bytes
+  // written take room, and regions are never shared.
+  job.spill = &m_SpillFile;
+  job.spillOffset = m_SpillEnd;
+  job.spilled = 0;
+  m_SpillEnd += PackageCap(job.size);
+  ++m_Spilled;
+  return true;
 }
 
 void TransferPool::Hold(size_t bytes) {
@@ -161,6 +228,7 @@ void TransferPool::Hold(size_t bytes) {
 }
 
 void TransferPool::Start(Job& job) {
+  if (job.state == Job::State::kWaiting) --m_Waiting;
   job.usedFtp = m_Client.ChooseTransport(
       job.retries, job.retries == 0 ? CDownloadClient::m_UseFtp.load() : job.usedFtp);
   job.tooLarge = false;
@@ -180,10 +248,10 @@ void TransferPool::Start(Job& job) {
     m_Idle.pop_back();
   }
   // FTP resumes whatever has arrived; HTTP only what an earlier attempt of this file received.
-  if ((job.usedFtp || job.httpResume) && !job.bytes.empty()) {
-    job.resumeOffset = job.bytes.size();
+  if ((job.usedFtp || job.httpResume) && job.Received() > 0) {
+    job.resumeOffset = job.Received();
   } else {
-    job.bytes.clear();
+    job.DropReceived();
     job.resumeOffset = 0;
   }
   job.state = Job::State::kInFlight;
@@ -207,6 +275,7 @@ void TransferPool::Start(Job& job) {
 }
 
 void TransferPool::Perform() {
+  m_LastPerform = Clock::now();
   if (!m_Multi) return;
   int running = 0;
   curl_multi_perform(m_Multi.get(), &running);
@@ -224,7 +293,7 @@ void TransferPool::Perform() {
 void TransferPool::Wait(std::chrono::milliseconds most) {
   auto timeout = most;
   const Clock::time_point now = Clock::now();
-  for (size_t i = m_Next; i < m_NextStart; ++i) {
+  for (size_t i = m_Next; m_Waiting > 0 && i < m_NextStart; ++i) {
     const Job& job = *m_Jobs[i];
     if (job.state != Job::State::kWaiting) continue;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(job.wake - now);
@@ -267,16 +336,13 @@ void TransferPool::Finish(Job& job, CURLcode code) {
   if (job.localError != 0) code = CURLE_WRITE_ERROR;
   // The next attempt resumes what this one received; a server that ignores or refuses the
   // range makes it start from the beginning.
-  if (job.bytes.size() > job.resumeOffset) job.httpResume = true;
+  if (job.Received() > job.resumeOffset) job.httpResume = true;
   if (!job.usedFtp && job.resumeOffset > 0 &&
       (code == CURLE_RANGE_ERROR || httpStatus == 416 || (code == CURLE_OK && httpStatus == 200))) {
     job.httpResume = false;
     if (code == CURLE_OK) code = CURLE_RANGE_ERROR;
   }
-  const TransferFault fault =
-      code == CURLE_OK ? CDownloadClient::PageVerdict(
-                             reinterpret_cast<const char*>(job.bytes.data()), job.bytes.size())
-                       : TransferFault::kFail;
+  const TransferFault fault = code == CURLE_OK ? job.Verdict() : TransferFault::kFail;
   m_Client.LogOutcome(job.name, job.address, job.request, job.usedFtp, code, httpStatus, fault,
                       job.name, job.localError, job.errorText, job.retries);
   if (fault == TransferFault::kNone) {
@@ -295,7 +361,7 @@ void TransferPool::Finish(Job& job, CURLcode code) {
   if (fault == TransferFault::kFileBroken) {
     // The page is not a part of the file: the next attempt starts over.
     job.httpResume = false;
-    job.bytes.clear();
+    job.DropReceived();
   }
   if (code == CURLE_ABORTED_BY_CALLBACK || m_Stop.load()) {
     job.state = Job::State::kFailed;
@@ -312,6 +378,7 @@ void TransferPool::Finish(Job& job, CURLcode code) {
                              job.retries);
   ++job.retries;
   job.state = Job::State::kWaiting;
+  ++m_Waiting;
   job.wake = Clock::now() + pause;
 }
 
@@ -322,6 +389,7 @@ void TransferPool::AbortAll() {
       Detach(job);
       job.curl.reset();
     }
+    if (job.state == Job::State::kWaiting) --m_Waiting;
     if (job.state != Job::State::kArrived) job.state = Job::State::kFailed;
   }
 }
@@ -346,9 +414,18 @@ size_t TransferPool::OnWrite(Job& job, const char* data, size_t bytes) {
     return CURL_WRITEFUNC_PAUSE;
   }
   // Anything short of all bytes makes libcurl end the attempt with a write error.
-  if (job.bytes.size() + bytes > PackageCap(job.size)) {
+  if (job.Received() + bytes > PackageCap(job.size)) {
     job.tooLarge = true;
     return 0;
+  }
+  if (job.spill != nullptr) {
+    if (!job.spill->WriteAllAt(data, bytes, job.spillOffset + job.spilled)) {
+      job.localError = errno != 0 ? errno : EIO;
+      return 0;
+    }
+    job.spilled += bytes;
+    m_Rate.Take(bytes);
+    return bytes;
   }
   const size_t grown = job.bytes.size() + bytes;
   if (grown > job.bytes.capacity()) {

@@ -6,12 +6,15 @@
 // `*package`) or has failed for good (false). Transfers start in list order, up to
 // `maxTransfers` at once, and finish in any order; a package that arrived early waits in
 // memory. The bytes held (the buffers in flight, each counted at least at its listed size, plus
-// the packages waiting for their turn, at their length) stay within `memoryBudget`: no new transfer
-// starts while they would exceed it, except the next package in order, which always goes, so a
-// large file cannot stall the list. A package may not grow beyond twice its listed size plus 1 MiB
-// (bad data). The transfers share one receive budget (`maxRecvSpeed` bytes per second, 0: no
-// limit; patch/RateBudget.h): a transfer whose piece finds the budget spent is paused until
-// it refills, so the sum over all transfers keeps to it whatever the number in flight.
+// the packages waiting for their turn, at their length) stay within `memoryBudget`: a transfer
+// that would exceed it receives into the pool's nameless file in `spillFolder` instead (read
+// back when its turn comes; gone with the process), or, without one, does not start yet. The next
+// package in order always goes into memory, so a large file cannot stall the list. A package may
+// not grow beyond twice its listed size plus 1 MiB (bad data). The transfers share one receive
+// budget
+// (`maxRecvSpeed` bytes per second, 0: no limit; patch/RateBudget.h): a transfer whose piece finds
+// the budget spent is paused until it refills, so the sum over all transfers keeps to it whatever
+// the number in flight.
 //
 // Per file the rules are CDownloadClient's (its attempt pieces do the work): status line at the
 // first attempt, the report's success and failure lines, the cause kept and printed, the
@@ -46,6 +49,7 @@
 #include "patch/CurlHandle.h"
 #include "patch/PatchHost.h"
 #include "patch/RateBudget.h"
+#include "platform/File.h"
 
 namespace patch {
 
@@ -55,6 +59,8 @@ struct TransferPoolLimits {
   int maxTransfers = app::kDefaultTransfers;  // held to 1..app::kMaxTransfers
   int64_t maxRecvSpeed = 0;                   // bytes per second, 0: no limit
   size_t memoryBudget = kDefaultMemoryBudget;
+  // Game path of a folder for packages past the memory budget (empty: they wait instead).
+  std::string spillFolder;
 };
 
 class TransferPool {
@@ -80,6 +86,8 @@ class TransferPool {
   int PeakInFlight() const { return m_PeakInFlight; }
   // The most bytes held at once.
   size_t PeakHeld() const { return m_PeakHeld; }
+  // Packages that went into a file because the memory budget was spent.
+  int Spilled() const { return m_Spilled; }
 
  private:
   struct Job;
@@ -103,6 +111,8 @@ class TransferPool {
   void ResumePaused();
   void AbortAll();
   void Detach(Job& job);
+  // Gives `job` a region of the spill file (made at the first need); false when there is none.
+  bool OpenSpill(Job& job);
   void Hold(size_t bytes);
   void ShowHead(int64_t total, int64_t now);
 
@@ -118,9 +128,15 @@ class TransferPool {
   size_t m_NextStart = 0;          // the first package not yet started
   int m_InFlight = 0;
   int m_Paused = 0;
+  int m_Waiting = 0;  // jobs in their retry wait
   size_t m_Held = 0;
   int m_PeakInFlight = 0;
   size_t m_PeakHeld = 0;
+  int m_Spilled = 0;
+  platform::File m_SpillFile;
+  uint64_t m_SpillEnd = 0;
+  bool m_SpillUnavailable = false;
+  std::chrono::steady_clock::time_point m_LastPerform;
 };
 
 }  // namespace patch

@@ -14,7 +14,9 @@
 
 namespace platform {
 
-File::~File() { Close(); }
+File::~File() {
+  Close();
+}
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), error_(std::exchange(other.error_, 0)) {}
@@ -31,10 +33,18 @@ File& File::operator=(File&& other) noexcept {
 File File::Open(std::string_view gamePath, Mode mode) {
   int flags = O_CLOEXEC;
   switch (mode) {
-    case Mode::kRead: flags |= O_RDONLY; break;
-    case Mode::kWrite: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case Mode::kReadWrite: flags |= O_RDWR | O_CREAT; break;
-    case Mode::kAppend: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    case Mode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case Mode::kWrite:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case Mode::kReadWrite:
+      flags |= O_RDWR | O_CREAT;
+      break;
+    case Mode::kAppend:
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      break;
   }
   const std::string path = ResolveGamePath(gamePath);
   int fd;
@@ -54,6 +64,15 @@ File File::Open(std::string_view gamePath, Mode mode) {
     return File(-1, error);
   }
   return File(fd, 0);
+}
+
+File File::OpenTemporary(std::string_view folderGamePath) {
+  const std::string path = ResolveGamePath(folderGamePath);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  return fd >= 0 ? File(fd, 0) : File(-1, errno);
 }
 
 int64_t File::Read(void* buffer, size_t size) {
@@ -112,6 +131,11 @@ bool File::WriteAllAt(const void* data, size_t size, uint64_t offset) {
 int64_t File::Size() const {
   struct stat st;
   return fstat(fd_, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+bool File::Discard(uint64_t offset, uint64_t length) {
+  return ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                     static_cast<off_t>(length)) == 0;
 }
 
 bool File::Seek(uint64_t offset) {

@@ -29,6 +29,9 @@ class File {
   File& operator=(const File&) = delete;
 
   static File Open(std::string_view gamePath, Mode mode);
+  // A new file in the folder `folderGamePath` that has no name (O_TMPFILE), read and write: it
+  // is gone when closed, also after a crash. Invalid where the file system cannot make one.
+  static File OpenTemporary(std::string_view folderGamePath);
 
   bool IsOpen() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
@@ -44,6 +47,9 @@ class File {
   int64_t Size() const;
   bool Seek(uint64_t offset);
   bool Truncate(uint64_t size);
+  // Gives back the disk space of `length` bytes from `offset` (they read as zeros after);
+  // false where the file system cannot.
+  bool Discard(uint64_t offset, uint64_t length);
   bool Sync();
   // Closes now; false when the kernel reported a delayed write error.
   bool Close();

@@ -187,13 +187,17 @@ TEST_F(TransferPoolTest, HandsOutEveryPackageInListOrder) {
     bool ftp;
     int maxTransfers;
     size_t memoryBudget;
+    bool spill;  // packages past the budget go into files
     int expectedPeak;
   };
+  const size_t kDefault = TransferPoolLimits::kDefaultMemoryBudget;
   const Case cases[] = {
-      {"HTTP, six at once", false, 6, TransferPoolLimits::kDefaultMemoryBudget, 6},
-      {"FTP, six at once", true, 6, TransferPoolLimits::kDefaultMemoryBudget, 6},
-      {"HTTP, one at a time", false, 1, TransferPoolLimits::kDefaultMemoryBudget, 1},
-      {"HTTP, a budget smaller than one package", false, 6, 200000, 0},
+      {"HTTP, six at once", false, 6, kDefault, false, 6},
+      {"FTP, six at once", true, 6, kDefault, false, 6},
+      {"HTTP, one at a time", false, 1, kDefault, false, 1},
+      {"HTTP, a budget smaller than one package", false, 6, 200000, false, 0},
+      {"HTTP, a small budget, the rest through files", false, 6, 200000, true, 6},
+      {"FTP, a small budget, the rest through files", true, 6, 200000, true, 6},
   };
   std::vector<Served> files = Files(40);
   files.insert(files.begin() + 7, Served{"_big.bin", Pattern(3 << 20, 9)});
@@ -202,6 +206,7 @@ TEST_F(TransferPoolTest, HandsOutEveryPackageInListOrder) {
     TransferPoolLimits limits;
     limits.maxTransfers = c.maxTransfers;
     limits.memoryBudget = c.memoryBudget;
+    if (c.spill) limits.spillFolder = ".";
     Rig rig(c.ftp ? ftp_->Address() : http_->Address(), c.ftp ? 0 : 1, limits);
     rig.Add(files);
     EXPECT_EQ(rig.TakeAll(files), "");
@@ -211,6 +216,7 @@ TEST_F(TransferPoolTest, HandsOutEveryPackageInListOrder) {
     }
     // The budget, or the one package in order that is larger than it.
     EXPECT_LE(rig.pool->PeakHeld(), std::max<size_t>(c.memoryBudget, (3 << 20) * 2 + (1 << 20)));
+    EXPECT_EQ(rig.pool->Spilled() > 0, c.spill);
     const std::string report = Report();
     EXPECT_EQ(Count(report, c.ftp ? "\r\nFTP ftp://" : "\r\nHTTP http://"), files.size()) << report;
     EXPECT_EQ(Count(report, "retry("), 0u) << report;
@@ -225,7 +231,8 @@ TEST_F(TransferPoolTest, HandsOutEveryPackageInListOrder) {
 
 // A file that fails (404, then an HTML page) is retried on its own while the others arrive; a
 // file cut short resumes from the bytes received, or starts over when the server ignores the
-// range; a file that never comes uses up its retries and ends the session with its cause.
+// range; a file that never comes uses up its retries and ends the session with its cause. The
+// same whether the bytes are kept in memory or, past the memory budget, in a file.
 TEST_F(TransferPoolTest, RetriesAndResumesPerFile) {
   struct Case {
     const char* what;
@@ -259,44 +266,63 @@ TEST_F(TransferPoolTest, RetriesAndResumesPerFile) {
        std::vector<std::string>(Rig::kRetryLimit + 1, path + "_missing.bin -"),
        {"Http retry(11)!!", "dumpfile Error: Fail res: 22"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    NewReport();
-    fs::remove(*requestLog_);
-    std::vector<Served> files = Files(8, (std::string("s") + c.odd.substr(1, 3)).c_str());
-    for (const Served& f : files) WriteFile(*data_ / f.name, f.bytes);
-    files.insert(files.begin() + 3, Served{c.odd, Pattern(300000, 5)});
-    if (c.arrives) WriteFile(*data_ / c.odd, files[3].bytes);
-    Rig rig(Scripted(), 1, TransferPoolLimits{});
-    rig.Add(files);
-    std::vector<uint8_t> package;
-    for (size_t i = 0; i < files.size(); ++i) {
-      SCOPED_TRACE(files[i].name);
-      if (!c.arrives && i == 3) {
-        EXPECT_FALSE(rig.pool->Next(&package));
-        EXPECT_TRUE(rig.stop.load());
-        EXPECT_EQ(rig.result.Kept().kind, CauseKind::kBadData);
-        EXPECT_EQ(rig.result.Kept().detail, "HTTP 404");
-        break;
+  for (const bool spill : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(spill ? "through files" : "in memory");
+      NewReport();
+      fs::remove(*requestLog_);
+      // The server counts requests per name: the pass through files has names of its own.
+      const std::string odd = spill ? c.odd.substr(0, c.odd.size() - 4) + "2.bin" : c.odd;
+      const auto named = [&](std::string text) {
+        if (const size_t at = text.find(c.odd); at != std::string::npos) {
+          text.replace(at, c.odd.size(), odd);
+        }
+        return text;
+      };
+      std::vector<Served> files =
+          Files(8, (std::string(spill ? "t" : "s") + c.odd.substr(1, 3)).c_str());
+      for (const Served& f : files) WriteFile(*data_ / f.name, f.bytes);
+      files.insert(files.begin() + 3, Served{odd, Pattern(300000, 5)});
+      if (c.arrives) WriteFile(*data_ / odd, files[3].bytes);
+      TransferPoolLimits limits;
+      if (spill) {
+        limits.memoryBudget = 1;  // every package but the next in order goes into a file
+        limits.spillFolder = ".";
       }
-      ASSERT_TRUE(rig.pool->Next(&package));
-      EXPECT_EQ(std::string(package.begin(), package.end()), files[i].bytes);
+      Rig rig(Scripted(), 1, limits);
+      rig.Add(files);
+      std::vector<uint8_t> package;
+      for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].name);
+        if (!c.arrives && i == 3) {
+          EXPECT_FALSE(rig.pool->Next(&package));
+          EXPECT_TRUE(rig.stop.load());
+          EXPECT_EQ(rig.result.Kept().kind, CauseKind::kBadData);
+          EXPECT_EQ(rig.result.Kept().detail, "HTTP 404");
+          break;
+        }
+        ASSERT_TRUE(rig.pool->Next(&package));
+        EXPECT_EQ(std::string(package.begin(), package.end()), files[i].bytes);
+      }
+      std::vector<std::string> oddRequests;
+      for (const std::string& line : Lines(ReadFile(*requestLog_))) {
+        if (line.find(odd) != std::string::npos) oddRequests.push_back(line);
+      }
+      std::vector<std::string> expectedRequests;
+      for (const std::string& line : c.oddRequests) expectedRequests.push_back(named(line));
+      EXPECT_EQ(oddRequests, expectedRequests);
+      const std::string report = Report();
+      size_t at = 0;
+      for (const std::string& line : c.reportLines) {
+        at = report.find(named(line), at);
+        ASSERT_NE(at, std::string::npos) << line << " in order in\n" << report;
+      }
+      // Only the odd file was retried.
+      EXPECT_EQ(Count(report, "retry("), c.arrives ? c.oddRequests.size() - 1 : Rig::kRetryLimit)
+          << report;
+      EXPECT_EQ(rig.pool->Spilled() > 0, spill);
     }
-    std::vector<std::string> oddRequests;
-    for (const std::string& line : Lines(ReadFile(*requestLog_))) {
-      if (line.find(c.odd) != std::string::npos) oddRequests.push_back(line);
-    }
-    EXPECT_EQ(oddRequests, c.oddRequests);
-    const std::string report = Report();
-    size_t at = 0;
-    for (const std::string& line : c.reportLines) {
-      at = report.find(line, at);
-      ASSERT_NE(at, std::string::npos) << line << " in order in\n" << report;
-    }
-    // Only the odd file was retried.
-    EXPECT_EQ(Count(report, "retry("), c.arrives ? c.oddRequests.size() - 1 : Rig::kRetryLimit)
-        << report;
-  }
 }
 
 // With "Connect_Mode" 2 every file tries FTP ten times against a server that speaks only HTTP,
