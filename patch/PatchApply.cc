@@ -25,7 +25,7 @@ namespace {
 
 constexpr size_t kSystemErrorText = 2047;
 // Packages and their unpacked sizes held by the decoder beyond the oldest one.
-constexpr size_t kDecodeBudget = size_t{8} << 20;
+constexpr size_t kDecodeBudget = size_t{4} << 20;
 // The least a package is (its header and record), and the least whose header the pack takes
 // over, as reading a package always did.
 constexpr size_t kPackageHead = pack::package_format::kStreamOffset;

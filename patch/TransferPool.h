@@ -54,7 +54,7 @@
 namespace patch {
 
 struct TransferPoolLimits {
-  static constexpr size_t kDefaultMemoryBudget = size_t{24} << 20;
+  static constexpr size_t kDefaultMemoryBudget = size_t{16} << 20;
 
   int maxTransfers = app::kDefaultTransfers;  // held to 1..app::kMaxTransfers
   int64_t maxRecvSpeed = 0;                   // bytes per second, 0: no limit
