@@ -55,7 +55,9 @@ struct TransferPool::Job {
   std::string request;
   Clock::time_point wake;
   CurlHandle curl;
-  char errorText[CURL_ERROR_SIZE] = {};
+  // libcurl's words on a failed attempt; made at the first start (a list of 20,000 files
+  // holds that many jobs).
+  std::unique_ptr<char[]> errorText;
 
   size_t Received() const { return spill != nullptr ? spilled : bytes.size(); }
   void DropReceived() {
@@ -148,9 +150,9 @@ bool TransferPool::Next(std::vector<uint8_t>* package) {
     arrived = head.HandOver(package);
   }
   m_Held -= head.held;
-  head.held = 0;
-  // Frees the buffer the caller handed back (assigning {} would keep its capacity).
-  std::vector<uint8_t>().swap(head.bytes);
+  // Handed out: nothing refers to the job any more (its handle went back to the idle ones or
+  // was closed); freeing it frees its buffers and the one the caller handed back.
+  m_Jobs[m_Next].reset();
   ++m_Next;
   if (!m_Stop.load()) {
     // The room this package leaves goes to the next transfers while the caller applies it;
@@ -233,6 +235,7 @@ void TransferPool::Start(Job& job) {
       job.retries, job.retries == 0 ? CDownloadClient::m_UseFtp.load() : job.usedFtp);
   job.tooLarge = false;
   job.localError = 0;
+  if (!job.errorText) job.errorText = std::make_unique<char[]>(CURL_ERROR_SIZE);
   job.errorText[0] = '\0';
   if (!m_Client.PrepareAttempt(job.name, job.remote, job.retries, &job.address, &job.request)) {
     // No retry can make the address shorter.
@@ -263,7 +266,7 @@ void TransferPool::Start(Job& job) {
     return;
   }
   curl_easy_reset(curl);
-  m_Client.ConfigureHandle(curl, job.usedFtp, job.errorText);
+  m_Client.ConfigureHandle(curl, job.usedFtp, job.errorText.get());
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ProgressTrampoline);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &job);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteTrampoline);
@@ -344,7 +347,7 @@ void TransferPool::Finish(Job& job, CURLcode code) {
   }
   const TransferFault fault = code == CURLE_OK ? job.Verdict() : TransferFault::kFail;
   m_Client.LogOutcome(job.name, job.address, job.request, job.usedFtp, code, httpStatus, fault,
-                      job.name, job.localError, job.errorText, job.retries);
+                      job.name, job.localError, job.errorText.get(), job.retries);
   if (fault == TransferFault::kNone) {
     m_Idle.push_back(std::move(job.curl));
     job.state = Job::State::kArrived;

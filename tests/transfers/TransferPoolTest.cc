@@ -360,7 +360,9 @@ TEST_F(TransferPoolTest, StopEndsTheTransfersInFlight) {
   ASSERT_TRUE(slow.Start(served_->path())) << slow.Error();
   std::vector<Served> files;
   for (int i = 0; i < 6; ++i) files.push_back({"_big.bin", Pattern(3 << 20, 9)});
-  Rig rig(slow.Address(), 1, TransferPoolLimits{});
+  TransferPoolLimits limits;
+  limits.memoryBudget = size_t{32} << 20;  // all six in memory at once
+  Rig rig(slow.Address(), 1, limits);
   rig.Add(files);
   // Stopped when the first file's bar shows bytes.
   rig.host.SetHook([&rig](const PatchNotification& n) {
