@@ -193,7 +193,7 @@ int TransferPool::StartMore() {
     const size_t need = std::max(size_t{job.size} + kPackageHead, job.held);
     const bool head = m_NextStart == m_Next;
     if (!head && m_InFlight >= m_Limits.maxTransfers) break;
-    // Past the memory budget a package goes into a file of its own rather than wait: a slow
+    // Past the memory budget a package goes into the spill file rather than wait: a slow
     // package at the head of the list must not hold up the ones behind it.
     const bool inMemory = head || m_Held + need <= m_Limits.memoryBudget;
     if (!inMemory && !OpenSpill(job)) break;
