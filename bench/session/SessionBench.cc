@@ -11,7 +11,8 @@
 //      145 MB) served by a second nginx whose every response is held to 4 MiB/s by nginx's
 //      own "limit_rate" (4m, the rate of a distant server per connection), against
 //      "curl --parallel --parallel-max 8 -K" on the addresses the launcher requested there;
-//      ours/curl throughput >= 0.9. Sequential curl on the same server is printed for context.
+//      ours/curl throughput >= 0.9. For context: curl with as many at once as the launcher's
+//      default (6), and sequential curl, on the same server.
 //      nginx lets each response send a second's worth at once: files under 4 MiB are not
 //      slowed, larger ones are, so the row rewards keeping several transfers in flight.
 //   b. routine start, nothing changed: the launcher without switches on the up-to-date install,
@@ -75,6 +76,8 @@ constexpr size_t kXargsCommandBytes = 1'800'000;
 constexpr int kFarDivisor = 8;
 constexpr uint64_t kFarRate = 4u << 20;
 constexpr const char* kFarParallel = "8";
+// The launcher's default number of transfers at once, for a like-for-like context line.
+constexpr const char* kFarParallelLikeOurs = "6";
 constexpr int kFreshRounds = 3;
 constexpr int kFarRounds = 3;
 constexpr int kRoutineRounds = 5;
@@ -414,6 +417,10 @@ void RegisterAll() {
     Register("FarServer/CurlParallel", [=](benchmark::State& s) {
       CurlRun(s, *far, "far/parallel", {"--parallel", "--parallel-max", kFarParallel});
     });
+    Register("FarServer/CurlParallelLikeOurs", [=](benchmark::State& s) {
+      CurlRun(s, *far, "far/parallel-like-ours",
+              {"--parallel", "--parallel-max", kFarParallelLikeOurs});
+    });
     Register("FarServer/CurlSequential",
              [=](benchmark::State& s) { CurlRun(s, *far, "far/sequential", {}); });
   }
@@ -502,12 +509,15 @@ void PrintSummary() {
   PrintThroughputRatio("a", "ratio ours/curl throughput", freshOurs, freshPeer, kFreshGoal);
 
   const RunFigure farOurs = FigureOf("far/ours"), farParallel = FigureOf("far/parallel"),
+                  farLikeOurs = FigureOf("far/parallel-like-ours"),
                   farSequential = FigureOf("far/sequential");
   std::printf("a2. fresh install behind the far server, package bytes / second\n");
   farOurs.Print("Launcher.exe --headless", far.packageBytes, true);
   farParallel.Print("curl --parallel --parallel-max 8 -K", far.packageBytes, true);
+  farLikeOurs.Print("curl --parallel --parallel-max 6 -K", far.packageBytes, true);
   farSequential.Print("curl -K, sequential", far.packageBytes, true);
   PrintThroughputRatio("a2", "ratio ours/parallel curl throughput", farOurs, farParallel, kFarGoal);
+  PrintThroughputRatio("", "ratio ours/curl, 6 at once each", farOurs, farLikeOurs, 0);
   PrintThroughputRatio("", "ratio ours/sequential curl", farOurs, farSequential, 0);
 
   const RunFigure routineOurs = FigureOf("routine/ours"), routinePeer = FigureOf("routine/peer");

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,7 +67,7 @@ void ExpectResult(const Case& c, const patch::DecodedPackage& result, size_t ind
   ASSERT_TRUE(result.decoded);
   EXPECT_EQ(result.crc, core::CCrc32().Crc32cBuffer(c.content.data(), c.content.size()));
   EXPECT_EQ(result.packageCrc, result.crc);
-  EXPECT_EQ(0, std::memcmp(result.data.data(), c.content.data(), c.content.size()));
+  EXPECT_TRUE(std::equal(c.content.begin(), c.content.end(), result.data.begin()));
   // The stream handed on for storing is the deciphered one; header and record are unchanged.
   std::vector<uint8_t> plain = c.package;
   if (c.kind == Kind::kEnciphered) {
