@@ -18,7 +18,6 @@
 
 #include "core/CCrc32.h"
 #include "core/TextCodec.h"
-#include "core/crc32c/Crc32c.h"
 #include "pack/PackCtrl.h"
 #include "pack/PackEntryReader.h"
 #include "pack/SplitFileFormat.h"
