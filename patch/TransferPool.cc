@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/WideFormat.h"
+#include "pack/PackageFormat.h"
 #include "platform/File.h"
 #include "report/ErrorReport.h"
 
@@ -14,7 +15,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A package's header and record before its stream: the least a package of `size` bytes takes.
-constexpr size_t kPackageHead = 884;
+constexpr size_t kPackageHead = pack::package_format::kStreamOffset;
 // Packages further ahead of the next in order than this wait, however small they are, so the
 // pool's bookkeeping stays bounded. Far enough that a slow package at the head (a throttled
 // server) leaves room for a few thousand small ones behind it.
