@@ -194,10 +194,11 @@ int TransferPool::StartMore() {
     const size_t need = std::max(size_t{job.size} + kPackageHead, job.held);
     const bool head = m_NextStart == m_Next;
     if (!head && m_InFlight >= m_Limits.maxTransfers) break;
-    // Past the memory budget a package goes into the spill file rather than wait: a slow
-    // package at the head of the list must not hold up the ones behind it.
+    // Past the memory budget a package goes into the spill file rather than wait while the
+    // head of the list is still coming: a slow package there must not hold up the ones behind
+    // it. Once the head is there the caller is what is slow, and the next ones wait for room.
     const bool inMemory = head || m_Held + need <= m_Limits.memoryBudget;
-    if (!inMemory && !OpenSpill(job)) break;
+    if (!inMemory && (HeadArrived() || !OpenSpill(job))) break;
     ++m_NextStart;
     if (inMemory) {
       Hold(need - job.held);
@@ -206,6 +207,10 @@ int TransferPool::StartMore() {
     Start(job);
   }
   return m_InFlight > before ? m_InFlight - before : 0;
+}
+
+bool TransferPool::HeadArrived() const {
+  return m_Next < m_Jobs.size() && m_Jobs[m_Next]->state == Job::State::kArrived;
 }
 
 bool TransferPool::OpenSpill(Job& job) {
@@ -434,8 +439,12 @@ size_t TransferPool::OnWrite(Job& job, const char* data, size_t bytes) {
   const size_t grown = job.bytes.size() + bytes;
   if (grown > job.bytes.capacity()) {
     try {
-      // The listed size first, so a package arrives without being moved.
-      const size_t wanted = std::max(job.bytes.capacity() * 2, size_t{job.size} + kPackageHead);
+      // The length the server announced, else the listed size, so a package arrives without
+      // being moved; a compressed package is a fraction of its file's size, and a buffer
+      // reserved at the file's size would hold the rest untouched until its turn.
+      const size_t wanted =
+          std::max(job.bytes.capacity() * 2, job.bytes.empty() ? AnnouncedLength(job)
+                                                               : size_t{job.size} + kPackageHead);
       job.bytes.reserve(std::max(grown, std::min(wanted, PackageCap(job.size))));
     } catch (const std::bad_alloc&) {
       job.localError = ENOMEM;
@@ -444,11 +453,25 @@ size_t TransferPool::OnWrite(Job& job, const char* data, size_t bytes) {
   }
   job.bytes.insert(job.bytes.end(), data, data + bytes);
   m_Rate.Take(bytes);
+  // Counted at what the buffer holds from its first bytes on: an announced length under the
+  // listed size leaves room for the next transfers.
   if (job.bytes.capacity() > job.held) {
     Hold(job.bytes.capacity() - job.held);
-    job.held = job.bytes.capacity();
+  } else {
+    m_Held -= job.held - job.bytes.capacity();
   }
+  job.held = job.bytes.capacity();
   return bytes;
+}
+
+size_t TransferPool::AnnouncedLength(const Job& job) const {
+  curl_off_t length = -1;
+  // The rest of a resumed package is announced; what arrived before is not counted in it.
+  if (curl_easy_getinfo(job.curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+      length <= 0) {
+    return size_t{job.size} + kPackageHead;
+  }
+  return std::min(static_cast<size_t>(length), PackageCap(job.size));
 }
 
 int TransferPool::OnProgress(const Job& job, int64_t total, int64_t now) {

@@ -5,16 +5,15 @@
 // transfers until the next package in order has arrived (true, its bytes moved into
 // `*package`) or has failed for good (false). Transfers start in list order, up to
 // `maxTransfers` at once, and finish in any order; a package that arrived early waits in
-// memory. The bytes held (the buffers in flight, each counted at least at its listed size, plus
-// the packages waiting for their turn, at their length) stay within `memoryBudget`: a transfer
-// that would exceed it receives into the pool's nameless file in `spillFolder` instead (read
-// back when its turn comes; gone with the process), or, without one, does not start yet. The next
-// package in order always goes into memory, so a large file cannot stall the list. A package may
-// not grow beyond twice its listed size plus 1 MiB (bad data). The transfers share one receive
-// budget
-// (`maxRecvSpeed` bytes per second, 0: no limit; patch/RateBudget.h): a transfer whose piece finds
-// the budget spent is paused until it refills, so the sum over all transfers keeps to it whatever
-// the number in flight.
+// memory. The bytes held (the buffers in flight, each counted at its listed size until the
+// response announces its length, plus the packages waiting for their turn, at their length)
+// stay within `memoryBudget`: a transfer that would exceed it receives into the pool's nameless
+// file in `spillFolder` instead (read back when its turn comes; gone with the process), or,
+// without one, does not start yet. The next package in order always goes into memory, so a
+// large file cannot stall the list. A package may not grow beyond twice its listed size plus
+// 1 MiB (bad data). The transfers share one receive budget (`maxRecvSpeed` bytes per second, 0:
+// no limit; patch/RateBudget.h): a transfer whose piece finds the budget spent is paused until
+// it refills, so the sum over all transfers keeps to it whatever the number in flight.
 //
 // Per file the rules are CDownloadClient's (its attempt pieces do the work): status line at the
 // first attempt, the report's success and failure lines, the cause kept and printed, the
@@ -54,7 +53,7 @@
 namespace patch {
 
 struct TransferPoolLimits {
-  static constexpr size_t kDefaultMemoryBudget = size_t{16} << 20;
+  static constexpr size_t kDefaultMemoryBudget = size_t{8} << 20;
 
   int maxTransfers = app::kDefaultTransfers;  // held to 1..app::kMaxTransfers
   int64_t maxRecvSpeed = 0;                   // bytes per second, 0: no limit
@@ -100,6 +99,9 @@ class TransferPool {
                                 curl_off_t);
   size_t OnWrite(Job& job, const char* data, size_t bytes);
   int OnProgress(const Job& job, int64_t total, int64_t now);
+  // The length the response announced for a package's first bytes, at most what it may grow
+  // to; the listed size plus the package's head when none was announced.
+  size_t AnnouncedLength(const Job& job) const;
 
   // Starts what room and order allow; the number of transfers now in flight that were not.
   int StartMore();
@@ -111,6 +113,7 @@ class TransferPool {
   void ResumePaused();
   void AbortAll();
   void Detach(Job& job);
+  bool HeadArrived() const;
   // Gives `job` a region of the spill file (made at the first need); false when there is none.
   bool OpenSpill(Job& job);
   void Hold(size_t bytes);

@@ -229,6 +229,24 @@ TEST_F(TransferPoolTest, HandsOutEveryPackageInListOrder) {
   }
 }
 
+// Files take the packages past the memory budget only while the next one in order is still
+// coming: once it is there the caller is what is slow, and the transfers wait for room instead
+// of filling the disk with the rest of the list.
+TEST_F(TransferPoolTest, WaitsForRoomOnceTheNextPackageIsThere) {
+  const std::vector<Served> files = Files(40);
+  TransferPoolLimits limits;
+  limits.memoryBudget = 200000;  // less than the first package alone
+  limits.spillFolder = ".";
+  Rig rig(http_->Address(), 1, limits);
+  rig.Add(files);
+  // A caller busy elsewhere: the transfers get their turns, nothing is taken.
+  for (int turn = 0; turn < 100; ++turn) rig.pool->Service(std::chrono::milliseconds(10));
+  EXPECT_LE(rig.client.FilesFetched(), static_cast<uint32_t>(limits.maxTransfers));
+  EXPECT_LT(rig.pool->Spilled(), limits.maxTransfers);
+  EXPECT_EQ(rig.TakeAll(files), "");
+  EXPECT_EQ(rig.client.FilesFetched(), files.size());
+}
+
 // A file that fails (404, then an HTML page) is retried on its own while the others arrive; a
 // file cut short resumes from the bytes received, or starts over when the server ignores the
 // range; a file that never comes uses up its retries and ends the session with its cause. The
