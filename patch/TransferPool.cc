@@ -443,8 +443,8 @@ size_t TransferPool::OnWrite(Job& job, const char* data, size_t bytes) {
       // being moved; a compressed package is a fraction of its file's size, and a buffer
       // reserved at the file's size would hold the rest untouched until its turn.
       const size_t wanted =
-          std::max(job.bytes.capacity() * 2, job.bytes.empty() ? AnnouncedLength(job)
-                                                               : size_t{job.size} + kPackageHead);
+          std::max(job.bytes.capacity() * 2,
+                   job.bytes.empty() ? AnnouncedLength(job) : size_t{job.size} + kPackageHead);
       job.bytes.reserve(std::max(grown, std::min(wanted, PackageCap(job.size))));
     } catch (const std::bad_alloc&) {
       job.localError = ENOMEM;
