@@ -101,7 +101,7 @@ int CUpgradeClientApp::InitInstance(std::string_view commandLine,
   // would load the whole index for nothing.
   pack::PackCtrlCreate();
   const int exitCode = mainWindow();
-  pack::PackCtrlRelease();
+  pack::PackCtrlClose();
   return exitCode;
 }
 

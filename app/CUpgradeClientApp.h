@@ -17,8 +17,9 @@
 // (app/InstallRegistration.h) when the command line carries a "corvanetsm:" address after its
 // start or "-url"; sets the Steam mode for "-steam"; records the folder in the registry and
 // registers the URL protocol; hands over to the copy unless this is the copy or a self-update
-// restart; opens the packs, runs the main window and releases the packs. The crash handler is
-// installed before construction, by main(), and ExitInstance() restores it.
+// restart; opens the packs, runs the main window and closes the packs (their tables stay for
+// pack::PackCtrlRelease or the process's end). The crash handler is installed before
+// construction, by main(), and ExitInstance() restores it.
 //
 // Exit codes: the main window's, kAnotherLauncherExitCode when a copy already runs in the folder
 // (after the message box, standard error names the folder and the copy's process id),

@@ -34,6 +34,7 @@
 #include "patch/SessionResult.h"
 #include "platform/AtomicFile.h"
 #include "platform/ExecutableFolder.h"
+#include "platform/ProcessRestart.h"
 #include "platform/VersionLabel.h"
 #include "report/CrashHandler.h"
 #include "report/LaunchReport.h"
@@ -42,6 +43,11 @@
 namespace {
 
 constexpr size_t kMaxDeploymentBytes = 64 * 1024;
+#ifdef LAUNCHER_LEAK_CHECK
+constexpr bool kFreeBeforeExit = true;
+#else
+constexpr bool kFreeBeforeExit = false;
+#endif
 constexpr auto kPumpWait = std::chrono::milliseconds(100);
 
 struct FileCloser {
@@ -194,5 +200,10 @@ int main(int argc, char** argv) {
     return RunConsoleWindow(commandLine, options);
   });
   application.ExitInstance();
+  // The tables of the pack and the lists hold an entry per game file: the end of the process
+  // gives their memory back in one step, where freeing them entry by entry took a tenth of a
+  // routine start. Builds that check for leaks free everything first.
+  if (!kFreeBeforeExit) platform::EndProcess(exitCode);
+  pack::PackCtrlRelease();
   return exitCode;
 }

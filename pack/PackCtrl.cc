@@ -29,10 +29,14 @@ PackCtrl::~PackCtrl() {
   // Records still pending describe streams already in their splits: they go out quietly (the
   // sink's owner may be gone by now).
   m_messageSink = nullptr;
-  if (RecordsPending()) RecordsFlush();
-  BuffersRelease();
+  Close();
   EntriesFree();
   core::DeleteAll(m_splits);
+}
+
+void PackCtrl::Close() {
+  if (RecordsPending()) RecordsFlush();
+  BuffersRelease();
 }
 
 void PackCtrl::EntriesFree() {
@@ -94,6 +98,10 @@ bool PackCtrlCreate() {
   g_packCtrl->SetMessageSink([](std::u16string_view) {});
   g_packOpened = g_packCtrl->PackOpen();
   return g_packOpened;
+}
+
+void PackCtrlClose() {
+  if (g_packCtrl != nullptr) g_packCtrl->Close();
 }
 
 void PackCtrlRelease() {

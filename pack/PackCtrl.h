@@ -75,6 +75,9 @@ class PackCtrl : public core::NedAllocatedObject {
   // the destructor when anything is pending; a process killed before leaves streams without
   // records, which DataTailsCut cuts back.
   bool RecordsFlush();
+  // Writes the pending records and closes the files held open; the tables stay in memory (the
+  // controller can still find entries, and reopens files when it reads or stores again).
+  void Close();
   // The entry keyed by the normalised `path` (deleted ones that are still keyed too), or null.
   PkgFileInfo* FileFind(const char16_t* path);
   void MessagePost(std::u16string_view text);
@@ -273,8 +276,11 @@ class PackCtrl : public core::NedAllocatedObject {
 
 // The process-wide controller. PackCtrlCreate makes it (fast compression, an empty message
 // sink) and returns PackOpen's result; false and nothing done when it exists already.
-// PackCtrlRelease destroys it; safe to call again. Call both from one thread.
+// PackCtrlClose writes what is pending and closes its files (PackCtrl::Close): at the end of a
+// process that leaves freeing its tables to the process's end. PackCtrlRelease destroys it;
+// both are safe to call again. Call all from one thread.
 bool PackCtrlCreate();
+void PackCtrlClose();
 void PackCtrlRelease();
 PackCtrl* PackCtrlInstance();
 
