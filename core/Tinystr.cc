@@ -101,44 +101,53 @@ bool Tinystr::CutExtension() {
 }
 
 void Tinystr::PathNormalize() {
-  std::u16string_view in = View().substr(0, kMaxPathKey);
+  if (!m_text) {
+    SetText(u"", 0);
+    return;
+  }
+  // In place: every step only drops or replaces units, so the text written never overtakes
+  // the text read. A list of 20,000 files normalises a key per file and lookup.
+  char16_t* text = m_text.get();
+  const uint32_t length = std::min(m_length, kMaxPathKey);
   // Steps 1 and 3: drop control characters, lower ASCII, one separator.
-  std::u16string cleaned;
-  cleaned.reserve(in.size());
-  for (char16_t c : in) {
+  uint32_t cleaned = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    char16_t c = text[i];
     if (c == u'\t' || c == u'\n' || c == u'\r') continue;
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
     if (c == u'/') c = u'\\';
-    cleaned += c;
+    text[cleaned++] = c;
   }
   // Step 2: the leading run of ".", "\" and "/" (already turned into "\").
-  const size_t first = cleaned.find_first_not_of(u".\\");
-  std::u16string_view rest =
-      first == std::u16string::npos ? std::u16string_view() : std::u16string_view(cleaned).substr(first);
-  // Step 4: resolve "." and ".." segments; empty segments and a trailing "\" stay.
-  std::vector<std::u16string_view> segments;
-  if (!rest.empty()) {
-    size_t pos = 0;
-    while (true) {
-      const size_t end = rest.find(u'\\', pos);
-      const std::u16string_view segment =
-          rest.substr(pos, end == std::u16string_view::npos ? std::u16string_view::npos : end - pos);
-      if (segment == u"..") {
-        if (!segments.empty()) segments.pop_back();
-      } else if (segment != u".") {
-        segments.push_back(segment);
+  uint32_t read = 0;
+  while (read < cleaned && (text[read] == u'.' || text[read] == u'\\')) ++read;
+  // Step 4: resolve "." and ".." segments; empty segments and a trailing "\" stay. Kept
+  // segments are joined by "\", so dropping the last one cuts back to the "\" before it.
+  uint32_t written = 0;
+  uint32_t segments = 0;
+  while (read < cleaned) {
+    uint32_t end = read;
+    while (end < cleaned && text[end] != u'\\') ++end;
+    const std::u16string_view segment(text + read, end - read);
+    if (segment == u"..") {
+      if (segments > 0) {
+        --segments;
+        while (written > 0 && text[written - 1] != u'\\') --written;
+        if (written > 0) --written;
       }
-      if (end == std::u16string_view::npos) break;
-      pos = end + 1;
+    } else if (segment != u".") {
+      if (segments++ > 0) text[written++] = u'\\';
+      for (uint32_t i = read; i < end; ++i) text[written++] = text[i];
+    }
+    if (end == cleaned) break;
+    read = end + 1;
+    // A "\" at the very end leaves an empty last segment.
+    if (read == cleaned) {
+      if (segments++ > 0) text[written++] = u'\\';
     }
   }
-  std::u16string out;
-  out.reserve(rest.size());
-  for (size_t i = 0; i < segments.size(); ++i) {
-    if (i > 0) out += u'\\';
-    out += segments[i];
-  }
-  SetText(out.data(), static_cast<uint32_t>(out.size()));
+  text[written] = 0;
+  m_length = written;
 }
 
 bool Tinystr::Split(const char16_t* text, char16_t separator, uint32_t count) {

@@ -1,7 +1,8 @@
 // Tinystr: the launcher's UTF-16 string.
 //
-// Holds a NUL-terminated text in a buffer of exactly length + 1 code units (no spare
-// capacity; every change that makes it longer reallocates), or no text at all: a string that
+// Holds a NUL-terminated text in a buffer of length + 1 code units (no spare capacity, but
+// PathNormalize shortens in place; every change that makes it longer reallocates), or no text
+// at all: a string that
 // never held one reads as the empty text. It can split itself into fields (Split / Part) and
 // normalise itself as a path key (PathNormalize). A Tinystr owns its buffer and its fields and
 // is copied by copying the text (fields are not copied). When memory runs out the string is

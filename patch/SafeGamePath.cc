@@ -13,59 +13,48 @@ bool IsLetter(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// A component Windows resolves as a step up: dots and blanks only, at least two dots.
-bool IsStepUp(std::u16string_view component) {
-  size_t dots = 0;
-  for (char16_t c : component) {
-    if (c == u'.') {
-      ++dots;
-    } else if (c != u' ') {
-      return false;
-    }
-  }
-  return dots >= 2;
-}
-
-// A component that names no level of its own.
-bool IsStay(std::u16string_view component) {
-  return component.find_first_not_of(u". ") == std::u16string_view::npos;
-}
-
 }  // namespace
 
+// One pass over the path as Windows reads it (tabs and line ends dropped), without a copy: the
+// list parser asks this of every line.
 bool IsSafeGamePath(std::u16string_view path) {
-  std::u16string cleaned;
-  cleaned.reserve(path.size());
-  for (char16_t c : path) {
-    if (c != u'\t' && c != u'\r' && c != u'\n') cleaned += c;
-  }
-  if (cleaned.empty() || cleaned.size() > kMaxGamePathLength || IsSeparator(cleaned.front())) {
-    return false;
-  }
-  for (char16_t c : cleaned) {
-    if (c < 0x20 || c == 0x7f) return false;
-  }
-  // Quotes group list fields and are kept in the name; a drive behind them is still a drive.
-  std::u16string unquoted;
-  for (char16_t c : cleaned) {
-    if (c != u'"') unquoted += c;
-  }
-  if (unquoted.empty() || IsSeparator(unquoted.front())) return false;
-  if (unquoted.size() >= 2 && IsLetter(unquoted[0]) && unquoted[1] == u':') return false;
+  size_t length = 0;
+  // The first two characters without quotes: quotes group list fields and are kept in the
+  // name, and a drive behind them is still a drive.
+  char16_t head[2] = {};
+  size_t headLength = 0;
+  // The component being read: its dots, and whether it holds more than dots and blanks.
+  size_t dots = 0;
+  bool named = false;
   int depth = 0;
-  size_t from = 0;
-  while (from <= cleaned.size()) {
-    size_t end = from;
-    while (end < cleaned.size() && !IsSeparator(cleaned[end])) ++end;
-    const std::u16string_view component(cleaned.data() + from, end - from);
-    if (IsStepUp(component)) {
-      if (--depth < 0) return false;
-    } else if (!IsStay(component)) {
+  // Components of dots and blanks only name no level of their own; with two dots or more
+  // Windows resolves them as a step up.
+  const auto componentEnds = [&] {
+    if (named) {
       ++depth;
+    } else if (dots >= 2 && --depth < 0) {
+      return false;
     }
-    from = end + 1;
+    dots = 0;
+    named = false;
+    return true;
+  };
+  for (const char16_t c : path) {
+    if (c == u'\t' || c == u'\r' || c == u'\n') continue;
+    if (c < 0x20 || c == 0x7f) return false;
+    if (++length > kMaxGamePathLength) return false;
+    if (c != u'"' && headLength < 2) head[headLength++] = c;
+    if (IsSeparator(c)) {
+      if (length == 1 || !componentEnds()) return false;
+    } else if (c == u'.') {
+      ++dots;
+    } else if (c != u' ') {
+      named = true;
+    }
   }
-  return true;
+  if (length == 0 || headLength == 0 || IsSeparator(head[0])) return false;
+  if (headLength == 2 && IsLetter(head[0]) && head[1] == u':') return false;
+  return componentEnds();
 }
 
 }  // namespace patch
