@@ -74,7 +74,8 @@ CUpgradeClientApp::CUpgradeClientApp() {
 
 int CUpgradeClientApp::InitInstance(std::string_view commandLine,
                                     const std::vector<std::string>& arguments,
-                                    const MainWindow& mainWindow) {
+                                    const MainWindow& mainWindow,
+                                    pack::PackCtrl::IndexTiming packIndex) {
   if (const std::string folder = platform::ExecutableFolder(); !folder.empty()) {
     (void)!chdir(folder.c_str());
   }
@@ -99,7 +100,7 @@ int CUpgradeClientApp::InitInstance(std::string_view commandLine,
 
   // Opened only by the process that runs the window: a start that hands over to the copy
   // would load the whole index for nothing.
-  pack::PackCtrlCreate();
+  pack::PackCtrlCreate(packIndex);
   const int exitCode = mainWindow();
   pack::PackCtrlClose();
   return exitCode;

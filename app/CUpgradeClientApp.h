@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pack/PackCtrl.h"
 #include "platform/InstanceLock.h"
 
 namespace app {
@@ -58,10 +59,13 @@ class CUpgradeClientApp {
   CUpgradeClientApp& operator=(const CUpgradeClientApp&) = delete;
 
   // `commandLine` is the whole command line as one text (program first), `arguments` the
-  // arguments without the program. Returns only when the process should end, with its exit
-  // code; the hand-over to the copy does not return.
+  // arguments without the program. `packIndex` says when the pack's index is read: at the
+  // opening for the main window, or by its first load for a headless start, whose session
+  // reads it under the folder lock anyway. Returns only when the process should end, with its
+  // exit code; the hand-over to the copy does not return.
   int InitInstance(std::string_view commandLine, const std::vector<std::string>& arguments,
-                   const MainWindow& mainWindow);
+                   const MainWindow& mainWindow,
+                   pack::PackCtrl::IndexTiming packIndex = pack::PackCtrl::IndexTiming::kAtOpen);
   void ExitInstance();
 
  private:

@@ -195,10 +195,14 @@ int main(int argc, char** argv) {
   for (const std::string& argument : options.rest) commandLine += ' ' + argument;
 
   app::CUpgradeClientApp application;
-  const int exitCode = application.InitInstance(commandLine, arguments, [&commandLine, &options] {
-    if (!options.headless && ui::OpenDisplay()) return ui::RunMainWindow(commandLine);
-    return RunConsoleWindow(commandLine, options);
-  });
+  const int exitCode = application.InitInstance(
+      commandLine, arguments,
+      [&commandLine, &options] {
+        if (!options.headless && ui::OpenDisplay()) return ui::RunMainWindow(commandLine);
+        return RunConsoleWindow(commandLine, options);
+      },
+      options.headless ? pack::PackCtrl::IndexTiming::kByFirstLoad
+                       : pack::PackCtrl::IndexTiming::kAtOpen);
   application.ExitInstance();
   // The tables of the pack and the lists hold an entry per game file: the end of the process
   // gives their memory back in one step, where freeing them entry by entry took a tenth of a

@@ -44,7 +44,7 @@ void PackCtrl::EntriesFree() {
   core::DeleteAll(m_entries);
 }
 
-bool PackCtrl::PackOpen() {
+bool PackCtrl::PackOpen(IndexTiming timing) {
   m_packDir.Assign(kPackDir);
   if (m_packDir.Length() > 0 && m_packDir.View().back() == u'\\') {
     m_packDir.Assign(m_packDir.View().substr(0, m_packDir.Length() - 1));
@@ -55,7 +55,7 @@ bool PackCtrl::PackOpen() {
     return false;
   }
   LogTrim();
-  return IndexLoad();
+  return timing == IndexTiming::kByFirstLoad || IndexLoad();
 }
 
 void PackCtrl::LogTrim() {
@@ -90,13 +90,13 @@ std::string PackCtrl::Narrow(const core::Tinystr& path) {
   return core::ToNarrow(path.View());
 }
 
-bool PackCtrlCreate() {
+bool PackCtrlCreate(PackCtrl::IndexTiming timing) {
   if (g_packCtrl != nullptr) return false;
   g_packCtrl = new PackCtrl;
   if (g_packCtrl == nullptr) return false;
   g_packCtrl->SetFastCompression(true);
   g_packCtrl->SetMessageSink([](std::u16string_view) {});
-  g_packOpened = g_packCtrl->PackOpen();
+  g_packOpened = g_packCtrl->PackOpen(timing);
   return g_packOpened;
 }
 

@@ -55,8 +55,13 @@ class PackCtrl : public core::NedAllocatedObject {
   PackCtrl(const PackCtrl&) = delete;
   PackCtrl& operator=(const PackCtrl&) = delete;
 
-  // Index side. PackOpen uses ".\pkg" and "pkg.idx", trims "pack.log", loads the index.
-  bool PackOpen();
+  // When PackOpen reads the index: at once, or not (the first IndexLoad of the controller's
+  // user reads it).
+  enum class IndexTiming { kAtOpen, kByFirstLoad };
+
+  // Index side. PackOpen uses ".\pkg" and "pkg.idx", trims "pack.log", loads the index (with
+  // kByFirstLoad it only names the files: true).
+  bool PackOpen(IndexTiming timing = IndexTiming::kAtOpen);
   // Reads index and split list, after flushing pending records (RecordsFlush); false (nothing
   // loaded) when the index cannot be opened.
   bool IndexLoad();
@@ -275,11 +280,12 @@ class PackCtrl : public core::NedAllocatedObject {
 };
 
 // The process-wide controller. PackCtrlCreate makes it (fast compression, an empty message
-// sink) and returns PackOpen's result; false and nothing done when it exists already.
+// sink) and returns PackOpen's result for `timing`; false and nothing done when it exists
+// already.
 // PackCtrlClose writes what is pending and closes its files (PackCtrl::Close): at the end of a
 // process that leaves freeing its tables to the process's end. PackCtrlRelease destroys it;
 // both are safe to call again. Call all from one thread.
-bool PackCtrlCreate();
+bool PackCtrlCreate(PackCtrl::IndexTiming timing = PackCtrl::IndexTiming::kAtOpen);
 void PackCtrlClose();
 void PackCtrlRelease();
 PackCtrl* PackCtrlInstance();

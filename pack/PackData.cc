@@ -277,7 +277,7 @@ bool PackCtrl::FileCrcGet(const char16_t* path, uint32_t* crc) {
   }
   // The reader decodes into buffers it does not clear first (a pass over every page of a large
   // file) and counts what a damaged stream or an unreadable split leaves as zeros.
-  PackEntryReader reader(*this);
+  PackEntryReader reader(*this, entry->splitNo);
   const PackEntryReader::Checksum sum = reader.EntryCrc(*entry);
   if (const std::u16string message = PackEntryReader::Message(sum.status, *entry);
       !message.empty()) {

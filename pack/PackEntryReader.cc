@@ -39,6 +39,12 @@ PackEntryReader::PackEntryReader(const PackCtrl& pack) {
   }
 }
 
+PackEntryReader::PackEntryReader(const PackCtrl& pack, int32_t splitNo) {
+  const int32_t count = pack.Splits().Count();
+  m_splitNames.resize(static_cast<size_t>(std::max(count, 0)));
+  if (splitNo >= 1 && splitNo <= count) m_splitNames[splitNo - 1] = pack.SplitFileName(splitNo);
+}
+
 PackEntryReader::Status PackEntryReader::Open(const PkgFileInfo& entry) {
   if (entry.IsDeleted() || entry.splitNo < 1 ||
       static_cast<size_t>(entry.splitNo) > m_splitNames.size()) {

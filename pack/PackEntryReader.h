@@ -44,6 +44,9 @@ class PackEntryReader {
 
   // Takes the split file names of `pack` as they are now; `pack` is not used afterwards.
   explicit PackEntryReader(const PackCtrl& pack);
+  // The same for the entries of split `splitNo` only: a reader for one entry names one file,
+  // not each of the pack's splits (entries of other splits have no data).
+  PackEntryReader(const PackCtrl& pack, int32_t splitNo);
   PackEntryReader(const PackEntryReader&) = delete;
   PackEntryReader& operator=(const PackEntryReader&) = delete;
 

@@ -119,9 +119,9 @@ void CPatchEngine::RunSessionSteps() {
   m_Completed = true;
 }
 
-// Under the folder lock the index is read again (another launcher may have finished since the
-// pack was opened) and stream bytes that no record accounts for, left by a launcher killed
-// between appending a stream and writing its record, are cut off.
+// Under the folder lock the index is read (again where the window opened the pack: another
+// launcher may have finished since) and stream bytes that no record accounts for, left by a
+// launcher killed between appending a stream and writing its record, are cut off.
 void CPatchEngine::CutPackTails() {
   const std::vector<pack::PackCtrl::DataTail> cut = m_Pack.DataTailsCut();
   if (cut.empty()) return;
