@@ -24,15 +24,20 @@ namespace {
 constexpr size_t kMaxListBytes = 512u << 20;
 
 // Copies the working folder's list `from` over `to`, clearing the target's attributes first.
-// The copy replaces the target in one step, so a crash leaves the old or the new copy.
+// The copy replaces the target in one step, so a crash leaves the old or the new copy. A target
+// that already holds these bytes (a start that found nothing to change) stays as it is: its
+// replacement waits for the disk, which took longer than the whole check.
 void CopyList(const char16_t* from, const char16_t* to) {
   std::string bytes;
   if (platform::ReadWholeFile(platform::ResolveGamePath(core::ToNarrow(from)), kMaxListBytes,
                               &bytes) != 0) {
     return;
   }
+  const std::string target = platform::ResolveGamePath(core::ToNarrow(to));
+  std::string installed;
+  if (platform::ReadWholeFile(target, kMaxListBytes, &installed) == 0 && installed == bytes) return;
   core::FileMgr::FileAttrClear(to);
-  platform::WriteFileAtomically(platform::ResolveGamePath(core::ToNarrow(to)), bytes, 0644);
+  platform::WriteFileAtomically(target, bytes, 0644);
 }
 
 }  // namespace

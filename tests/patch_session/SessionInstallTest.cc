@@ -19,13 +19,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // A file's identity and modification time: a rewrite by rename changes the inode.
-struct IndexStamp {
+struct FileStamp {
   ino_t inode = 0;
   int64_t modified = 0;  // nanoseconds
-  bool operator==(const IndexStamp&) const = default;
+  bool operator==(const FileStamp&) const = default;
 };
 
-IndexStamp StampOf(const fs::path& path) {
+FileStamp StampOf(const fs::path& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return {};
   return {info.st_ino, int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
@@ -60,15 +60,18 @@ TEST_P(SessionInstallTest, InstallsThenFetchesNothingThenOnlyTheChangedFile) {
   }
   EXPECT_EQ(report.find("map.nif \tcrc"), std::string::npos) << "map.nif is stored silently";
 
-  const IndexStamp installed = StampOf(install() / "pkg" / "pkg.idx");
+  const FileStamp installed = StampOf(install() / "pkg" / "pkg.idx");
+  const FileStamp installedList = StampOf(install() / "GameDataFileList_old.txt");
   const EngineRun second = RunEngine();
   ASSERT_TRUE(second.completed);
   EXPECT_EQ(FetchedSinceLast(), std::vector<std::string>{});
-  // Nothing changed: the index is left as it is, not written again.
-  const IndexStamp unchanged = StampOf(install() / "pkg" / "pkg.idx");
+  // Nothing changed: the index and the installed state's list are left as they are, not
+  // written again.
+  const FileStamp unchanged = StampOf(install() / "pkg" / "pkg.idx");
   if (packMode) {
     EXPECT_EQ(unchanged, installed);
   }
+  EXPECT_EQ(StampOf(install() / "GameDataFileList_old.txt"), installedList);
 
   patch_publish::WriteFile(game() / "readme.txt", "a new readme");
   patch_publish::WriteFile(game() / "data" / "db" / "items.bin", "new items");
@@ -82,6 +85,9 @@ TEST_P(SessionInstallTest, InstallsThenFetchesNothingThenOnlyTheChangedFile) {
   if (packMode) {
     EXPECT_NE(StampOf(install() / "pkg" / "pkg.idx").inode, unchanged.inode);
   }
+  EXPECT_NE(StampOf(install() / "GameDataFileList_old.txt").inode, installedList.inode);
+  EXPECT_EQ(patch_publish::ReadFile(install() / "GameDataFileList_old.txt"),
+            patch_publish::ReadFile(install() / "GameDataFileList.txt"));
   EXPECT_TRUE(Installed(packed));
 }
 
