@@ -14,6 +14,11 @@
 namespace patch {
 namespace {
 
+// libcurl's receive buffer, the most a transfer reads at once: its default of 16 KiB took
+// three times the receive calls and twice the polls of a fresh install (the curl tool reads
+// 100 KiB at a time).
+constexpr long kReceiveBufferBytes = 128 * 1024;
+
 int ProgressTrampoline(void* client, curl_off_t downloadTotal, curl_off_t downloaded,
                        curl_off_t /*uploadTotal*/, curl_off_t /*uploaded*/) {
   return static_cast<CDownloadClient*>(client)->OnCurlProgress(downloadTotal, downloaded);
@@ -97,6 +102,7 @@ void CDownloadClient::ConfigureHandle(CURL* curl, bool useFtp, char* errorText) 
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, static_cast<long>(m_Settings.forbidReuse));
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   if (useFtp) {
     curl_easy_setopt(curl, CURLOPT_NOPROXY, m_Settings.noProxy.c_str());
     curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, static_cast<long>(m_Settings.ftpUseEpsv));
