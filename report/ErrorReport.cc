@@ -171,13 +171,7 @@ void Write(Writer writer, const char16_t* pattern, std::span<const core::FormatA
 
 // Writes the count of the last entry's repeats when the process ends.
 struct RepeatFlush {
-  ~RepeatFlush() {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_repeats == 0) return;
-    platform::File* file = OpenReport();
-    const std::string line = RepeatLine(g_repeats);
-    if (file != nullptr && file->WriteAll(line.data(), line.size())) g_repeats = 0;
-  }
+  ~RepeatFlush() { FlushRepeats(); }
 } g_repeatFlush;
 
 }  // namespace
@@ -188,6 +182,14 @@ void WriteReportV(const char16_t* pattern, std::span<const core::FormatArg> args
 
 void WriteSessionReportV(const char16_t* pattern, std::span<const core::FormatArg> args) {
   Write(Writer::kSession, pattern, args);
+}
+
+void FlushRepeats() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_repeats == 0) return;
+  platform::File* file = OpenReport();
+  const std::string line = RepeatLine(g_repeats);
+  if (file != nullptr && file->WriteAll(line.data(), line.size())) g_repeats = 0;
 }
 
 void DeleteOversizedReport() {

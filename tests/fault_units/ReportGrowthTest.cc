@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/ProcessRestart.h"
 #include "report/ErrorReport.h"
 #include "tests/support/TempFolder.h"
 
@@ -53,15 +54,27 @@ TEST_F(ReportGrowthTest, IdenticalEntriesInARowAreCounted) {
                             "last\r\n");
 }
 
+// At the end through the static destructors, and at the launcher's quick end without them.
 TEST_F(ReportGrowthTest, TheCountIsWrittenWhenTheProcessEnds) {
-  const pid_t child = fork();
-  if (child == 0) {
-    for (int i = 0; i < 3; ++i) report::WriteSessionReport(u"again");
-    std::exit(0);
+  for (const bool quick : {false, true}) {
+    SCOPED_TRACE(quick ? "FlushRepeats, then EndProcess" : "exit");
+    fs::remove(temp_.path() / "UpgradeErrorReport.txt");
+    report::ResetBannersForTest();
+    report::WriteSessionReport(u"start");
+    start_ = Contents();
+    const pid_t child = fork();
+    if (child == 0) {
+      for (int i = 0; i < 3; ++i) report::WriteSessionReport(u"again");
+      if (quick) {
+        report::FlushRepeats();
+        platform::EndProcess(0);
+      }
+      std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(Contents(), start_ + "again\r\n(the entry above repeated 2 more times)\r\n");
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_EQ(Contents(), start_ + "again\r\n(the entry above repeated 2 more times)\r\n");
 }
 
 TEST_F(ReportGrowthTest, AReportPastItsCapKeepsItsNewestPart) {
