@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <new>
+#include <string>
 #include <utility>
-#include <vector>
 
 #include "core/TextCodec.h"
 

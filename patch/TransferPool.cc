@@ -466,7 +466,7 @@ size_t TransferPool::OnWrite(Job& job, const char* data, size_t bytes) {
 
 size_t TransferPool::AnnouncedLength(const Job& job) const {
   curl_off_t length = -1;
-  // The rest of a resumed package is announced; what arrived before is not counted in it.
+  // Asked at a package's first bytes only, when the response carries the whole package.
   if (curl_easy_getinfo(job.curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
       length <= 0) {
     return size_t{job.size} + kPackageHead;
