@@ -37,7 +37,6 @@
 #include "platform/ProcessRestart.h"
 #include "platform/VersionLabel.h"
 #include "report/CrashHandler.h"
-#include "report/ErrorReport.h"
 #include "report/LaunchReport.h"
 #include "ui/MainWindow.h"
 
@@ -208,10 +207,7 @@ int main(int argc, char** argv) {
   // The tables of the pack and the lists hold an entry per game file: the end of the process
   // gives their memory back in one step, where freeing them entry by entry took a tenth of a
   // routine start. Builds that check for leaks free everything first.
-  if (!kFreeBeforeExit) {
-    report::FlushRepeats();
-    platform::EndProcess(exitCode);
-  }
+  if (!kFreeBeforeExit) platform::EndProcess(exitCode);
   pack::PackCtrlRelease();
   return exitCode;
 }

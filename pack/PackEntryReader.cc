@@ -31,18 +31,14 @@ uint32_t ZerosCrc(uint32_t crc, uint64_t count) {
 
 }  // namespace
 
-PackEntryReader::PackEntryReader(const PackCtrl& pack) {
-  const int32_t count = pack.Splits().Count();
-  m_splitNames.reserve(static_cast<size_t>(count));
-  for (int32_t splitNo = 1; splitNo <= count; ++splitNo) {
-    m_splitNames.push_back(pack.SplitFileName(splitNo));
-  }
-}
-
-PackEntryReader::PackEntryReader(const PackCtrl& pack, int32_t splitNo) {
+PackEntryReader::PackEntryReader(const PackCtrl& pack, int32_t onlySplit) {
   const int32_t count = pack.Splits().Count();
   m_splitNames.resize(static_cast<size_t>(std::max(count, 0)));
-  if (splitNo >= 1 && splitNo <= count) m_splitNames[splitNo - 1] = pack.SplitFileName(splitNo);
+  for (int32_t splitNo = 1; splitNo <= count; ++splitNo) {
+    if (onlySplit == 0 || splitNo == onlySplit) {
+      m_splitNames[static_cast<size_t>(splitNo - 1)] = pack.SplitFileName(splitNo);
+    }
+  }
 }
 
 PackEntryReader::Status PackEntryReader::Open(const PkgFileInfo& entry) {

@@ -42,11 +42,10 @@ class PackEntryReader {
     uint32_t crc = 0;
   };
 
-  // Takes the split file names of `pack` as they are now; `pack` is not used afterwards.
-  explicit PackEntryReader(const PackCtrl& pack);
-  // The same for the entries of split `splitNo` only: a reader for one entry names one file,
-  // not each of the pack's splits (entries of other splits have no data).
-  PackEntryReader(const PackCtrl& pack, int32_t splitNo);
+  // Takes the split file names of `pack` as they are now; `pack` is not used afterwards. With
+  // `onlySplit` (1-based) only that split's name: a reader for one entry names one file, not
+  // each of the pack's splits (entries of other splits have no data).
+  explicit PackEntryReader(const PackCtrl& pack, int32_t onlySplit = 0);
   PackEntryReader(const PackEntryReader&) = delete;
   PackEntryReader& operator=(const PackEntryReader&) = delete;
 

@@ -109,7 +109,6 @@ SelfUpdate::Result SelfUpdate::Run() {
     m_Host.ShowMessageBox({"Wrong Zone Version", "--Upgrade--Self close",
                            platform::MessageButtons::kOk, platform::MessageIcon::kNone,
                            platform::MessageAnswer::kOk});
-    report::FlushRepeats();
     m_EndProcess(0);
     return {false, kStateOk};  // only when the process end was replaced (tests)
   }
@@ -178,8 +177,6 @@ int SelfUpdate::Restart(const std::vector<std::string>& arguments) {
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::string path = platform::ResolveGamePath(Narrow(Path(kLauncherName)));
   if (path.find('/') == std::string::npos) path = "./" + path;
-  // The new program starts without this one's static destructors.
-  report::FlushRepeats();
   const int error = m_Exec(path, argv);
   report::WriteSessionReport(u"%s -noreborn restart failed: %s", kLauncherName,
                              std::generic_category().message(error));

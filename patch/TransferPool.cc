@@ -455,12 +455,9 @@ size_t TransferPool::OnWrite(Job& job, const char* data, size_t bytes) {
   m_Rate.Take(bytes);
   // Counted at what the buffer holds from its first bytes on: an announced length under the
   // listed size leaves room for the next transfers.
-  if (job.bytes.capacity() > job.held) {
-    Hold(job.bytes.capacity() - job.held);
-  } else {
-    m_Held -= job.held - job.bytes.capacity();
-  }
+  m_Held -= job.held;
   job.held = job.bytes.capacity();
+  Hold(job.held);
   return bytes;
 }
 

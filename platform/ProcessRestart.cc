@@ -12,6 +12,14 @@ namespace {
 
 constexpr size_t kMaxCommandLine = 1u << 20;
 
+void (*g_beforeProcessEnd)() = nullptr;
+
+// The hook, then the standard streams.
+void FlushBeforeEnd() {
+  if (g_beforeProcessEnd != nullptr) g_beforeProcessEnd();
+  std::fflush(nullptr);
+}
+
 }  // namespace
 
 int ReplaceProcess(const std::string& path, const std::vector<std::string>& argv) {
@@ -20,7 +28,7 @@ int ReplaceProcess(const std::string& path, const std::vector<std::string>& argv
   pointers.reserve(argv.size() + 1);
   for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
   pointers.push_back(nullptr);
-  std::fflush(nullptr);
+  FlushBeforeEnd();
   execv(path.c_str(), pointers.data());
   return errno;
 }
@@ -41,8 +49,12 @@ std::vector<std::string> ProcessArguments() {
 }
 
 void EndProcess(int exitCode) {
-  std::fflush(nullptr);
+  FlushBeforeEnd();
   _exit(exitCode);
+}
+
+void SetBeforeProcessEnd(void (*hook)()) {
+  g_beforeProcessEnd = hook;
 }
 
 }  // namespace platform

@@ -10,7 +10,9 @@
 // ProcessArguments() gives the arguments this process was started with, without argv[0]
 // (from /proc/self/cmdline; empty when unreadable). EndProcess() flushes the standard streams
 // and ends the process at once with `exitCode`, without running static destructors while
-// other threads still run. Thread-safe.
+// other threads still run. Both run the hook set with SetBeforeProcessEnd first: what a static
+// destructor would have written (the error report's repeat count) is written all the same.
+// Thread-safe; set the hook during static initialisation or before other threads start.
 #pragma once
 
 #include <string>
@@ -21,5 +23,7 @@ namespace platform {
 int ReplaceProcess(const std::string& path, const std::vector<std::string>& argv);
 std::vector<std::string> ProcessArguments();
 [[noreturn]] void EndProcess(int exitCode);
+// One hook at a time; null: none.
+void SetBeforeProcessEnd(void (*hook)());
 
 }  // namespace platform

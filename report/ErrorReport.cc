@@ -9,6 +9,7 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/GamePath.h"
+#include "platform/ProcessRestart.h"
 #include "platform/SameFile.h"
 
 namespace report {
@@ -169,8 +170,18 @@ void Write(Writer writer, const char16_t* pattern, std::span<const core::FormatA
   if (ReportGrown(*file, entry.size())) TrimReport(*file);
 }
 
-// Writes the count of the last entry's repeats when the process ends.
+// Writes the count of the last entry's repeats.
+void FlushRepeats() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_repeats == 0) return;
+  platform::File* file = OpenReport();
+  const std::string line = RepeatLine(g_repeats);
+  if (file != nullptr && file->WriteAll(line.data(), line.size())) g_repeats = 0;
+}
+
+// Writes it when the process ends, also without static destructors (platform::EndProcess).
 struct RepeatFlush {
+  RepeatFlush() { platform::SetBeforeProcessEnd(&FlushRepeats); }
   ~RepeatFlush() { FlushRepeats(); }
 } g_repeatFlush;
 
@@ -182,14 +193,6 @@ void WriteReportV(const char16_t* pattern, std::span<const core::FormatArg> args
 
 void WriteSessionReportV(const char16_t* pattern, std::span<const core::FormatArg> args) {
   Write(Writer::kSession, pattern, args);
-}
-
-void FlushRepeats() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_repeats == 0) return;
-  platform::File* file = OpenReport();
-  const std::string line = RepeatLine(g_repeats);
-  if (file != nullptr && file->WriteAll(line.data(), line.size())) g_repeats = 0;
 }
 
 void DeleteOversizedReport() {

@@ -19,8 +19,8 @@
 //
 // An entry identical to the one written just before (same writer and text, no banner due) is
 // not written again: it is counted, and the count goes in as one line "(the entry above
-// repeated N more times)" before the next different entry, at FlushRepeats(), or when the
-// process ends through its static destructors. When the
+// repeated N more times)" before the next different entry or when the process ends (through
+// its static destructors, or platform::EndProcess and ReplaceProcess, which skip them). When the
 // file grows past kMaxReportBytes, only its newest kTrimmedReportBytes are kept (from a line
 // start, after a line "(older entries dropped)"), replaced whole, so that a runaway never fills
 // the player's disk.
@@ -62,10 +62,6 @@ inline constexpr uint64_t kTrimmedReportBytes = 1000000;
 // before anything writes to the report.
 inline constexpr uint64_t kMaxKeptReportBytes = 500000;
 void DeleteOversizedReport();
-
-// Writes the count of the last entry's repeats now: for a process that ends without running
-// its static destructors (platform::EndProcess).
-void FlushRepeats();
 
 // The patch session registers its stop request here (nullptr: none). The flag must outlive
 // the registration; it is only read.

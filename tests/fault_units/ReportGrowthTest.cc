@@ -57,7 +57,7 @@ TEST_F(ReportGrowthTest, IdenticalEntriesInARowAreCounted) {
 // At the end through the static destructors, and at the launcher's quick end without them.
 TEST_F(ReportGrowthTest, TheCountIsWrittenWhenTheProcessEnds) {
   for (const bool quick : {false, true}) {
-    SCOPED_TRACE(quick ? "FlushRepeats, then EndProcess" : "exit");
+    SCOPED_TRACE(quick ? "EndProcess" : "exit");
     fs::remove(temp_.path() / "UpgradeErrorReport.txt");
     report::ResetBannersForTest();
     report::WriteSessionReport(u"start");
@@ -65,10 +65,7 @@ TEST_F(ReportGrowthTest, TheCountIsWrittenWhenTheProcessEnds) {
     const pid_t child = fork();
     if (child == 0) {
       for (int i = 0; i < 3; ++i) report::WriteSessionReport(u"again");
-      if (quick) {
-        report::FlushRepeats();
-        platform::EndProcess(0);
-      }
+      if (quick) platform::EndProcess(0);
       std::exit(0);
     }
     int status = 0;
