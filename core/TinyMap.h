@@ -6,7 +6,9 @@
 // nodes and keys (and Tinystr values) but never what pointer values point to. There is no
 // iteration: users that need the elements in order keep a List beside the map. Lookups record
 // the hash and the found position (lastHash, lastIndex), so even Find changes the map's state.
-// Not thread-safe.
+// Each bucket keeps its nodes' hashes beside them in an array of their own: the bisection
+// reads a few cache lines instead of one node (a cache miss) per step, which was most of a
+// lookup in maps of 20,000 files. Not thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,7 @@ struct defTable : NedAllocatedObject {
   virtual ~defTable() { DeleteAll(nodes); }
   int32_t lastIndex = 0;
   List<defNode<T>*> nodes;
+  List<uint32_t> hashes;  // hashes[i] == nodes[i]->hash
 };
 
 template <typename T>
@@ -73,7 +76,12 @@ class TinyMap : public NedAllocatedObject {
     if (node == nullptr) return nullptr;
     node->hash = m_lastHash;
     node->key.Assign(key ? key : u"");
+    if (!bucket->hashes.InsertAt(position, m_lastHash)) {
+      delete node;
+      return nullptr;
+    }
     if (!bucket->nodes.InsertAt(position, node)) {
+      bucket->hashes.RemoveAt(position);
       delete node;
       return nullptr;
     }
@@ -86,6 +94,7 @@ class TinyMap : public NedAllocatedObject {
     defTable<T>* bucket = m_buckets[static_cast<int32_t>(m_lastHash % m_buckets.Count())];
     delete bucket->nodes[bucket->lastIndex];
     bucket->nodes.RemoveAt(bucket->lastIndex);
+    bucket->hashes.RemoveAt(bucket->lastIndex);
   }
 
   void Clear() { SetBucketCount(m_buckets.Count()); }
@@ -105,12 +114,13 @@ class TinyMap : public NedAllocatedObject {
     defTable<T>* bucket = m_buckets[static_cast<int32_t>(m_lastHash % m_buckets.Count())];
     if (bucket == nullptr) return nullptr;
     const List<Node*>& nodes = bucket->nodes;
+    const List<uint32_t>& hashes = bucket->hashes;
     // Bisection for the first node whose hash is not below the key's.
     int32_t low = 0;
-    int32_t high = nodes.Count();
+    int32_t high = hashes.Count();
     while (low < high) {
       const int32_t mid = low + (high - low) / 2;
-      if (nodes[mid]->hash < m_lastHash) {
+      if (hashes[mid] < m_lastHash) {
         low = mid + 1;
       } else {
         high = mid;
@@ -118,7 +128,7 @@ class TinyMap : public NedAllocatedObject {
     }
     const std::u16string_view wanted(key ? key : u"", WideLength(key));
     int32_t i = low;
-    for (; i < nodes.Count() && nodes[i]->hash == m_lastHash; ++i) {
+    for (; i < hashes.Count() && hashes[i] == m_lastHash; ++i) {
       if (nodes[i]->key.View() == wanted) {
         bucket->lastIndex = i;
         return nodes[i];

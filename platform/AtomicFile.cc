@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/StorageFault.h"
 #include "platform/UniqueFd.h"
 
@@ -65,21 +68,35 @@ int ReadWholeFile(const std::string& path, size_t maxBytes, std::string* out) {
   out->clear();
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.IsValid()) return errno;
-  char buffer[8192];
+  // Read straight into the result, sized by the file's length (one unit more, so the end is
+  // seen in the same pass); files that report no length (/proc) grow it by doubling.
+  const size_t limit = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
+  struct stat info;
+  size_t next = 8192;
+  if (::fstat(fd.Get(), &info) == 0 && info.st_size > 0) {
+    next = static_cast<size_t>(info.st_size) + 1;
+  }
+  size_t filled = 0;
   for (;;) {
-    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+    if (filled == out->size()) {
+      if (filled >= limit) {
+        out->clear();
+        return EFBIG;
+      }
+      out->resize(std::min(std::max(next, filled * 2), limit));
+    }
+    const ssize_t n = ::read(fd.Get(), out->data() + filled, out->size() - filled);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      const int error = errno;
       out->clear();
-      return errno;
+      return error;
     }
-    if (n == 0) return 0;
-    if (out->size() + static_cast<size_t>(n) > maxBytes) {
-      out->clear();
-      return EFBIG;
-    }
-    out->append(buffer, static_cast<size_t>(n));
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
   }
+  out->resize(filled);
+  return 0;
 }
 
 }  // namespace platform
