@@ -77,7 +77,7 @@ bool PackCtrl::PackCheck() {
         sound =
             result.value.status == PackEntryReader::Status::kOk && result.value.crc == entry->crc;
       }
-      if (!sound) EntryRemove(EntryKey(*entry).Text(), entry);
+      if (!sound) EntryRemove(EntryKeyBuffer(*entry).Text(), entry);
     }
   }
   const bool saved = IndexSave();

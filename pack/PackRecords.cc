@@ -13,6 +13,8 @@
 #include <memory>
 #include <new>
 
+#include "core/PathKeyBuffer.h"
+#include "core/TextCodec.h"
 #include "core/TinyMap.h"
 #include "pack/PackCtrl.h"
 #include "platform/FileSystem.h"
@@ -110,14 +112,13 @@ bool PackCtrl::RecordsFlush() {
 }
 
 PkgFileInfo* PackCtrl::FileFind(const char16_t* path) {
-  core::Tinystr key(path ? path : u"");
-  key.PathNormalize();
+  const core::PathKeyBuffer key(std::u16string_view(path ? path : u"", core::WideLength(path)));
   const auto* node = m_keyMap.Find(key.Text());
   return node ? node->value : nullptr;
 }
 
 void PackCtrl::KeyInsert(PkgFileInfo* entry) {
-  const core::Tinystr key = EntryKey(*entry);
+  const EntryKeyBuffer key(*entry);
   if (auto* node = m_keyMap.FindOrInsert(key.Text())) node->value = entry;
 }
 

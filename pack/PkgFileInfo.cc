@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "core/TextCodec.h"
@@ -67,11 +68,22 @@ void RecordEncode(const PkgFileInfo& entry, uint8_t* record) {
 }
 
 core::Tinystr EntryKey(const PkgFileInfo& entry) {
-  std::u16string key = core::ToWide(entry.dir);
-  key += core::ToWide(entry.name);
-  core::Tinystr result(key);
-  result.PathNormalize();
-  return result;
+  return core::Tinystr(EntryKeyBuffer(entry).Text());
+}
+
+std::u16string_view EntryKeyBuffer::Widen(const PkgFileInfo& entry) {
+  const auto ascii = [](const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+  };
+  const size_t length = entry.dir.size() + entry.name.size();
+  if (length <= std::size(m_ascii) && ascii(entry.dir) && ascii(entry.name)) {
+    // UTF-8 text that is ASCII widens unit for unit.
+    std::copy(entry.dir.begin(), entry.dir.end(), m_ascii);
+    std::copy(entry.name.begin(), entry.name.end(), m_ascii + entry.dir.size());
+    return {m_ascii, length};
+  }
+  m_other = core::ToWide(entry.dir) + core::ToWide(entry.name);
+  return m_other;
 }
 
 }  // namespace pack

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/NedAllocatedObject.h"
+#include "core/PathKeyBuffer.h"
 #include "core/Tinystr.h"
 #include "pack/IndexFormat.h"
 
@@ -44,5 +46,24 @@ void RecordEncode(const PkgFileInfo& entry, uint8_t* record);
 
 // The entry's lookup key: dir then name, each converted to UTF-16, then PathNormalize'd.
 core::Tinystr EntryKey(const PkgFileInfo& entry);
+
+// The same key, made without allocating for entries whose texts are ASCII (all FileAdd
+// writes): the index of 20,000 entries is keyed at every start. Text() stays valid while the
+// buffer lives.
+class EntryKeyBuffer {
+ public:
+  explicit EntryKeyBuffer(const PkgFileInfo& entry) : m_key(Widen(entry)) {}
+  EntryKeyBuffer(const EntryKeyBuffer&) = delete;
+  EntryKeyBuffer& operator=(const EntryKeyBuffer&) = delete;
+
+  const char16_t* Text() const { return m_key.Text(); }
+
+ private:
+  std::u16string_view Widen(const PkgFileInfo& entry);
+
+  char16_t m_ascii[2 * index_format::kTextFieldSize];
+  std::u16string m_other;  // dir and name with a byte past ASCII
+  core::PathKeyBuffer m_key;
+};
 
 }  // namespace pack

@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "core/PathKeyBuffer.h"
 #include "core/TextCodec.h"
-#include "patch/PathKeyBuffer.h"
 
 namespace patch {
 
@@ -15,7 +15,7 @@ bool FileListMap::Insert(const FILELIST& entry) {
 }
 
 bool FileListMap::Insert(std::u16string_view name, int32_t size, int64_t time, uint32_t crc) {
-  const PathKeyBuffer key(name);
+  const core::PathKeyBuffer key(name);
   auto* node = m_map.FindOrInsert(key.Text());
   if (node == nullptr) return false;
   FILELIST* target = node->value;
@@ -37,7 +37,7 @@ bool FileListMap::Insert(std::u16string_view name, int32_t size, int64_t time, u
 }
 
 FILELIST* FileListMap::Find(const char16_t* name) {
-  const PathKeyBuffer key(std::u16string_view(name ? name : u"", core::WideLength(name)));
+  const core::PathKeyBuffer key(std::u16string_view(name ? name : u"", core::WideLength(name)));
   auto* node = m_map.Find(key.Text());
   return node ? node->value : nullptr;
 }

@@ -4,12 +4,15 @@
 
 #include <string>
 
+#include "core/PathKeyBuffer.h"
 #include "core/TextCodec.h"
 
 namespace core {
 namespace {
 
-std::string Narrow(const char16_t* s) { return ToNarrow(s); }
+std::string Narrow(const char16_t* s) {
+  return ToNarrow(s);
+}
 
 TEST(Tinystr, AbsentTextReadsEmptyAndAssignOfNullKeepsText) {
   Tinystr s;
@@ -130,6 +133,39 @@ TEST(Tinystr, CopiesAreIndependent) {
   EXPECT_EQ(Narrow(b.Text()), "onetwo");
   Tinystr c = std::move(b);
   EXPECT_EQ(Narrow(c.Text()), "onetwo");
+}
+
+TEST(PathKeyBufferTest, IsTheKeyPathNormalizeGives) {
+  const std::u16string longName = u"a\\" + std::u16string(Tinystr::kMaxPathKey, u'B');
+  const std::u16string withNul(u"a/b\0c", 5);
+  const std::u16string_view names[] = {u"Data\\DB\\Items.bin",
+                                       u"data/ui/X.TGA",
+                                       u"a\\\\b\\",
+                                       u"...a\\b",
+                                       u"a\\...\\b",
+                                       u"a\\.\\b",
+                                       u"a\\..\\b",
+                                       u"a/./b/..",
+                                       u"./a",
+                                       u".\\A",
+                                       u"/a",
+                                       u"\\a",
+                                       u"a\tb",
+                                       u"a\r\nb",
+                                       u"",
+                                       u".",
+                                       u"..",
+                                       u"\"x:Y\".txt",
+                                       u"a..\\.b",
+                                       longName,
+                                       withNul};
+  for (const std::u16string_view name : names) {
+    Tinystr expected(name);
+    expected.PathNormalize();
+    // Keys are looked up as NUL-terminated texts.
+    EXPECT_EQ(std::u16string_view(PathKeyBuffer(name).Text()), std::u16string_view(expected.Text()))
+        << ToNarrow(name);
+  }
 }
 
 }  // namespace

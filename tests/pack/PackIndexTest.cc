@@ -1,5 +1,6 @@
 // The index side: byte-exact files, loading, lookups and saving.
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "core/TextCodec.h"
@@ -170,6 +171,33 @@ TEST_F(PackTest, LookupsIgnoreLetterCaseAndSeparators) {
   for (const auto& c : cases) {
     EXPECT_EQ(ctrl.FileFind(c.path), c.found ? entry : nullptr)
         << core::ToNarrow(std::u16string_view(c.path));
+  }
+}
+
+// Keys are made without allocating for ASCII names; every other name must key as it always
+// did: dir and name widened from UTF-8 (bytes that are not UTF-8 escaped), then normalised.
+TEST_F(PackTest, EntryKeysAreTheWidenedNormalisedNames) {
+  HandPack hand;
+  const struct {
+    const char* dir;
+    const char* name;
+  } names[] = {
+      {"Data\\DB\\", "Items.BIN"},
+      {"", "readme.txt"},
+      {"data\\x\\..\\ui\\", "a.tga"},
+      {"donn\xc3\xa9" "es\\", "\xc3\x89t\xc3\xa9.txt"},
+      {"data\\", "bad\xff\xfe.bin"},
+      {"data\\", "\xf0\x9f\x8e\xae.dds"},
+  };
+  for (const auto& n : names) hand.Add(n.dir, n.name, "x");
+  hand.Write(temp);
+  ASSERT_TRUE(Open());
+  ASSERT_EQ(ctrl.Entries().Count(), static_cast<int32_t>(std::size(names)));
+  for (const PkgFileInfo* entry : ctrl.Entries()) {
+    core::Tinystr expected(core::ToWide(entry->dir) + core::ToWide(entry->name));
+    expected.PathNormalize();
+    EXPECT_EQ(pack::EntryKey(*entry).View(), expected.View()) << entry->dir << entry->name;
+    EXPECT_EQ(ctrl.FileFind(expected.Text()), entry) << entry->dir << entry->name;
   }
 }
 

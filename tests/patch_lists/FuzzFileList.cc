@@ -8,13 +8,13 @@
 #include <optional>
 #include <string_view>
 
+#include "core/PathKeyBuffer.h"
 #include "core/TextCodec.h"
 #include "core/Tinystr.h"
 #include "patch/FileListMap.h"
 #include "patch/FileLists.h"
 #include "patch/ListLine.h"
 #include "patch/LocalHourCache.h"
-#include "patch/PathKeyBuffer.h"
 #include "patch/SafeGamePath.h"
 #include "patch/TextLineReader.h"
 #include "tests/patch_lists/FuzzQuietReport.h"
@@ -45,7 +45,7 @@ void CheckLinesSplitAsTinystr(std::string_view text) {
     core::Tinystr key(fields->name);
     key.PathNormalize();
     if (std::u16string_view(key.Text()) !=
-        std::u16string_view(patch::PathKeyBuffer(fields->name).Text())) {
+        std::u16string_view(core::PathKeyBuffer(fields->name).Text())) {
       __builtin_trap();
     }
   }

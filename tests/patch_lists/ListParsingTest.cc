@@ -10,7 +10,6 @@
 #include "patch/FileListMap.h"
 #include "patch/FileLists.h"
 #include "patch/ListLine.h"
-#include "patch/PathKeyBuffer.h"
 #include "patch/SafeGamePath.h"
 #include "patch/TextLineReader.h"
 #include "report/ErrorReport.h"
@@ -248,39 +247,6 @@ TEST(SafeGamePathTest, RefusesPathsThatLeaveTheGameFolder) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsSafeGamePath(c.path), c.safe) << core::ToNarrow(c.path);
-  }
-}
-
-TEST(PathKeyBufferTest, IsTheKeyPathNormalizeGives) {
-  const std::u16string longName = u"a\\" + std::u16string(core::Tinystr::kMaxPathKey, u'B');
-  const std::u16string withNul(u"a/b\0c", 5);
-  const std::u16string_view names[] = {u"Data\\DB\\Items.bin",
-                                       u"data/ui/X.TGA",
-                                       u"a\\\\b\\",
-                                       u"...a\\b",
-                                       u"a\\...\\b",
-                                       u"a\\.\\b",
-                                       u"a\\..\\b",
-                                       u"a/./b/..",
-                                       u"./a",
-                                       u".\\A",
-                                       u"/a",
-                                       u"\\a",
-                                       u"a\tb",
-                                       u"a\r\nb",
-                                       u"",
-                                       u".",
-                                       u"..",
-                                       u"\"x:Y\".txt",
-                                       u"a..\\.b",
-                                       longName,
-                                       withNul};
-  for (const std::u16string_view name : names) {
-    core::Tinystr expected(name);
-    expected.PathNormalize();
-    // Keys are looked up as NUL-terminated texts.
-    EXPECT_EQ(std::u16string_view(PathKeyBuffer(name).Text()), std::u16string_view(expected.Text()))
-        << core::ToNarrow(name);
   }
 }
 

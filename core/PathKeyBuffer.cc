@@ -1,6 +1,6 @@
-#include "patch/PathKeyBuffer.h"
+#include "core/PathKeyBuffer.h"
 
-namespace patch {
+namespace core {
 namespace {
 
 bool IsPlainComponent(std::u16string_view component) {
@@ -9,7 +9,7 @@ bool IsPlainComponent(std::u16string_view component) {
 
 // True when PathNormalize would only lower the letters and turn "/" into "\".
 bool IsPlainName(std::u16string_view name) {
-  if (name.size() > core::Tinystr::kMaxPathKey) return false;
+  if (name.size() > Tinystr::kMaxPathKey) return false;
   if (!name.empty() && (name[0] == u'.' || name[0] == u'\\' || name[0] == u'/')) return false;
   size_t componentStart = 0;
   for (size_t i = 0; i <= name.size(); ++i) {
@@ -40,4 +40,4 @@ PathKeyBuffer::PathKeyBuffer(std::u16string_view name) {
   m_area[length] = u'\0';
 }
 
-}  // namespace patch
+}  // namespace core

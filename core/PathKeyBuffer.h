@@ -1,8 +1,8 @@
-// PathKeyBuffer: the path key of a list name (core::Tinystr::PathNormalize's result), made
-// without allocating for the names lists hold.
+// PathKeyBuffer: the path key of a name (Tinystr::PathNormalize's result), made
+// without allocating for the names lists and the pack hold.
 //
 // Most names are plain relative paths: no leading ".", "\" or "/", no "." or ".." component,
-// no tab, CR or LF, at most core::Tinystr::kMaxPathKey units. Their key is the name with ASCII
+// no tab, CR or LF, at most Tinystr::kMaxPathKey units. Their key is the name with ASCII
 // letters lowered and "/" turned into "\", written into the buffer's own area. Any other name
 // takes PathNormalize itself, so every key is the one PathNormalize gives.
 //
@@ -13,7 +13,7 @@
 
 #include "core/Tinystr.h"
 
-namespace patch {
+namespace core {
 
 class PathKeyBuffer {
  public:
@@ -25,9 +25,9 @@ class PathKeyBuffer {
   const char16_t* Text() const { return m_text; }
 
  private:
-  char16_t m_area[core::Tinystr::kMaxPathKey + 1];
-  core::Tinystr m_normalized;  // names the plain rule does not cover
+  char16_t m_area[Tinystr::kMaxPathKey + 1];
+  Tinystr m_normalized;  // names the plain rule does not cover
   const char16_t* m_text = m_area;
 };
 
-}  // namespace patch
+}  // namespace core
