@@ -7,6 +7,7 @@
 // "-checkdetail") choose the compare; "-l <type>" sends the launch report of that type and ends;
 // "-g" and a "sociallogin" address start the game. The exit status follows patch/SessionResult.h: 0
 // completed, 2 usage, 3 to 6 the failure's kind, 130 stopped; the window always ends with 0.
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -185,6 +186,10 @@ int main(int argc, char** argv) {
   }
   // A closed output (a pipe into "head") must never end an install midway.
   signal(SIGPIPE, SIG_IGN);
+  // One heap for all threads: a thread's own heap grows a page at a time, a system call each
+  // (4,000 in a routine start of 20,000 files), where the main heap grows 128 KiB at a time.
+  // The threads that allocate much (the session's, the decoders) rarely do it at one moment.
+  mallopt(M_ARENA_MAX, 1);
 
   report::InstallCrashHandler();
   ReadDeployment();
