@@ -44,6 +44,8 @@
 
 namespace patch {
 
+struct EntryPlace;
+
 class CPatchEngine {
  public:
   static constexpr int16_t kStateOk = 0;
@@ -100,8 +102,10 @@ class CPatchEngine {
     int32_t index = 0;  // in g_NewFileList
     bool inPack = false;
   };
-  // Whether `entry` is to be fetched; `*inPack` tells where it is stored.
-  bool CheckEntry(const FILELIST& entry, bool* inPack);
+  // Where `entry` is stored, whether it is checked and compared in full (no side effects).
+  EntryPlace PlaceOf(const FILELIST& entry);
+  // Whether `entry`, at `place`, is to be fetched; `*inPack` tells where it is stored.
+  bool CheckEntry(const FILELIST& entry, const EntryPlace& place, bool* inPack);
   // CheckEntry for every listed entry in list order, its effects in that order, with the
   // checksums the compare needs read ahead on every core; fills `fetches`. False on a stop.
   bool CheckEntries(std::vector<PendingFetch>* fetches);

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/CCrc32.h"
 #include "core/FileMgr.h"
@@ -19,6 +20,16 @@
 #include "report/ErrorReport.h"
 
 namespace patch {
+
+// Where a listed entry is stored and whether it is checked at all.
+struct EntryPlace {
+  core::Tinystr key;  // PathNormalize'd
+  bool checked = false;
+  bool inPack = false;
+  bool mapFile = false;   // "map.nif": always in the pack, wherever its folder is
+  bool diskOnly = false;  // compared in full whatever the check (IsDiskOnly)
+};
+
 namespace {
 
 // The overall bar moves every this many entries checked.
@@ -39,14 +50,6 @@ std::u16string FolderKey(std::u16string_view folder) {
   Lower(&key);
   return key;
 }
-
-// Where a listed entry is stored and whether it is checked at all (no side effects).
-struct EntryPlace {
-  core::Tinystr key;  // PathNormalize'd
-  bool checked = false;
-  bool inPack = false;
-  bool mapFile = false;  // "map.nif": always in the pack, wherever its folder is
-};
 
 EntryPlace PlaceEntry(const FILELIST& entry, bool packMode, core::TinyMap<void*>& diskFolders,
                       core::TinyMap<void*>& skipFolders, core::TinyMap<void*>& skipFiles) {
@@ -149,9 +152,14 @@ bool CPatchEngine::IsDiskOnly(const core::Tinystr& key) {
   return folder.Length() > 0 && m_DiskOnlyNames.Find(folder.Text()) != nullptr;
 }
 
-bool CPatchEngine::CheckEntry(const FILELIST& entry, bool* inPackOut) {
+EntryPlace CPatchEngine::PlaceOf(const FILELIST& entry) {
+  EntryPlace place = PlaceEntry(entry, m_PackMode, m_DiskFolders, m_SkipFolders, m_SkipFiles);
+  if (place.checked) place.diskOnly = IsDiskOnly(place.key);
+  return place;
+}
+
+bool CPatchEngine::CheckEntry(const FILELIST& entry, const EntryPlace& place, bool* inPackOut) {
   PostStatus(core::FormatString(m_Strings.GetText(u"IDS_CHECKING_FILE"), entry.name), kStatusGrey);
-  const EntryPlace place = PlaceEntry(entry, m_PackMode, m_DiskFolders, m_SkipFolders, m_SkipFiles);
   if (!place.checked) return false;
   const core::Tinystr& key = place.key;
   if (!place.inPack && m_Pack.KeyMap().Find(key.Text()) != nullptr) {
@@ -163,7 +171,7 @@ bool CPatchEngine::CheckEntry(const FILELIST& entry, bool* inPackOut) {
     const FILELIST* installed = g_OldFileList.Find(key.Text());
     const uint32_t installedCrc = installed != nullptr ? installed->crc : 0;
     if (!NeedsUpdate(entry.name.View(), entry, installedCrc,
-                     ModeFor(m_FullCheck, m_QuickCheck, IsDiskOnly(key)), place.inPack)) {
+                     ModeFor(m_FullCheck, m_QuickCheck, place.diskOnly), place.inPack)) {
       return false;
     }
   }
@@ -173,15 +181,29 @@ bool CPatchEngine::CheckEntry(const FILELIST& entry, bool* inPackOut) {
 
 bool CPatchEngine::CheckEntries(std::vector<PendingFetch>* fetches) {
   const int32_t count = g_NewFileList.Count();
+  // The places the planner works out, kept for CheckEntry (a place allocates): the planner
+  // runs at most a window ahead of the entry being checked.
+  std::vector<std::pair<int32_t, EntryPlace>> places(pack::ChecksumAhead::kLookAhead,
+                                                     {-1, EntryPlace()});
+  const auto placeOf = [this, &places](int32_t index) -> const EntryPlace& {
+    auto& [placed, place] = places[static_cast<size_t>(index) % places.size()];
+    if (placed != index) {
+      place = PlaceOf(*g_NewFileList.Entries()[index]);
+      placed = index;
+    }
+    return place;
+  };
   // The checksum CheckEntry will need for entry `index`, told from the same state it will look
   // at; a guess only: CheckEntry uses the result when it asks for exactly that computation.
-  const auto plan = [this](int32_t index) {
+  // Short of a full compare only the disk-only names are planned: entries without a CRC are
+  // too few to be worth the lookups for every entry, CheckEntry reads them itself.
+  const auto plan = [this, &placeOf](int32_t index) {
     pack::ChecksumJob job;
     const FILELIST& entry = *g_NewFileList.Entries()[index];
-    const EntryPlace place =
-        PlaceEntry(entry, m_PackMode, m_DiskFolders, m_SkipFolders, m_SkipFiles);
-    if (!place.checked || m_ForcedFiles.Find(place.key.Text()) != nullptr) return job;
-    const int mode = ModeFor(m_FullCheck, m_QuickCheck, IsDiskOnly(place.key));
+    const EntryPlace& place = placeOf(index);
+    if (!place.checked) return job;
+    const int mode = ModeFor(m_FullCheck, m_QuickCheck, place.diskOnly);
+    if (mode != kFull || m_ForcedFiles.Find(place.key.Text()) != nullptr) return job;
     if (place.inPack) {
       const pack::PkgFileInfo* packed = m_Pack.FileFind(place.key.Text());
       if (packed == nullptr || packed->IsDeleted() || !PackCrcNeeded(*packed, mode, m_PackProven)) {
@@ -197,20 +219,16 @@ bool CPatchEngine::CheckEntries(std::vector<PendingFetch>* fetches) {
     job.path = core::ToNarrow(place.key.View());
     return job;
   };
-  // The other modes read few files (those without an installed CRC, the disk-only names): the
-  // planning would cost a routine start more than the reading ahead saves.
-  std::optional<pack::ChecksumAhead> ahead;
-  if (m_FullCheck) ahead.emplace(m_Pack, count, plan, &m_StopRequested);
+  pack::ChecksumAhead ahead(m_Pack, count, plan, &m_StopRequested);
   for (int32_t i = 0; i < count; ++i) {
     m_EntryIndex = i;
     // Waiting before the entry's first effect keeps its status, removal and report lines
     // together and in order, as when the entry is read here.
-    if (ahead) {
-      m_Checksum = ahead->Take(i);
-      if (m_Checksum == nullptr) return !StopCheck();
-    }
+    m_Checksum = ahead.Take(i);
+    if (m_Checksum == nullptr) return !StopCheck();
     bool inPack = false;
-    if (CheckEntry(*g_NewFileList.Entries()[i], &inPack)) fetches->push_back({i, inPack});
+    const FILELIST& entry = *g_NewFileList.Entries()[i];
+    if (CheckEntry(entry, placeOf(i), &inPack)) fetches->push_back({i, inPack});
     m_Checksum = nullptr;
     if (i % kOverallStep == 0) PostBar(PatchNotification::Progress(kOverallBar, i));
     if (StopCheck()) return false;
