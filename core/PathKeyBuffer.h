@@ -1,5 +1,5 @@
-// PathKeyBuffer: the path key of a name (Tinystr::PathNormalize's result), made
-// without allocating for the names lists and the pack hold.
+// PathKeyBuffer: the path key of a name (Tinystr::PathNormalize's result), made without
+// allocating for the names the lists and the pack hold.
 //
 // Most names are plain relative paths: no leading ".", "\" or "/", no "." or ".." component,
 // no tab, CR or LF, at most Tinystr::kMaxPathKey units. Their key is the name with ASCII
