@@ -190,6 +190,12 @@ int main(int argc, char** argv) {
   // (4,000 in a routine start of 20,000 files), where the main heap grows 128 KiB at a time.
   // The threads that allocate much (the session's, the decoders) rarely do it at one moment.
   mallopt(M_ARENA_MAX, 1);
+  // Freed buffers stay in the heap for the next file: by default a package's or a decoded
+  // file's buffer went back to the system and the next one was mapped afresh, a page fault per
+  // 4 KiB (about 34,000 in a fresh install of 20,000 files, 11,000 with these; 8 % of its CPU).
+  // The values are where the allocator's own adaptive thresholds end up at most.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
 
   report::InstallCrashHandler();
   ReadDeployment();
