@@ -34,6 +34,7 @@
 #include "patch/FileListMap.h"
 #include "patch/SessionResult.h"
 #include "platform/AtomicFile.h"
+#include "platform/BigAllocation.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/ProcessRestart.h"
 #include "platform/VersionLabel.h"
@@ -196,6 +197,9 @@ int main(int argc, char** argv) {
   // The values are where the allocator's own adaptive thresholds end up at most.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  // The lists' and the pack index's tables: a fault per 4 KiB page was about a fifth of a
+  // routine start of 20,000 files (7,000 faults, 2,300 with huge pages).
+  platform::BackHeapWithHugePages(size_t{24} << 20);
 
   report::InstallCrashHandler();
   ReadDeployment();

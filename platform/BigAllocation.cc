@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace platform {
 namespace {
@@ -35,6 +36,18 @@ void* AllocateBig(size_t bytes) {
 
 void FreeBig(void* memory, size_t bytes) {
   if (memory != nullptr) munmap(memory, Rounded(bytes));
+}
+
+void BackHeapWithHugePages(size_t bytes) {
+  // The block extends the heap untouched; freed, it stays there as the heap's top, and the
+  // allocations after it are carved from the marked range.
+  void* block = std::malloc(bytes);
+  if (block == nullptr) return;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (start + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  std::free(block);
 }
 
 }  // namespace platform

@@ -21,4 +21,11 @@ inline constexpr size_t kBigAllocationBytes = size_t{4} << 20;
 void* AllocateBig(size_t bytes);
 void FreeBig(void* memory, size_t bytes);
 
+// Marks the next `bytes` of the process heap for transparent huge pages, so the tables a start
+// builds (the lists and the pack index: some 20 MB for 20,000 files) cost a page fault per
+// 2 MiB instead of one per 4 KiB. Once at start-up, before threads start, with the heap set to
+// serve `bytes` itself and to keep what is freed at its top (M_MMAP_THRESHOLD and
+// M_TRIM_THRESHOLD above `bytes`).
+void BackHeapWithHugePages(size_t bytes);
+
 }  // namespace platform

@@ -8,6 +8,7 @@
 extern char** environ;
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,12 +35,19 @@ const std::vector<std::string> kPackedNames = {"Data\\DB\\y.bin", "data\\db\\ite
                                                "map\\map.nif"};
 const std::vector<std::string> kPackedLooseMode = {"map\\map.nif"};
 
-void SessionFixture::AddExtraFiles(int count, size_t size) {
+void SessionFixture::AddExtraFiles(int count, size_t size, bool incompressible) {
   for (int i = 0; i < count; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "f%03d.bin", i);
     std::string bytes(size, '\0');
-    for (size_t j = 0; j < size; ++j) bytes[j] = static_cast<char>((j * 7 + i * 13) % 251);
+    uint32_t state = 0x9E3779B9u * static_cast<uint32_t>(i + 1);
+    for (size_t j = 0; j < size; ++j) {
+      // xorshift32: no run the codec can shorten.
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      bytes[j] = static_cast<char>(incompressible ? state >> 24 : (j * 7 + i * 13) % 251);
+    }
     patch_publish::WriteFile(game() / "data" / "extra" / name, bytes);
     extraNames_.push_back(std::string("data\\extra\\") + name);
   }

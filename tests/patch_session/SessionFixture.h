@@ -40,8 +40,9 @@ class SessionFixture : public patch_publish::PublishFixture {
   // `builtLauncher` the launcher published and installed is the built Launcher.exe.
   void SetUpSession(bool packMode, bool builtLauncher = false);
   // Adds `count` files "data\extra\fNNN.bin" of `size` bytes to the game (before SetUpSession);
-  // Installed() checks them in the pack.
-  void AddExtraFiles(int count, size_t size);
+  // Installed() checks them in the pack. Their bytes repeat, so their packages are small, or
+  // with `incompressible` are as large as the files (a throttled server then sets their pace).
+  void AddExtraFiles(int count, size_t size, bool incompressible = false);
 
   // Runs the built Launcher.exe in the install folder with `arguments`, its output going to
   // "launcher.out" there; returns its process id.

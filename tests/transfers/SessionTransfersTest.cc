@@ -88,9 +88,10 @@ TEST_F(SessionTransfersTest, LauncherOptions) {
 }
 
 // Ctrl-C while several slowed transfers are in flight ends the launcher with 130 without
-// waiting for them; the next start completes the install.
+// waiting for them; the next start completes the install. The files' packages are as large as
+// the files, so each takes two seconds at the slowed rate whatever the launcher's speed.
 TEST_F(SessionTransfersTest, StopDuringSeveralTransfersConverges) {
-  AddExtraFiles(12, 512 * 1024);
+  AddExtraFiles(12, 512 * 1024, true);
   http_.SetLimitRate(256 * 1024);
   ASSERT_NO_FATAL_FAILURE(SetUpSession(true, true));
   const pid_t pid = SpawnLauncher({"--max-transfers", "6"});

@@ -1,0 +1,51 @@
+// The heap's start-up range is marked for transparent huge pages, so the tables a start
+// builds there cost a page fault per 2 MiB.
+#include <malloc.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/BigAllocation.h"
+
+namespace platform {
+namespace {
+
+// The "VmFlags" of the mapping that holds `address`, from /proc/self/smaps.
+std::string FlagsOfMappingAt(uintptr_t address) {
+  std::ifstream smaps("/proc/self/smaps");
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    uintptr_t from = 0, to = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (range >> std::hex >> from >> dash >> to && dash == '-') {
+      inside = address >= from && address < to;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line;
+    }
+  }
+  return "";
+}
+
+TEST(HugePageHeap, TheHeapAfterTheCallIsMarked) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator does not grow the process heap";
+#endif
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  constexpr size_t kMarked = size_t{16} << 20;
+  BackHeapWithHugePages(kMarked);
+  // Carved from the marked range: its middle lies past the range's first 2 MiB boundary.
+  void* table = std::malloc(kMarked / 2);
+  ASSERT_NE(table, nullptr);
+  const uintptr_t middle = reinterpret_cast<uintptr_t>(table) + kMarked / 4;
+  EXPECT_NE(FlagsOfMappingAt(middle).find(" hg"), std::string::npos) << FlagsOfMappingAt(middle);
+  std::free(table);
+}
+
+}  // namespace
+}  // namespace platform
