@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   // The lists' and the pack index's tables: a fault per 4 KiB page was about a fifth of a
-  // routine start of 20,000 files (7,000 faults, 2,300 with huge pages).
+  // routine start of 20,000 files (7,000 faults, about 2,000 with huge pages).
   platform::BackHeapWithHugePages(size_t{24} << 20);
 
   report::InstallCrashHandler();

@@ -31,8 +31,18 @@ std::string FlagsOfMappingAt(uintptr_t address) {
   return "";
 }
 
-TEST(HugePageHeap, TheHeapAfterTheCallIsMarked) {
+// A sanitizer's allocator serves malloc from its own mappings, not from the process heap.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEAP_IS_THE_SANITIZERS
+#endif
+#endif
 #if defined(__SANITIZE_ADDRESS__)
+#define HEAP_IS_THE_SANITIZERS
+#endif
+
+TEST(HugePageHeap, TheHeapAfterTheCallIsMarked) {
+#if defined(HEAP_IS_THE_SANITIZERS)
   GTEST_SKIP() << "the sanitizer's allocator does not grow the process heap";
 #endif
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
