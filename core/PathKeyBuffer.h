@@ -11,6 +11,7 @@
 
 #include <string_view>
 
+#include "core/TextCodec.h"
 #include "core/Tinystr.h"
 
 namespace core {
@@ -18,6 +19,9 @@ namespace core {
 class PathKeyBuffer {
  public:
   explicit PathKeyBuffer(std::u16string_view name);
+  // A NUL-terminated name; null reads as the empty name.
+  explicit PathKeyBuffer(const char16_t* name)
+      : PathKeyBuffer(std::u16string_view(name ? name : u"", WideLength(name))) {}
   PathKeyBuffer(const PathKeyBuffer&) = delete;
   PathKeyBuffer& operator=(const PathKeyBuffer&) = delete;
 

@@ -7,7 +7,6 @@
 // "-checkdetail") choose the compare; "-l <type>" sends the launch report of that type and ends;
 // "-g" and a "sociallogin" address start the game. The exit status follows patch/SessionResult.h: 0
 // completed, 2 usage, 3 to 6 the failure's kind, 130 stopped; the window always ends with 0.
-#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -187,19 +186,7 @@ int main(int argc, char** argv) {
   }
   // A closed output (a pipe into "head") must never end an install midway.
   signal(SIGPIPE, SIG_IGN);
-  // One heap for all threads: a thread's own heap grows a page at a time, a system call each
-  // (4,000 in a routine start of 20,000 files), where the main heap grows 128 KiB at a time.
-  // The threads that allocate much (the session's, the decoders) rarely do it at one moment.
-  mallopt(M_ARENA_MAX, 1);
-  // Freed buffers stay in the heap for the next file: by default a package's or a decoded
-  // file's buffer went back to the system and the next one was mapped afresh, a page fault per
-  // 4 KiB (about 34,000 in a fresh install of 20,000 files, 11,000 with these; 8 % of its CPU).
-  // The values are where the allocator's own adaptive thresholds end up at most.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  // The lists' and the pack index's tables: a fault per 4 KiB page was about a fifth of a
-  // routine start of 20,000 files (7,000 faults, about 2,000 with huge pages).
-  platform::BackHeapWithHugePages(size_t{24} << 20);
+  platform::SetUpHeap();
 
   report::InstallCrashHandler();
   ReadDeployment();

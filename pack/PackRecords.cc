@@ -14,7 +14,6 @@
 #include <new>
 
 #include "core/PathKeyBuffer.h"
-#include "core/TextCodec.h"
 #include "core/TinyMap.h"
 #include "pack/PackCtrl.h"
 #include "platform/FileSystem.h"
@@ -112,7 +111,7 @@ bool PackCtrl::RecordsFlush() {
 }
 
 PkgFileInfo* PackCtrl::FileFind(const char16_t* path) {
-  const core::PathKeyBuffer key(std::u16string_view(path ? path : u"", core::WideLength(path)));
+  const core::PathKeyBuffer key(path);
   const auto* node = m_keyMap.Find(key.Text());
   return node ? node->value : nullptr;
 }

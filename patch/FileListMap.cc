@@ -3,7 +3,6 @@
 #include <new>
 
 #include "core/PathKeyBuffer.h"
-#include "core/TextCodec.h"
 
 namespace patch {
 
@@ -37,7 +36,7 @@ bool FileListMap::Insert(std::u16string_view name, int32_t size, int64_t time, u
 }
 
 FILELIST* FileListMap::Find(const char16_t* name) {
-  const core::PathKeyBuffer key(std::u16string_view(name ? name : u"", core::WideLength(name)));
+  const core::PathKeyBuffer key(name);
   auto* node = m_map.Find(key.Text());
   return node ? node->value : nullptr;
 }

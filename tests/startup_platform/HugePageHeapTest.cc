@@ -1,7 +1,5 @@
 // The heap's start-up range is marked for transparent huge pages, so the tables a start
 // builds there cost a page fault per 2 MiB.
-#include <malloc.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -41,18 +39,15 @@ std::string FlagsOfMappingAt(uintptr_t address) {
 #define HEAP_IS_THE_SANITIZERS
 #endif
 
-TEST(HugePageHeap, TheHeapAfterTheCallIsMarked) {
+TEST(HugePageHeap, TheHeapAfterSetUpIsMarked) {
 #if defined(HEAP_IS_THE_SANITIZERS)
   GTEST_SKIP() << "the sanitizer's allocator does not grow the process heap";
 #endif
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  constexpr size_t kMarked = size_t{16} << 20;
-  BackHeapWithHugePages(kMarked);
+  SetUpHeap();
   // Carved from the marked range: its middle lies past the range's first 2 MiB boundary.
-  void* table = std::malloc(kMarked / 2);
+  void* table = std::malloc(kHugeHeapBytes / 2);
   ASSERT_NE(table, nullptr);
-  const uintptr_t middle = reinterpret_cast<uintptr_t>(table) + kMarked / 4;
+  const uintptr_t middle = reinterpret_cast<uintptr_t>(table) + kHugeHeapBytes / 4;
   EXPECT_NE(FlagsOfMappingAt(middle).find(" hg"), std::string::npos) << FlagsOfMappingAt(middle);
   std::free(table);
 }
