@@ -5,20 +5,19 @@
 
 #include <atomic>
 
-#include "patch/CPatchEngine.h"
-
 namespace launcher {
 namespace {
 
 std::atomic<int> g_Signals{0};
+std::atomic<core::SessionControl*> g_Target{nullptr};
 static_assert(std::atomic<int>::is_always_lock_free);
-static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<core::SessionControl*>::is_always_lock_free);
 
 constexpr int kInterruptedExit = 130;
 
 void OnStopSignal(int) {
   if (g_Signals.fetch_add(1) > 0) _exit(kInterruptedExit);
-  patch::CPatchEngine::m_StopRequested.store(true);
+  if (core::SessionControl* control = g_Target.load()) control->RequestStop();
 }
 
 }  // namespace
@@ -32,6 +31,16 @@ bool InstallStopSignals() {
 
 bool StopSignalReceived() {
   return g_Signals.load() > 0;
+}
+
+StopSignalTarget::StopSignalTarget(core::SessionControl& control) {
+  g_Target.store(&control);
+  // A signal before the store found no target.
+  if (StopSignalReceived()) control.RequestStop();
+}
+
+StopSignalTarget::~StopSignalTarget() {
+  g_Target.store(nullptr);
 }
 
 }  // namespace launcher

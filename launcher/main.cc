@@ -28,9 +28,9 @@
 #include "launcher/SessionSummary.h"
 #include "launcher/StopSignals.h"
 #include "pack/PackCtrl.h"
-#include "patch/CPatchEngine.h"
 #include "patch/ConsoleHost.h"
 #include "patch/FileListMap.h"
+#include "patch/SessionDriver.h"
 #include "patch/SessionResult.h"
 #include "platform/AtomicFile.h"
 #include "platform/BigAllocation.h"
@@ -94,40 +94,42 @@ int RunSession(const app::CheckSwitches& switches, const launcher::LauncherOptio
   FilePtr devNull(options.quiet ? std::fopen("/dev/null", "w") : nullptr);
   std::FILE* out = devNull ? devNull.get() : stdout;
   patch::ConsoleHost host(out, !options.quiet && isatty(STDOUT_FILENO) == 1, options.verbose);
-  host.SetWindowFlag(patch::PatchWindowFlag::kPackCheck, switches.packCheck);
   host.SetWindowFlag(patch::PatchWindowFlag::kSocialLogin, switches.socialLogin);
   host.SetWindowFlag(patch::PatchWindowFlag::kStatusActive, true);
+  patch::SessionSettings settings;
+  settings.retryLimit = options.retries;
+  settings.causeStream = options.quiet ? nullptr : stderr;
+  settings.maxTransfers = options.maxTransfers;
+  settings.maxRecvSpeed = options.limitRate;
+  if (options.verbose) {
+    std::fprintf(stderr, "Launcher: retries %d, waits from 1 s growing to 16 s\n", options.retries);
+  }
   launcher::SessionSummary summary;
   bool completed = false;
   patch::Cause cause;
   {
-    patch::CPatchEngine engine(host, *pack::PackCtrlInstance(), switches.fullCheck,
-                               switches.quickCheck);
-    patch::CDownloadClient& client = engine.DownloadClient();
-    client.SetRetryLimit(options.retries);
-    engine.SetTransferOptions(options.maxTransfers, options.limitRate);
-    client.SetCauseStream(options.quiet ? nullptr : stderr);
-    if (options.verbose) {
-      std::fprintf(stderr, "Launcher: retries %d, waits from 1 s growing to 16 s\n",
-                   options.retries);
-    }
-    if (!engine.StartSession()) {
-      // The engine has named the folder and the process that holds it.
-      if (engine.FolderLock().Busy()) {
+    patch::SessionDriver session(host, *pack::PackCtrlInstance(), std::move(settings));
+    switch (session.Start(
+        {.full = switches.fullCheck, .quick = switches.quickCheck, .pack = switches.packCheck})) {
+      case patch::SessionDriver::StartResult::kStarted:
+        break;
+      case patch::SessionDriver::StartResult::kFolderBusy:
+        // The session has named the folder and the process that holds it.
         return patch::ExitCode(patch::ExitStatus::kAnotherLauncher);
-      }
-      return EndWith({patch::CauseKind::kFailed, "", "the patch session cannot be started"});
+      case patch::SessionDriver::StartResult::kFailed:
+        return EndWith({patch::CauseKind::kFailed, "", "the patch session cannot be started"});
     }
-    // A Ctrl-C before the session began still stops it.
-    if (launcher::StopSignalReceived()) patch::CPatchEngine::m_StopRequested = true;
-    while (!engine.SessionEnded()) host.Pump(kPumpWait);
-    engine.StopSession(true);
+    {
+      const launcher::StopSignalTarget signals(*session.Control());
+      while (!session.Ended()) host.Pump(kPumpWait);
+      session.Stop();
+    }
     host.Pump(std::chrono::milliseconds(0));
     host.Finish();
-    completed = engine.Completed();
-    cause = engine.Result().Kept();
-    summary.fetchedFiles = client.FilesFetched();
-    summary.bytes = client.TotalBytes();
+    completed = session.Completed();
+    cause = session.Result();
+    summary.fetchedFiles = session.FilesFetched();
+    summary.bytes = session.TotalBytes();
   }
   if (launcher::StopSignalReceived()) cause = {patch::CauseKind::kStopped, "", ""};
   if (cause.kind == patch::CauseKind::kNone && !completed) {

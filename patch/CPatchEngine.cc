@@ -16,13 +16,7 @@
 
 namespace patch {
 
-std::atomic<bool> CPatchEngine::m_StopRequested{false};
-std::atomic<bool> CPatchEngine::m_Running{false};
-std::atomic<bool> CPatchEngine::m_StopReported{false};
-
 namespace {
-
-std::atomic<CPatchEngine*> g_Engine{nullptr};
 
 constexpr char16_t kWorkFolder[] = u".\\new_gamedata";
 
@@ -35,12 +29,10 @@ class CPatchEngine::SessionThread : public core::CThread {
   ~SessionThread() override { Wait(); }
 
   int32_t Run(int32_t) override {
-    m_Running = true;
+    m_Engine.m_Control.SetRunning(true);
     m_Engine.RunSession();
-    m_Running = false;
-    if (g_Engine.load() == &m_Engine) {
-      m_Engine.m_Host.SetWindowFlag(PatchWindowFlag::kSessionRunning, false);
-    }
+    m_Engine.m_Control.SetRunning(false);
+    m_Engine.m_Host.SetWindowFlag(PatchWindowFlag::kSessionRunning, false);
     m_Finished = true;
     return 0;
   }
@@ -51,16 +43,13 @@ class CPatchEngine::SessionThread : public core::CThread {
   std::atomic<bool> m_Finished{false};
 };
 
-CPatchEngine::CPatchEngine(PatchHost& host, pack::PackCtrl& pack, bool fullCheck, bool quickCheck)
+CPatchEngine::CPatchEngine(PatchHost& host, pack::PackCtrl& pack, SessionChecks checks)
     : m_FolderLock(platform::FolderLock::Acquire(std::filesystem::current_path().string())),
       m_Host(host),
       m_Pack(pack),
-      m_FullCheck(fullCheck),
-      m_QuickCheck(quickCheck),
-      m_Client(m_StopRequested, host, m_Settings) {
-  g_Engine = this;
+      m_Checks(checks),
+      m_Client(m_Control.StopFlag(), host, m_Settings) {
   m_Client.SetResult(&m_Result);
-  report::SetStopRequestFlag(&m_StopRequested);
   FillKeySets();
   m_Pack.SetProgress(
       [this](int32_t index, int32_t count, int32_t phase) { OnPackProgress(index, count, phase); });
@@ -84,11 +73,6 @@ CPatchEngine::~CPatchEngine() {
   if (m_FolderLock.Held()) core::FileMgr().DirScan(kWorkFolder, core::FileMgr::kDeleteTree);
   m_Pack.SetProgress({});
   m_Host.EnableButton(PatchButton::kFileCheck, true);
-  g_Engine = nullptr;
-}
-
-CPatchEngine* CPatchEngine::Instance() {
-  return g_Engine.load();
 }
 
 void CPatchEngine::SetTransferOptions(int maxTransfers, int64_t maxRecvSpeed) {
@@ -103,16 +87,20 @@ void CPatchEngine::SetRestartArguments(std::vector<std::string> arguments) {
 
 bool CPatchEngine::StartSession() {
   if (!m_FolderLock.Held()) {
-    const std::string text =
-        m_FolderLock.Busy()
-            ? "Another launcher (process " + std::to_string(m_FolderLock.HolderPid()) +
-                  ") is working in " + m_FolderLock.Folder()
-            : "The folder " + m_FolderLock.Folder() + " cannot be locked: " +
-                  std::strerror(m_FolderLock.Error());
+    const std::string text = m_FolderLock.Busy()
+                                 ? "Another launcher (process " +
+                                       std::to_string(m_FolderLock.HolderPid()) +
+                                       ") is working in " + m_FolderLock.Folder()
+                                 : "The folder " + m_FolderLock.Folder() +
+                                       " cannot be locked: " + std::strerror(m_FolderLock.Error());
     m_Host.ShowMessageBox({text, "UpgradeClient:", platform::MessageButtons::kOk,
                            platform::MessageIcon::kError, platform::MessageAnswer::kOk});
     return false;
   }
+  // A new session starts without the stop of the one before, also in its report.
+  m_Control.Clear();
+  m_Completed = false;
+  m_Result.Clear();
   const app::ServerSettings server = app::ReadServerRecord("UpgradeClient.bin");
   m_ServerAddress = server.serverAddress;
   m_RemoteFolder = server.remoteFolder;
@@ -125,11 +113,6 @@ bool CPatchEngine::StartSession() {
   report::WriteSessionReport(u"LauncherVer:%s",
                              labelled ? label.fileVersion : std::string("Version Not Found"));
 
-  // A new session starts without the stop of the one before.
-  m_StopRequested = false;
-  m_StopReported = false;
-  m_Completed = false;
-  m_Result.Clear();
   m_Thread = std::make_unique<SessionThread>(*this);
   m_Host.SetWindowFlag(PatchWindowFlag::kSessionRunning, true);
   if (!m_Thread->Start()) {
@@ -142,15 +125,15 @@ bool CPatchEngine::StartSession() {
 
 void CPatchEngine::StopSession(bool release) {
   if (!m_Thread) return;
-  m_StopRequested = true;
+  m_Control.RequestStop();
   // Keeps message boxes the worker shows answerable while it winds down.
-  while (m_Running.load() && !m_Thread->Finished()) {
+  while (m_Control.Running() && !m_Thread->Finished()) {
     if (m_MessagePump) {
       m_MessagePump();
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    m_StopRequested = true;
+    m_Control.RequestStop();
   }
   m_Thread->Wait();
   if (release) m_Thread.reset();
@@ -161,11 +144,9 @@ bool CPatchEngine::SessionEnded() const {
 }
 
 bool CPatchEngine::StopCheck() {
-  if (!m_StopRequested.load()) return false;
-  if (!m_StopReported.exchange(true)) {
-    m_State = kStateStopped;
-    m_Running = false;
-  }
+  bool first = false;
+  if (!m_Control.CheckStop(&first)) return false;
+  if (first) m_State = SessionState::kStopped;
   return true;
 }
 
@@ -178,7 +159,7 @@ void CPatchEngine::PostStatusKey(const char16_t* key, uint32_t colour) {
 }
 
 void CPatchEngine::PostBar(PatchNotification notification) {
-  if (!m_StopRequested.load()) m_Host.Post(std::move(notification));
+  if (!m_Control.StopRequested()) m_Host.Post(std::move(notification));
 }
 
 void CPatchEngine::OnPackProgress(int32_t index, int32_t count, int32_t phase) {

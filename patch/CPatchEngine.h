@@ -2,21 +2,22 @@
 // list, the launcher's self-update, the per-file check, and the fetch and store of every file
 // that differs, ending with the window's buttons switched on.
 //
-// The window (a PatchHost) makes the engine, calls StartSession and, to stop or on close,
-// StopSession; destruction stops the session, waits for the worker and deletes "new_gamedata".
+// Hosts do not make engines themselves: patch/SessionDriver.h makes one per session, starts it
+// and stops it. Destruction stops the session, waits for the worker and deletes "new_gamedata".
 // The worker reaches the window only through the host (posted notifications, message boxes,
-// the completion's button and flag changes). One engine exists at a time (Instance()).
+// the completion's button and flag changes).
 //
-// Failures of one file are shown and reported and never end the session (m_State keeps the
-// last result: 0 OK, 1 stopped, 2 launcher missing, 3 unpacking failed, 5 checksum mismatch).
-// The session ends early only on a stop or when the lists cannot be loaded.
+// Failures of one file are shown and reported and never end the session (State() keeps the
+// last result, patch/SessionState.h). The session ends early only on a stop, a storage failure
+// that repeats, or when the lists cannot be loaded.
 //
 // Ownership: the host and the pack controller are the caller's and must outlive the engine.
-// Thread-safety: construction, StartSession, StopSession and destruction on the window's
-// thread; the session procedure, the checks and the applying on the worker. The three
-// process-wide flags are atomics written by one side and read by the other. The source is split
-// by job: CPatchEngine.cc (life cycle, flags, stop), PatchSession.cc (the session procedure),
-// PatchVerify.cc (key sets and the per-file check), PatchApply.cc (fetching and storing).
+// The engine owns its session's control (core/SessionControl.h): a stop asked of one engine
+// never reaches another. Thread-safety: construction, StartSession, StopSession and
+// destruction on the owner's thread; RequestStop from any thread (also a signal handler); the
+// session procedure, the checks and the applying on the worker. The source is split by job:
+// CPatchEngine.cc (life cycle, stop), PatchSession.cc (the session procedure), PatchVerify.cc
+// (key sets and the per-file check), PatchApply.cc (fetching and storing).
 #pragma once
 
 #include <atomic>
@@ -30,6 +31,7 @@
 
 #include "app/CStringTable.h"
 #include "app/LauncherMod.h"
+#include "core/SessionControl.h"
 #include "core/TinyMap.h"
 #include "core/Tinystr.h"
 #include "pack/ChecksumAhead.h"
@@ -38,9 +40,12 @@
 #include "patch/FileListMap.h"
 #include "patch/PackageDecodeAhead.h"
 #include "patch/PatchHost.h"
+#include "patch/SessionChecks.h"
 #include "patch/SessionResult.h"
+#include "patch/SessionState.h"
 #include "platform/FolderLock.h"
 #include "platform/StorageFault.h"
+#include "report/ErrorReport.h"
 
 namespace patch {
 
@@ -48,35 +53,20 @@ struct EntryPlace;
 
 class CPatchEngine {
  public:
-  static constexpr int16_t kStateOk = 0;
-  static constexpr int16_t kStateStopped = 1;
-  static constexpr int16_t kStateUnpackFailed = 3;
-  static constexpr int16_t kStateChecksum = 5;
-  // Storing failed for a cause that repeats (no space, read-only, I/O error): the session
-  // stopped at once (StorageFailure() names it).
-  static constexpr int16_t kStateLocalStorage = 6;
-
   // Compare modes of the per-file check.
   enum CompareMode : int { kQuick = 0, kNormal = 1, kFull = 2 };
 
-  // Process-wide flags shared by the session, the window and the error report.
-  static std::atomic<bool> m_StopRequested;
-  static std::atomic<bool> m_Running;
-  static std::atomic<bool> m_StopReported;
-
   // Construction steps: key sets, progress function, locale.info, LauncherMod.ini,
-  // LoadFail.log. The window's full and quick check flags are given here.
-  CPatchEngine(PatchHost& host, pack::PackCtrl& pack, bool fullCheck = false,
-               bool quickCheck = false);
+  // LoadFail.log. What the session checks is given here.
+  CPatchEngine(PatchHost& host, pack::PackCtrl& pack, SessionChecks checks = {});
   ~CPatchEngine();
   CPatchEngine(const CPatchEngine&) = delete;
   CPatchEngine& operator=(const CPatchEngine&) = delete;
 
-  static CPatchEngine* Instance();
-
-  // Reads "UpgradeClient.bin", logs the launcher's version and starts the worker. False when
-  // the worker could not be started, or when another launcher holds the install folder (the
-  // engine then wrote nothing; one message box names the folder and that process).
+  // Reads "UpgradeClient.bin", clears the stop of any session before, logs the launcher's
+  // version and starts the worker. False when the worker could not be started, or when another
+  // launcher holds the install folder (the engine then wrote nothing; one message box names
+  // the folder and that process).
   bool StartSession();
   // The install folder's lock, taken by the constructor before anything is written.
   const platform::FolderLock& FolderLock() const { return m_FolderLock; }
@@ -84,17 +74,36 @@ class CPatchEngine {
   const platform::StorageFault& StorageFailure() const { return m_StorageFault; }
   // Asks the session to stop and waits for the worker; with `release` the thread object goes.
   void StopSession(bool release);
-  // Acknowledges a pending stop once (m_State 1); true while a stop is requested.
-  bool StopCheck();
+  // Asks the session to stop without waiting; any thread, also a signal handler.
+  void RequestStop() { m_Control.RequestStop(); }
+  core::SessionControl& Control() { return m_Control; }
   // True once a started worker has returned (or when none was started).
   bool SessionEnded() const;
   // True once a session ran to its end (lists loaded, every entry handled, not stopped).
   bool Completed() const { return m_Completed.load(); }
 
-  // The session procedure, on the worker thread (public for the thread wrapper).
-  void RunSession();
-  // The pack controller's progress function.
-  void OnPackProgress(int32_t index, int32_t count, int32_t phase);
+  // Settings for runs without a window: the pause between failed transfers, the arguments a
+  // self-update restart passes on (default: this process's), and what StopSession does while
+  // it waits (default: a short sleep; a window processes one message).
+  void SetRetryPause(std::chrono::milliseconds pause) { m_Client.SetRetryPause(pause); }
+  // The download client, for the settings of runs without a window (retry limit, cause stream).
+  CDownloadClient& DownloadClient() { return m_Client; }
+  void SetRestartArguments(std::vector<std::string> arguments);
+  void SetMessagePump(std::function<void()> pump) { m_MessagePump = std::move(pump); }
+  // Overrides "OPT_MAX_TRANSFERS" (a positive count) and "OPT_MAX_RECV_SPEED" (bytes per
+  // second, 0 no limit) of "LauncherMod.ini"; a negative value keeps the file's.
+  void SetTransferOptions(int maxTransfers, int64_t maxRecvSpeed);
+
+  // The cause the session ended with (patch/SessionResult.h); cleared by StartSession.
+  const SessionResult& Result() const { return m_Result; }
+  SessionResult& Result() { return m_Result; }
+
+  SessionState State() const { return m_State; }
+  bool PackMode() const { return m_PackMode; }
+  uint32_t TotalBytes() const { return m_Client.TotalBytes(); }
+
+ private:
+  class SessionThread;
 
   // Per-file check and applying (PatchVerify.cc, PatchApply.cc). Every entry is checked before
   // the first is fetched, so the space the fetches need is known before any is written.
@@ -102,6 +111,17 @@ class CPatchEngine {
     int32_t index = 0;  // in g_NewFileList
     bool inPack = false;
   };
+
+  // The session procedure, on the worker thread.
+  void RunSession();
+  // The steps of RunSession while `faults` watches the file layer.
+  void RunSessionSteps(const platform::StorageFaultWatch& faults);
+  // The worker's check point: true while a stop is requested; the first time, the session's
+  // state becomes kStopped.
+  bool StopCheck();
+  // The pack controller's progress function.
+  void OnPackProgress(int32_t index, int32_t count, int32_t phase);
+
   // Where `entry` is stored, whether it is checked and compared in full (no side effects).
   EntryPlace PlaceOf(const FILELIST& entry);
   // Whether `entry`, at `place`, is to be fetched; `*inPack` tells where it is stored.
@@ -128,37 +148,12 @@ class CPatchEngine {
   bool ApplyFile(std::u16string_view name, uint32_t crc, int32_t size, int64_t time, bool inPack,
                  const DecodedPackage& decoded);
 
-  // Settings for runs without a window: the pause between failed transfers, the arguments a
-  // self-update restart passes on (default: this process's), and what StopSession does while
-  // it waits (default: a short sleep; a window processes one message).
-  void SetRetryPause(std::chrono::milliseconds pause) { m_Client.SetRetryPause(pause); }
-  // The download client, for the settings of runs without a window (retry limit, cause stream).
-  CDownloadClient& DownloadClient() { return m_Client; }
-  void SetRestartArguments(std::vector<std::string> arguments);
-  void SetMessagePump(std::function<void()> pump) { m_MessagePump = std::move(pump); }
-  // Overrides "OPT_MAX_TRANSFERS" (a positive count) and "OPT_MAX_RECV_SPEED" (bytes per
-  // second, 0 no limit) of "LauncherMod.ini"; a negative value keeps the file's.
-  void SetTransferOptions(int maxTransfers, int64_t maxRecvSpeed);
-
-  // The cause the session ended with (patch/SessionResult.h); cleared by StartSession.
-  const SessionResult& Result() const { return m_Result; }
-  SessionResult& Result() { return m_Result; }
-
-  int16_t State() const { return m_State; }
-  bool PackMode() const { return m_PackMode; }
-  uint32_t TotalBytes() const { return m_Client.TotalBytes(); }
-
- private:
-  class SessionThread;
-
   void PostStatus(std::u16string_view text, uint32_t colour);
   void PostStatusKey(const char16_t* key, uint32_t colour);
   // Progress and range are dropped while a stop is requested.
   void PostBar(PatchNotification notification);
   void FillKeySets();
   void CompleteSession();
-  // The steps of RunSession between the storage-failure watch's start and its report.
-  void RunSessionSteps();
   void ReportStorageFailure();
   void CutPackTails();
   void RunSelfUpdate();
@@ -172,7 +167,10 @@ class CPatchEngine {
 
   // First member: held before the constructor writes anything, released after the rest.
   platform::FolderLock m_FolderLock;
-  int16_t m_State = kStateOk;
+  // Before everything that polls it; the report's gate lives as long as the engine.
+  core::SessionControl m_Control;
+  report::SessionStopGate m_ReportGate{m_Control};
+  SessionState m_State = SessionState::kOk;
   SessionResult m_Result;
   app::CStringTable m_Strings;
   std::unique_ptr<SessionThread> m_Thread;
@@ -183,8 +181,7 @@ class CPatchEngine {
   std::u16string m_RemoteFolder;
   std::u16string m_BaseUrl;
   bool m_PackMode = false;
-  bool m_FullCheck = false;
-  bool m_QuickCheck = false;
+  const SessionChecks m_Checks;
   core::TinyMap<void*> m_DiskFolders;
   core::TinyMap<void*> m_SkipFiles;
   core::TinyMap<void*> m_SkipFolders;

@@ -113,7 +113,7 @@ class ConsoleHost : public PatchHost {
   PatchNotificationQueue m_queue;             // after the wake members its wake function uses
   std::atomic<uint64_t> m_fileBarRange{100};  // a bar's range before any is set: 0..100
   std::array<std::atomic<bool>, 3> m_buttons{};
-  std::array<std::atomic<bool>, 4> m_flags{};
+  std::array<std::atomic<bool>, 3> m_flags{};
   // The rest: owning thread only.
   std::array<int64_t, 2> m_positions{};
   std::array<uint64_t, 2> m_ranges{100, 100};

@@ -3,11 +3,13 @@
 #include <iterator>
 #include <string>
 
+#include "core/FileMgr.h"
 #include "core/TextCodec.h"
 #include "patch/ListLine.h"
 #include "patch/PatchNotification.h"
 #include "patch/SafeGamePath.h"
 #include "patch/TextLineReader.h"
+#include "platform/FileSystem.h"
 #include "report/ErrorReport.h"
 
 namespace patch {
@@ -68,6 +70,11 @@ bool ReloadOldLists(PatchHost& host, app::CStringTable& strings) {
   host.Post(PatchNotification::Status(strings.GetText(u"IDS_RELOAD_FILELIST"), kStatusAlert));
   ParseFileList(g_OldFileList, kTranslateOldList);
   return found;
+}
+
+void ForgetInstalledState() {
+  core::FileMgr::FileAttrClear(kMainOldList);
+  platform::RemoveFile(core::ToNarrow(kMainOldList));
 }
 
 void LoadForcedListText(core::TinyMap<void*>& forced, std::string_view text) {

@@ -9,6 +9,8 @@
 // g_OldFileList, posting the "IDS_RELOAD_FILELIST" status before each; it tells whether the
 // first one was found.
 //
+// ForgetInstalledState runs on the thread that starts sessions, while none runs.
+//
 // LoadForcedList reads "./LoadFail.log" (written by the game client): every line that does not
 // start with "#" and is not empty adds its path key to `forced`; a missing file adds nothing.
 //
@@ -36,6 +38,10 @@ bool ParseFileList(FileListMap& map, std::u16string_view path);
 void ParseFileListText(FileListMap& map, std::string_view text);
 
 bool ReloadOldLists(PatchHost& host, app::CStringTable& strings);
+
+// Deletes the main installed-state list in the working folder (its read-only mark first), so
+// the next session compares every file again. A missing list is no failure.
+void ForgetInstalledState();
 
 void LoadForcedList(core::TinyMap<void*>& forced);
 // The same over the bytes of a LoadFail.log.

@@ -60,7 +60,7 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches) {
   // Packages past the memory budget wait in nameless files in the game folder, on the disk
   // they are going to anyway.
   limits.spillFolder = m_WorkPrefix.empty() ? "." : Narrow(m_WorkPrefix);
-  TransferPool pool(m_Client, m_Host, m_StopRequested, limits);
+  TransferPool pool(m_Client, m_Host, m_Control.StopFlag(), limits);
   for (const PendingFetch& fetch : fetches) {
     const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
     // A negative size can be no file's: such an entry fails without a request.
@@ -86,7 +86,7 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches) {
       ++submitted;
     }
     // The transfers go on while the oldest package is being decoded.
-    while (!decoder.OldestReady() && !m_StopRequested.load()) pool.Service(kStopPollInterval);
+    while (!decoder.OldestReady() && !m_Control.StopRequested()) pool.Service(kStopPollInterval);
     DecodedPackage decoded = decoder.Take();
     m_EntryIndex = fetch.index;
     const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
@@ -121,7 +121,7 @@ bool CPatchEngine::FetchAndApply(std::u16string_view name, int32_t size, uint32_
     g_OldFileList.Insert(stored);
     return true;
   }
-  if (!m_StopRequested.load()) {
+  if (!m_Control.StopRequested()) {
     std::u16string text(name);
     text += m_Strings.GetText(u"IDS_DOWNLOAD_ERR");
     m_Host.ShowMessageBox({Narrow(text), "UpgradeClient:", platform::MessageButtons::kOk,
@@ -136,14 +136,14 @@ bool CPatchEngine::FetchAndApply(std::u16string_view name, int32_t size, uint32_
 bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t size, int64_t time,
                              bool inPack, const DecodedPackage& decoded) {
   if (size < 0 || !decoded.arrived) return false;
-  if (m_StopRequested.load()) {
+  if (m_Control.StopRequested()) {
     StopCheck();
     return false;
   }
   const std::vector<uint8_t>& package = decoded.package;
   if (package.size() >= kPackageHead) m_Pack.PackageHeaderAdopt(package.data());
   if (!decoded.decoded) {
-    m_State = kStateUnpackFailed;
+    m_State = SessionState::kUnpackFailed;
     report::WriteSessionReport(inPack
                                    ? u"%s %s File Decompress Error toPack webcrc:%lu headcrc:%lu"
                                    : u"%s %s File Decompress toDisk Error webcrc:%lu headcrc:%lu",
@@ -153,7 +153,7 @@ bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t siz
 
   const uint32_t length = static_cast<uint32_t>(size);
   if (decoded.crc != crc) {
-    m_State = kStateChecksum;
+    m_State = SessionState::kChecksum;
     const std::u16string text =
         core::FormatString(u"%s file:%s CRC:%lu checksum error (%d != %d)\n",
                            m_Strings.GetText(u"IDS_SENDMAIL"), name, decoded.crc, crc, decoded.crc);
@@ -168,7 +168,7 @@ bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t siz
       inPack ? StoreInPack(name, package, data, length, crc, time)
              : StoreOnDisk(name, UnpackedPath(m_WorkPrefix, name), data, length, crc, time);
   if (!stored) return false;
-  m_State = kStateOk;
+  m_State = SessionState::kOk;
   return true;
 }
 

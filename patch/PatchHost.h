@@ -23,7 +23,6 @@ namespace patch {
 enum class PatchButton { kStart, kFileCheck, kCommunity };
 
 enum class PatchWindowFlag {
-  kPackCheck,       // the session runs the pack check (set by the window, and by the engine)
   kSocialLogin,     // the player logs in through a social account: keep the start button off
   kSessionRunning,  // a session is running (cleared by the worker when it ends)
   kStatusActive,    // the status line shows session texts (cleared at completion)

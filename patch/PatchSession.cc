@@ -46,15 +46,16 @@ void CopyList(const char16_t* from, const char16_t* to) {
 // file layer, so the session unwinds at its next check point, also from inside a transfer, and
 // the cause is said once at the end instead of once per remaining file.
 void CPatchEngine::RunSession() {
-  platform::ResetStorageFault(&m_StopRequested);
   m_StorageFault = {};
-  RunSessionSteps();
-  m_StorageFault = platform::FirstStorageFault();
-  platform::ResetStorageFault(nullptr);
+  {
+    const platform::StorageFaultWatch faults(m_Control.StopFlag());
+    RunSessionSteps(faults);
+    m_StorageFault = faults.First();
+  }
   if (m_StorageFault.error != 0) ReportStorageFailure();
 }
 
-void CPatchEngine::RunSessionSteps() {
+void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   m_Client.SetupCurl();
   m_Client.ResetTotalBytes();
   m_FileFailed = false;
@@ -62,25 +63,23 @@ void CPatchEngine::RunSessionSteps() {
   platform::MakeFolder("pkg");
   CutPackTails();
   PostStatusKey(u"IDS_CHECKING", kStatusGrey);
-  if (m_Host.WindowFlag(PatchWindowFlag::kPackCheck)) {
+  if (m_Checks.pack) {
     PostStatusKey(u"IDS_PACKCHECK", kStatusAlert);
     m_PackProven = m_Pack.PackCheck();
   }
-  if (m_StopRequested.load()) {
+  if (m_Control.StopRequested()) {
     StopCheck();
     return;
   }
   m_WorkPrefix = u".\\";
   const bool oldListFound = ReloadOldLists(m_Host, m_Strings);
-  if (!oldListFound && m_PackMode && !m_Host.WindowFlag(PatchWindowFlag::kPackCheck)) {
-    m_PackProven = m_Pack.PackCheck();
-    m_Host.SetWindowFlag(PatchWindowFlag::kPackCheck, true);
-  }
+  // Without the installed-state list nothing tells what the pack holds: it is read back whole.
+  if (!oldListFound && m_PackMode && !m_Checks.pack) m_PackProven = m_Pack.PackCheck();
   PostStatusKey(u"IDS_CHECK_UPDATE", kStatusBlack);
 
   VersionAndLists steps(
-      m_Client, m_Host, m_Pack, m_StopRequested, [this] { return StopCheck(); },
-      [this] { return static_cast<int>(m_State); });
+      m_Client, m_Host, m_Pack, m_Control.StopFlag(), [this] { return StopCheck(); },
+      [this] { return StateCode(m_State); });
   steps.SetWorkPrefix(m_WorkPrefix);
   // The list step's log lines add the version directory to this base themselves.
   steps.SetLogBase(m_BaseUrl);
@@ -117,7 +116,7 @@ void CPatchEngine::RunSessionSteps() {
   if (m_Host.HasStartButton() && !m_Host.WindowFlag(PatchWindowFlag::kSocialLogin)) {
     report::WriteSessionReport(u"Patch OK Start Button UP");
   }
-  if (platform::FirstStorageFault().error != 0) return;
+  if (faults.First().error != 0) return;
   PostStatusKey(u"IDS_CHECK_COMPLETE", kStatusBlack);
   CompleteSession();
   platform::RemoveFile("LoadFail.log");
@@ -139,9 +138,9 @@ void CPatchEngine::CutPackTails() {
 }
 
 // Said once: in the error report (whose stop rule is for the player's stop, not this one), as
-// the status line and in a message box; the session's result becomes kStateLocalStorage.
+// the status line and in a message box; the session's state becomes kLocalStorage.
 void CPatchEngine::ReportStorageFailure() {
-  m_State = kStateLocalStorage;
+  m_State = SessionState::kLocalStorage;
   m_Result.Record(LocalCause(m_StorageFault.path, m_StorageFault.error));
   std::string text = platform::DescribeStorageFault(m_StorageFault);
   if (m_StorageFault.error == ENOSPC || m_StorageFault.error == EDQUOT) {
@@ -152,16 +151,14 @@ void CPatchEngine::ReportStorageFailure() {
     }
     text += "; the files still to fetch need up to " + std::to_string(needed) + " bytes";
   }
-  report::SetStopRequestFlag(nullptr);
-  report::WriteSessionReport(u"%s", text);
-  report::SetStopRequestFlag(&m_StopRequested);
+  report::WriteSessionReportWhileStopping(u"%s", text);
   PostStatus(core::ToWide(text), kStatusAlert);
   m_Host.ShowMessageBox({text, "UpgradeClient:", platform::MessageButtons::kOk,
                          platform::MessageIcon::kError, platform::MessageAnswer::kOk});
 }
 
 void CPatchEngine::RunSelfUpdate() {
-  SelfUpdate update(m_Client, m_Host, m_Pack, m_StopRequested, [this](const FILELIST& entry) {
+  SelfUpdate update(m_Client, m_Host, m_Pack, m_Control.StopFlag(), [this](const FILELIST& entry) {
     return NeedsUpdate(entry.name.View(), entry, 0, kFull, false);
   });
   update.SetWorkPrefix(m_WorkPrefix);

@@ -171,7 +171,7 @@ bool CPatchEngine::CheckEntry(const FILELIST& entry, const EntryPlace& place, bo
     const FILELIST* installed = g_OldFileList.Find(key.Text());
     const uint32_t installedCrc = installed != nullptr ? installed->crc : 0;
     if (!NeedsUpdate(entry.name.View(), entry, installedCrc,
-                     ModeFor(m_FullCheck, m_QuickCheck, place.diskOnly), place.inPack)) {
+                     ModeFor(m_Checks.full, m_Checks.quick, place.diskOnly), place.inPack)) {
       return false;
     }
   }
@@ -202,7 +202,7 @@ bool CPatchEngine::CheckEntries(std::vector<PendingFetch>* fetches) {
     const FILELIST& entry = *g_NewFileList.Entries()[index];
     const EntryPlace& place = placeOf(index);
     if (!place.checked) return job;
-    const int mode = ModeFor(m_FullCheck, m_QuickCheck, place.diskOnly);
+    const int mode = ModeFor(m_Checks.full, m_Checks.quick, place.diskOnly);
     if (mode != kFull || m_ForcedFiles.Find(place.key.Text()) != nullptr) return job;
     if (place.inPack) {
       const pack::PkgFileInfo* packed = m_Pack.FileFind(place.key.Text());
@@ -219,7 +219,7 @@ bool CPatchEngine::CheckEntries(std::vector<PendingFetch>* fetches) {
     job.path = core::ToNarrow(place.key.View());
     return job;
   };
-  pack::ChecksumAhead ahead(m_Pack, count, plan, &m_StopRequested);
+  pack::ChecksumAhead ahead(m_Pack, count, plan, &m_Control.StopFlag());
   for (int32_t i = 0; i < count; ++i) {
     m_EntryIndex = i;
     // Waiting before the entry's first effect keeps its status, removal and report lines

@@ -23,10 +23,6 @@ constexpr char16_t kLauncherKey[] = u"launcher.exe";
 constexpr char16_t kLauncherName[] = u"Launcher.exe";
 constexpr char16_t kWorkFolder[] = u"new_gamedata";
 constexpr char16_t kOldList[] = u"GameDataFileList_old.txt";
-constexpr int16_t kStateOk = 0;
-constexpr int16_t kStateLauncherMissing = 2;
-constexpr int16_t kStateUnpackFailed = 3;
-constexpr int16_t kStateChecksum = 5;
 
 std::string Narrow(std::u16string_view path) {
   return core::ToNarrow(path);
@@ -77,10 +73,10 @@ SelfUpdate::Result SelfUpdate::Run() {
   if (listed == nullptr) {
     m_Host.ShowMessageBox({"Important file miss", "Upgrade Error", platform::MessageButtons::kOk,
                            platform::MessageIcon::kError, platform::MessageAnswer::kOk});
-    return {false, kStateLauncherMissing};
+    return {false, SessionState::kLauncherMissing};
   }
   const FILELIST entry = *listed;
-  if (!m_NeedsUpdate(entry)) return {false, kStateOk};
+  if (!m_NeedsUpdate(entry)) return {false, SessionState::kOk};
 
   const std::u16string folder = Path(kWorkFolder);
   platform::MakeFolder(Narrow(folder));
@@ -89,36 +85,36 @@ SelfUpdate::Result SelfUpdate::Run() {
   const std::u16string target = Path(kLauncherName);
   if (!m_Client.Download(kLauncherKey, u"_Launcher.exe", package,
                          static_cast<uint32_t>(entry.size))) {
-    return {false, kStateOk};
+    return {false, SessionState::kOk};
   }
   if (!SignatureAccepted(package)) {
     platform::RemoveFile(Narrow(package));
-    return {false, kStateChecksum};
+    return {false, SessionState::kChecksum};
   }
   uint32_t packageCrc = 0;
-  if (!UnpackToDisk(m_Pack, unpacked, 0, &packageCrc)) return {false, kStateUnpackFailed};
+  if (!UnpackToDisk(m_Pack, unpacked, 0, &packageCrc)) return {false, SessionState::kUnpackFailed};
 
   uint32_t crc = 0;
   core::CCrc32().Crc32cFile(Narrow(unpacked), &crc);
   if (crc != entry.crc) {
     report::WriteSessionReport(u"%u:%u", entry.crc, crc);
     platform::RemoveFile(Narrow(unpacked));
-    return {false, kStateChecksum};
+    return {false, SessionState::kChecksum};
   }
   if (!ZoneMatches(unpacked)) {
     m_Host.ShowMessageBox({"Wrong Zone Version", "--Upgrade--Self close",
                            platform::MessageButtons::kOk, platform::MessageIcon::kNone,
                            platform::MessageAnswer::kOk});
     m_EndProcess(0);
-    return {false, kStateOk};  // only when the process end was replaced (tests)
+    return {false, SessionState::kOk};  // only when the process end was replaced (tests)
   }
   if (!Replace(unpacked, target)) {
     report::WriteSessionReport(u"%s -> %s copy fail.", unpacked, target);
-    return {false, kStateOk};
+    return {false, SessionState::kOk};
   }
   g_OldFileList.Insert(entry);
   platform::SetWriteTime(Narrow(target), entry.time);
-  return {true, kStateOk};
+  return {true, SessionState::kOk};
 }
 
 bool SelfUpdate::SignatureAccepted(const std::u16string& package) {

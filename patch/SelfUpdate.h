@@ -46,6 +46,7 @@
 #include "patch/CDownloadClient.h"
 #include "patch/FileListMap.h"
 #include "patch/PatchHost.h"
+#include "patch/SessionState.h"
 
 namespace patch {
 
@@ -57,8 +58,8 @@ class SelfUpdate {
   static constexpr size_t kMaxLauncherBytes = 256u << 20;
 
   struct Result {
-    bool restart = false;  // "Launcher.exe" was replaced; call Restart()
-    int16_t state = 0;     // the engine's new m_State
+    bool restart = false;                    // "Launcher.exe" was replaced; call Restart()
+    SessionState state = SessionState::kOk;  // the session's state after the update
   };
 
   // True when the installed launcher differs from `entry` (the engine's NeedsUpdate with

@@ -12,10 +12,9 @@
 namespace platform {
 namespace {
 
-std::atomic<bool> g_recorded{false};
-std::atomic<std::atomic<bool>*> g_stop{nullptr};
-std::mutex g_mutex;  // guards g_fault
-StorageFault g_fault;
+// Guards g_watch's changes and the watches' first records.
+std::mutex g_mutex;
+StorageFaultWatch* g_watch = nullptr;  // the watch in force, guarded
 
 std::string Absolute(std::string_view path) {
   std::string text(path);
@@ -50,16 +49,17 @@ bool IsRepeatingStorageError(int error) {
 }
 
 void NoteStorageFailure(int error, std::string_view path, std::string_view operation) {
-  if (!IsRepeatingStorageError(error) || g_recorded.exchange(true)) return;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_fault = {error, Absolute(path), std::string(operation)};
-  }
-  if (std::atomic<bool>* stop = g_stop.load()) stop->store(true);
+  if (!IsRepeatingStorageError(error)) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  StorageFaultWatch* watch = g_watch;
+  if (watch == nullptr || watch->m_recorded.load()) return;
+  watch->m_fault = {error, Absolute(path), std::string(operation)};
+  watch->m_recorded.store(true);
+  watch->m_stop.store(true);
 }
 
 void NoteStorageFailureOnFd(int error, int fd, std::string_view operation) {
-  if (!IsRepeatingStorageError(error) || g_recorded.load()) return;
+  if (!IsRepeatingStorageError(error)) return;
   char link[64];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char target[PATH_MAX];
@@ -68,17 +68,21 @@ void NoteStorageFailureOnFd(int error, int fd, std::string_view operation) {
                      operation);
 }
 
-StorageFault FirstStorageFault() {
-  if (!g_recorded.load()) return {};
+StorageFaultWatch::StorageFaultWatch(std::atomic<bool>& stop) : m_stop(stop) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  return g_fault;
+  m_previous = g_watch;
+  g_watch = this;
 }
 
-void ResetStorageFault(std::atomic<bool>* stop) {
+StorageFaultWatch::~StorageFaultWatch() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_fault = {};
-  g_stop.store(stop);
-  g_recorded.store(false);
+  g_watch = m_previous;
+}
+
+StorageFault StorageFaultWatch::First() const {
+  if (!m_recorded.load()) return {};
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return m_fault;
 }
 
 std::string DescribeStorageFault(const StorageFault& fault) {

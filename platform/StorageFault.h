@@ -6,12 +6,13 @@
 //
 // The file layer (File.h, AtomicFile.h, RenameFile) reports every failed create, write,
 // truncate, flush or move here with the path and the errno value; other errors (a missing
-// file, a busy target) are one-off failures and are not recorded. The first repeating one is
-// kept until ResetStorageFault() and, when a stop flag was registered, sets it, so that a
-// session unwinds at its next check point, also from inside a transfer.
+// file, a busy target) are one-off failures and are not recorded. A session watches for them
+// with a StorageFaultWatch: the first repeating one while the watch lives is kept by the watch
+// and sets the session's stop flag, so that the session unwinds at its next check point, also
+// from inside a transfer. Without a watch nothing is kept.
 //
-// Thread-safe: NoteStorageFailure() may run on any thread (lock-free apart from copying the
-// first record, done once); it never writes a file itself.
+// Thread-safe: NoteStorageFailure() may run on any thread (a lock only for the first repeating
+// failure, and for a watch's start and end); it never writes a file itself.
 #pragma once
 
 #include <atomic>
@@ -35,11 +36,27 @@ void NoteStorageFailure(int error, std::string_view path, std::string_view opera
 // The same for an open descriptor; its path is read from /proc/self/fd.
 void NoteStorageFailureOnFd(int error, int fd, std::string_view operation);
 
-// The first repeating failure since the last reset; error 0 when there was none.
-StorageFault FirstStorageFault();
-// Forgets the recorded failure and registers `stop` (may be null), which the next repeating
-// failure sets. The flag must outlive the registration.
-void ResetStorageFault(std::atomic<bool>* stop);
+// One session's watch over the file layer's failures, from construction to destruction. One
+// watch is in force at a time: a newer one replaces an older one until the newer one ends.
+// `stop` must outlive the watch.
+class StorageFaultWatch {
+ public:
+  explicit StorageFaultWatch(std::atomic<bool>& stop);
+  ~StorageFaultWatch();
+  StorageFaultWatch(const StorageFaultWatch&) = delete;
+  StorageFaultWatch& operator=(const StorageFaultWatch&) = delete;
+
+  // The first repeating failure since the watch began; error 0 when there was none.
+  StorageFault First() const;
+
+ private:
+  friend void NoteStorageFailure(int, std::string_view, std::string_view);
+
+  std::atomic<bool>& m_stop;
+  std::atomic<bool> m_recorded{false};
+  StorageFault m_fault;  // guarded by the file's watch mutex once m_recorded is set
+  StorageFaultWatch* m_previous;
+};
 
 // "Cannot write to FOLDER: REASON (OPERATION PATH)" for a recorded failure; for no space it
 // adds the free space of the folder's file system.

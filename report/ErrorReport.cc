@@ -50,12 +50,13 @@ bool g_sessionBannerDue = true;
 std::string g_lastEntry;
 uint64_t g_repeats = 0;
 
-std::atomic<const std::atomic<bool>*> g_stopRequested{nullptr};
+// The session whose stop drops entries (SessionStopGate); null when none.
+std::atomic<const core::SessionControl*> g_stoppingSession{nullptr};
 std::atomic<LocalTimeSource> g_timeSource{nullptr};
 
 bool StopRequested() {
-  const std::atomic<bool>* flag = g_stopRequested.load(std::memory_order_acquire);
-  return flag != nullptr && flag->load(std::memory_order_acquire);
+  const core::SessionControl* session = g_stoppingSession.load(std::memory_order_acquire);
+  return session != nullptr && session->StopRequested();
 }
 
 // Appends `text` as a file in text mode would store it: LF becomes CR LF, CR LF stays.
@@ -128,13 +129,15 @@ void TrimReport(const platform::File& appended) {
   platform::WriteFileAtomically(platform::ResolveGamePath(kReportPath), tail, 0644);
 }
 
-void Write(Writer writer, const char16_t* pattern, std::span<const core::FormatArg> args) {
+// `whileStopping`: written even while the session's gate drops entries.
+void Write(Writer writer, const char16_t* pattern, std::span<const core::FormatArg> args,
+           bool whileStopping = false) {
   const std::string text = FormatText(pattern, args);
 
   std::lock_guard<std::mutex> lock(g_mutex);
   bool& bannerDue = writer == Writer::kApplication ? g_applicationBannerDue : g_sessionBannerDue;
   std::string body;
-  if (!StopRequested()) {
+  if (whileStopping || !StopRequested()) {
     if (writer == Writer::kApplication) {
       body += "Mesg:\t --";
       body += kLineEnd;
@@ -195,6 +198,11 @@ void WriteSessionReportV(const char16_t* pattern, std::span<const core::FormatAr
   Write(Writer::kSession, pattern, args);
 }
 
+void WriteSessionReportWhileStoppingV(const char16_t* pattern,
+                                      std::span<const core::FormatArg> args) {
+  Write(Writer::kSession, pattern, args, true);
+}
+
 void DeleteOversizedReport() {
   const std::lock_guard<std::mutex> lock(g_mutex);
   const platform::PathInfo info = platform::GetPathInfo(kReportPath);
@@ -205,8 +213,11 @@ void DeleteOversizedReport() {
   }
 }
 
-void SetStopRequestFlag(const std::atomic<bool>* stopRequested) {
-  g_stopRequested.store(stopRequested, std::memory_order_release);
+SessionStopGate::SessionStopGate(const core::SessionControl& control)
+    : m_previous(g_stoppingSession.exchange(&control, std::memory_order_acq_rel)) {}
+
+SessionStopGate::~SessionStopGate() {
+  g_stoppingSession.store(m_previous, std::memory_order_release);
 }
 
 void SetLocalTimeSource(LocalTimeSource source) {

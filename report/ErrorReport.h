@@ -26,14 +26,16 @@
 // the player's disk.
 //
 // When the report file cannot be opened the entry is lost silently and the banner stays due.
-// While the patch session's stop request is set, a due banner is still written but entries
-// are dropped. Thread-safe.
+// While a patch session's SessionStopGate lives and that session has a stop requested, a due
+// banner is still written but entries are dropped (WriteSessionReportWhileStopping excepted).
+// Thread-safe.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <span>
 
+#include "core/SessionControl.h"
 #include "core/WideFormat.h"
 #include "platform/FileSystem.h"
 
@@ -54,6 +56,17 @@ void WriteSessionReport(const char16_t* pattern, const Args&... args) {
   WriteSessionReportV(pattern, list);
 }
 
+// WriteSessionReport that a stopping session's gate lets through: for the one line that says why
+// the session stopped when the session stopped itself (a storage failure).
+void WriteSessionReportWhileStoppingV(const char16_t* pattern,
+                                      std::span<const core::FormatArg> args);
+
+template <typename... Args>
+void WriteSessionReportWhileStopping(const char16_t* pattern, const Args&... args) {
+  const std::array<core::FormatArg, sizeof...(Args)> list{core::FormatArg(args)...};
+  WriteSessionReportWhileStoppingV(pattern, list);
+}
+
 inline constexpr uint64_t kMaxReportBytes = 4000000;
 inline constexpr uint64_t kTrimmedReportBytes = 1000000;
 
@@ -63,9 +76,20 @@ inline constexpr uint64_t kTrimmedReportBytes = 1000000;
 inline constexpr uint64_t kMaxKeptReportBytes = 500000;
 void DeleteOversizedReport();
 
-// The patch session registers its stop request here (nullptr: none). The flag must outlive
-// the registration; it is only read.
-void SetStopRequestFlag(const std::atomic<bool>* stopRequested);
+// A session's rule for the report: while the gate lives, entries are dropped whenever
+// `control` has a stop requested, so a stopping session's unwinding adds nothing. The session
+// that owns `control` makes the gate and keeps it no longer than `control`. One gate is in
+// force at a time: a newer one replaces an older one until the newer one ends.
+class SessionStopGate {
+ public:
+  explicit SessionStopGate(const core::SessionControl& control);
+  ~SessionStopGate();
+  SessionStopGate(const SessionStopGate&) = delete;
+  SessionStopGate& operator=(const SessionStopGate&) = delete;
+
+ private:
+  const core::SessionControl* m_previous;
+};
 
 // The local time the banners show. nullptr restores the system clock. For tests.
 using LocalTimeSource = platform::CalendarTime (*)();

@@ -51,9 +51,9 @@ GObjectPtr<GdkPixbuf> LoadIcon(uint32_t id) {
 CUpgradeClientDlg::CUpgradeClientDlg(std::string commandLine, pack::PackCtrl& pack)
     : CSkinDlg(layout::kWindowWidth, layout::kWindowHeight),
       m_commandLine(std::move(commandLine)),
-      m_pack(pack),
       m_uiThread(std::this_thread::get_id()),
-      m_pages(app::DefaultPageAddresses()) {
+      m_pages(app::DefaultPageAddresses()),
+      m_session(*this, pack, WindowSessionSettings()) {
   core::FileMgr().DirScan(u".\\shaders", core::FileMgr::kDeleteTree);
   m_boxHost = std::make_unique<GtkMessageBoxHost>(Window());
   g_signal_connect(Window(), "key-press-event", G_CALLBACK(OnKeyPress), this);
@@ -61,7 +61,7 @@ CUpgradeClientDlg::CUpgradeClientDlg(std::string commandLine, pack::PackCtrl& pa
 }
 
 CUpgradeClientDlg::~CUpgradeClientDlg() {
-  StopAndDeleteEngine();
+  m_session.Close();
   if (const guint source = m_drainSource.exchange(0); source != 0) g_source_remove(source);
   g_signal_handlers_disconnect_by_data(Window(), this);
   m_boxHost.reset();
@@ -116,7 +116,6 @@ void CUpgradeClientDlg::LayOutSkinAndControls() {
   if (GObjectPtr<GdkPixbuf> icon = LoadIcon(layout::kIconPicture)) {
     gtk_window_set_icon(Window(), icon.get());
   }
-  m_bSessionRunning = false;
   gtk_window_move(Window(), 0, 0);
   m_bDragMove = true;
   const int scale = Scale();
@@ -188,34 +187,27 @@ void CUpgradeClientDlg::CreateNewsPage() {
                                                                   : m_pages.pageUrl);
 }
 
-void CUpgradeClientDlg::StartNewSession() {
-  m_engine = std::make_unique<patch::CPatchEngine>(*this, m_pack, m_bFullCheck, m_bQuickCheck);
-  m_engine->SetMessagePump([] {
+patch::SessionSettings CUpgradeClientDlg::WindowSessionSettings() {
+  patch::SessionSettings settings;
+  settings.messagePump = [] {
     // Keeps the window (and boxes the worker shows) answering while a session winds down.
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
-  });
-  if (!m_bSessionRunning.load()) {
-    m_bSessionRunning = true;
-    m_engine->StartSession();
-  }
+  };
+  return settings;
 }
 
-void CUpgradeClientDlg::StopAndDeleteEngine() {
-  if (!m_engine) return;
-  ++m_nWaitDepth;
-  m_engine->StopSession(true);
-  m_engine.reset();
-  --m_nWaitDepth;
+void CUpgradeClientDlg::StartNewSession() {
+  m_session.Start({.full = m_bFullCheck, .quick = m_bQuickCheck, .pack = m_bPackCheck});
 }
 
 void CUpgradeClientDlg::EndDialog() {
   if (m_bEnded) return;
-  if (m_nWaitDepth > 0) {
-    // Ending now would destroy the engine inside its own stop; end right after it.
+  if (m_session.Stopping()) {
+    // Ending now would destroy the session inside its own stop; end right after it.
     m_bCloseDeferred = true;
     return;
   }
-  StopAndDeleteEngine();
+  m_session.Close();
   m_login.reset();
   m_bEnded = true;
   m_exitCode = 0;

@@ -1,6 +1,6 @@
 // CUpgradeClientDlg: the launcher's main window. A skinned 1154 x 711 window with the news
 // page, the status line, two progress bars and five image buttons (start, file check, settings,
-// community, close); it owns the patch session and shows what the session posts.
+// community, close); it runs patch sessions through its SessionDriver and shows what they post.
 //
 // Life: the constructor deletes ".\\shaders"; DoModal runs OnInitDialog (the command line, the
 // report mode, the layout, the page, the session) and then the window until it closes, and
@@ -38,9 +38,9 @@
 #include "app/BannerIni.h"
 #include "app/CSelectIDCDlg.h"
 #include "app/ConnectServers.h"
-#include "patch/CPatchEngine.h"
 #include "patch/PatchHost.h"
 #include "patch/PatchNotificationQueue.h"
+#include "patch/SessionDriver.h"
 #include "ui/CImgBtn.h"
 #include "ui/CSkinDlg.h"
 #include "ui/CSkinProgress.h"
@@ -113,17 +113,15 @@ class CUpgradeClientDlg : public CSkinDlg, public patch::PatchHost, public login
   void OnBnClickedClose();
   void StartGame();
   void OpenCommunityPage();
-  void StopAndDeleteEngine();
+  static patch::SessionSettings WindowSessionSettings();
 
   const std::string m_commandLine;
-  pack::PackCtrl& m_pack;
   const std::thread::id m_uiThread;
   std::unique_ptr<GtkMessageBoxHost> m_boxHost;
   GMainLoop* m_loop = nullptr;
   int m_exitCode = 0;
   bool m_bEnded = false;          // EndDialog or Quit ran: nothing more happens
-  int m_nWaitDepth = 0;           // a stopping session is being waited for
-  bool m_bCloseDeferred = false;  // a close arrived during that wait
+  bool m_bCloseDeferred = false;  // a close arrived while a stopping session was waited for
   bool m_bFirstFrameReported = false;
 
   std::unique_ptr<CImgBtn> m_pBtnStart, m_pBtnCheck, m_pBtnOption, m_pBtnSocial, m_pBtnClose;
@@ -136,17 +134,17 @@ class CUpgradeClientDlg : public CSkinDlg, public patch::PatchHost, public login
   StatusLine m_status;
 
   std::string m_strAccount, m_strPassword, m_strLaunchType;
-  std::atomic<bool> m_bPackCheck{false}, m_bSocialLogin{false}, m_bSessionRunning{false};
+  std::atomic<bool> m_bSocialLogin{false}, m_bSessionRunning{false};
   // The session's view of the status line's state; the drawn state is in m_status.
   std::atomic<bool> m_bStatusActiveShared{true};
-  bool m_bFullCheck = false, m_bQuickCheck = false;
+  // The first session's checks, from the command line.
+  bool m_bFullCheck = false, m_bQuickCheck = false, m_bPackCheck = false;
   bool m_bStartGameAtOnce = false;
   app::CSelectIDCDlg m_selectIdc;
   std::u16string m_szLocate;
   app::ConnectServers m_serverList;
   app::PageAddresses m_pages;  // m_szPageUrl, m_szSteamPageUrl, m_szCommunityUrl
 
-  std::unique_ptr<patch::CPatchEngine> m_engine;
   patch::PatchNotificationQueue m_queue;
   std::atomic<bool> m_drainScheduled{false};
   std::atomic<guint> m_drainSource{0};
@@ -155,6 +153,8 @@ class CUpgradeClientDlg : public CSkinDlg, public patch::PatchHost, public login
   // Wanted states of start, file check and community, applied on the main loop.
   std::array<std::atomic<bool>, 3> m_buttonWanted{};
   std::vector<patch::PatchNotification> m_drained;  // UI thread only
+  // Last: its session posts into the members above until it ends.
+  patch::SessionDriver m_session;
 };
 
 }  // namespace ui

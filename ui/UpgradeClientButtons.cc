@@ -4,8 +4,6 @@
 #include "app/CommunityPage.h"
 #include "app/GameStart.h"
 #include "app/LauncherMod.h"
-#include "core/FileMgr.h"
-#include "platform/FileSystem.h"
 #include "ui/CUpgradeClientDlg.h"
 #include "ui/MainWindowLayout.h"
 
@@ -33,29 +31,21 @@ void CUpgradeClientDlg::OnOK() {
 }
 
 void CUpgradeClientDlg::OnBnClickedCheck() {
-  if (m_bEnded || m_nWaitDepth > 0) return;
+  if (m_bEnded || m_session.Stopping()) return;
   EnableButton(patch::PatchButton::kFileCheck, false);
   EnableButton(patch::PatchButton::kStart, false);
   for (CSkinProgress* bar : {m_progressFile.get(), m_progressTotal.get()}) {
     bar->SetPos(bar->m_nLower);
   }
-  core::FileMgr().DirScan(u".\\shaders", core::FileMgr::kDeleteTree);
-  core::FileMgr::FileAttrClear(u"GameDataFileList_old.txt");
-  platform::RemoveFile("GameDataFileList_old.txt");
-  StopAndDeleteEngine();
+  // A close during the stop's wait ends the launcher instead of the repair.
+  m_session.Stop();
   if (m_bCloseDeferred) {
     EndDialog();
     return;
   }
-  if (!m_bSessionRunning.load()) {
-    m_bPackCheck = true;
-    m_bStatusActiveShared = true;
-    m_status.SetActive(true);
-    m_bFullCheck = true;
-    m_bQuickCheck = false;
-    patch::CPatchEngine::m_StopRequested = false;
-  }
-  StartNewSession();
+  m_bStatusActiveShared = true;
+  m_status.SetActive(true);
+  m_session.FileCheck();
 }
 
 void CUpgradeClientDlg::OnBnClickedOption() {

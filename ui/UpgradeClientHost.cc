@@ -34,8 +34,6 @@ void CUpgradeClientDlg::EnableButton(patch::PatchButton button, bool enable) {
 
 bool CUpgradeClientDlg::WindowFlag(patch::PatchWindowFlag flag) const {
   switch (flag) {
-    case patch::PatchWindowFlag::kPackCheck:
-      return m_bPackCheck.load();
     case patch::PatchWindowFlag::kSocialLogin:
       return m_bSocialLogin.load();
     case patch::PatchWindowFlag::kSessionRunning:
@@ -48,9 +46,6 @@ bool CUpgradeClientDlg::WindowFlag(patch::PatchWindowFlag flag) const {
 
 void CUpgradeClientDlg::SetWindowFlag(patch::PatchWindowFlag flag, bool value) {
   switch (flag) {
-    case patch::PatchWindowFlag::kPackCheck:
-      m_bPackCheck = value;
-      break;
     case patch::PatchWindowFlag::kSocialLogin:
       m_bSocialLogin = value;
       break;

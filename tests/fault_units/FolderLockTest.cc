@@ -57,19 +57,26 @@ TEST(FolderLockTest, SecondHolderIsRefusedAndToldWhoHoldsIt) {
 
 TEST(StorageFaultTest, FirstRepeatingFailureIsKeptAndSetsTheStop) {
   std::atomic<bool> stop{false};
-  platform::ResetStorageFault(&stop);
-  platform::NoteStorageFailure(ENOENT, "/x/missing", "create");
-  EXPECT_EQ(platform::FirstStorageFault().error, 0);
-  EXPECT_FALSE(stop.load());
-  platform::NoteStorageFailure(ENOSPC, "/x/pkg/pkg001.pkg", "write");
-  platform::NoteStorageFailure(EIO, "/x/other", "write");
-  const platform::StorageFault fault = platform::FirstStorageFault();
+  platform::StorageFault fault;
+  {
+    const platform::StorageFaultWatch watch(stop);
+    platform::NoteStorageFailure(ENOENT, "/x/missing", "create");
+    EXPECT_EQ(watch.First().error, 0);
+    EXPECT_FALSE(stop.load());
+    platform::NoteStorageFailure(ENOSPC, "/x/pkg/pkg001.pkg", "write");
+    platform::NoteStorageFailure(EIO, "/x/other", "write");
+    fault = watch.First();
+    EXPECT_TRUE(stop.load());
+  }
   EXPECT_EQ(fault.error, ENOSPC);
   EXPECT_EQ(fault.path, "/x/pkg/pkg001.pkg");
-  EXPECT_TRUE(stop.load());
   EXPECT_EQ(platform::DescribeStorageFault(fault).rfind("Cannot write to /x/pkg: No space", 0), 0u);
-  platform::ResetStorageFault(nullptr);
-  EXPECT_EQ(platform::FirstStorageFault().error, 0);
+  // Each watch starts afresh, and a failure with no watch is nobody's.
+  platform::NoteStorageFailure(EIO, "/x/unwatched", "write");
+  std::atomic<bool> nextStop{false};
+  const platform::StorageFaultWatch next(nextStop);
+  EXPECT_EQ(next.First().error, 0);
+  EXPECT_FALSE(nextStop.load());
 }
 
 }  // namespace

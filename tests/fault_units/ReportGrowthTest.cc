@@ -24,7 +24,6 @@ class ReportGrowthTest : public ::testing::Test {
   void SetUp() override {
     previous_ = fs::current_path();
     fs::current_path(temp_.path());
-    report::SetStopRequestFlag(nullptr);
     report::ResetBannersForTest();
     report::WriteSessionReport(u"start");  // the banner
     start_ = Contents();

@@ -139,10 +139,7 @@ class DownloadClientTest : public testing::Test {
     delete served_;
   }
 
-  void SetUp() override {
-    ASSERT_TRUE(startError_.empty()) << startError_;
-    report::SetStopRequestFlag(nullptr);
-  }
+  void SetUp() override { ASSERT_TRUE(startError_.empty()) << startError_; }
 
   // Each case starts with an empty report and a fresh banner.
   static void NewReport() {

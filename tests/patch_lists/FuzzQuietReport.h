@@ -6,19 +6,20 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <string>
 
+#include "core/SessionControl.h"
 #include "report/ErrorReport.h"
 
 namespace patch_lists {
 
 inline void QuietReportInTempFolder() {
-  static std::atomic<bool> dropEntries{true};
+  static core::SessionControl stopped;
+  stopped.RequestStop();
+  static report::SessionStopGate dropEntries(stopped);
   static std::string folder = (std::filesystem::temp_directory_path() / "fuzz-lists-XXXXXX");
   if (mkdtemp(folder.data()) == nullptr || chdir(folder.c_str()) != 0) abort();
-  report::SetStopRequestFlag(&dropEntries);
   atexit([] {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

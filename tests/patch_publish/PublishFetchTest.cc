@@ -44,7 +44,6 @@ struct Launcher {
     fs::current_path(folder);
     fs::remove("UpgradeErrorReport.txt");
     report::ResetBannersForTest();
-    report::SetStopRequestFlag(nullptr);
     settings.connectMode = ftp ? 0 : 1;
     settings.connectTimeout = 2;
     settings.timeout = 20;

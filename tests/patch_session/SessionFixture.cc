@@ -136,26 +136,34 @@ void SessionFixture::TearDown() {
 }
 
 EngineRun SessionFixture::RunEngine(testing_support::RecordingPatchHost& host,
-                                    EngineOptions options) {
+                                    EngineOptions options, StopWhen stopWhen) {
   fs::current_path(install());
   report::ResetBannersForTest();
   patch::g_OldFileList.Clear();
   patch::CDownloadClient::m_UseFtp = false;
-  host.SetWindowFlag(patch::PatchWindowFlag::kPackCheck, options.packCheck || options.fullCheck);
   pack::PackCtrl pack;
   pack.PackOpen();
   EngineRun run;
   {
-    patch::CPatchEngine engine(host, pack, options.fullCheck, options.quickCheck);
-    engine.SetRetryPause(std::chrono::milliseconds(0));
-    engine.SetRestartArguments({});
-    EXPECT_TRUE(engine.StartSession());
-    while (!engine.SessionEnded()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    engine.StopSession(true);
-    run.completed = engine.Completed();
-    run.state = engine.State();
+    patch::SessionSettings settings;
+    settings.retryPause = std::chrono::milliseconds(0);
+    settings.restartArguments = std::vector<std::string>{};
+    patch::SessionDriver session(host, pack, std::move(settings));
+    if (stopWhen) {
+      host.SetHook([&session, &stopWhen](const patch::PatchNotification& n) {
+        if (stopWhen(n)) session.RequestStop();
+      });
+    }
+    EXPECT_EQ(session.Start({.full = options.fullCheck,
+                             .quick = options.quickCheck,
+                             .pack = options.packCheck || options.fullCheck}),
+              patch::SessionDriver::StartResult::kStarted);
+    while (!session.Ended()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    session.Stop();
+    run.completed = session.Completed();
+    run.state = session.State();
+    if (stopWhen) host.SetHook({});
   }
-  report::SetStopRequestFlag(nullptr);
   fs::current_path(temp_.path());
   return run;
 }

@@ -3,8 +3,9 @@
 // "LauncherMod.ini" (HTTP only) and the published launcher, and a patch session run in this
 // process on that folder, or the built Launcher.exe run on it.
 //
-// RunEngine() makes the working folder the install folder, starts a fresh session (as a new
-// process would: the installed state and the transport start over) and waits for its end.
+// RunEngine() makes the working folder the install folder, starts a fresh session through a
+// SessionDriver (as a new process would: the installed state and the transport start over) and
+// waits for its end.
 // Single-threaded apart from the session's worker.
 #pragma once
 
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "patch/CPatchEngine.h"
+#include "patch/SessionDriver.h"
 #include "tests/patch_publish/PublishFixture.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/RecordingPatchHost.h"
@@ -25,7 +26,7 @@ namespace patch_session {
 
 struct EngineRun {
   bool completed = false;
-  int16_t state = 0;
+  patch::SessionState state = patch::SessionState::kOk;
 };
 
 struct EngineOptions {
@@ -33,6 +34,10 @@ struct EngineOptions {
   bool quickCheck = false;
   bool packCheck = false;
 };
+
+// Asked on the worker's thread for each notification posted: true asks the session to stop, as
+// the player would.
+using StopWhen = std::function<bool(const patch::PatchNotification&)>;
 
 class SessionFixture : public patch_publish::PublishFixture {
  protected:
@@ -51,7 +56,8 @@ class SessionFixture : public patch_publish::PublishFixture {
   static int WaitLauncher(pid_t pid);
   void TearDown() override;
 
-  EngineRun RunEngine(testing_support::RecordingPatchHost& host, EngineOptions options = {});
+  EngineRun RunEngine(testing_support::RecordingPatchHost& host, EngineOptions options = {},
+                      StopWhen stopWhen = {});
   EngineRun RunEngine(EngineOptions options = {}) {
     testing_support::RecordingPatchHost host;
     return RunEngine(host, options);

@@ -40,15 +40,29 @@ TEST_F(SessionFlowTest, OverallBarMovesEveryTwentyEntries) {
 TEST_F(SessionFlowTest, StopBeforeTheWorkEndsWithoutFurtherStatus) {
   ASSERT_NO_FATAL_FAILURE(SetUpSession(true));
   testing_support::RecordingPatchHost host;
-  host.SetHook([](const PatchNotification& n) {
-    if (n.message == patch::WM_PATCH_STATUS) patch::CPatchEngine::m_StopRequested = true;
-  });
-  const EngineRun run = RunEngine(host);
+  const EngineRun run = RunEngine(
+      host, {}, [](const PatchNotification& n) { return n.message == patch::WM_PATCH_STATUS; });
   EXPECT_FALSE(run.completed);
-  EXPECT_EQ(run.state, 1);
+  EXPECT_EQ(run.state, patch::SessionState::kStopped);
   EXPECT_EQ(host.StatusTexts(), std::vector<std::u16string>{u"Checking..."});
   EXPECT_TRUE(http_.Requests().empty());
   EXPECT_FALSE(host.ButtonEnabled(patch::PatchButton::kStart));
+}
+
+// Each session has its own stop: a stopped session in the same process leaves the next one its
+// whole report, from its first line on, and its work.
+TEST_F(SessionFlowTest, AStoppedSessionDoesNotStopTheNextOne) {
+  ASSERT_NO_FATAL_FAILURE(SetUpSession(true));
+  testing_support::RecordingPatchHost stopped;
+  ASSERT_FALSE(RunEngine(stopped, {}, [](const PatchNotification&) { return true; }).completed);
+  fs::remove(install() / "UpgradeErrorReport.txt");
+
+  testing_support::RecordingPatchHost host;
+  const EngineRun run = RunEngine(host);
+  EXPECT_TRUE(run.completed) << Report();
+  EXPECT_EQ(run.state, patch::SessionState::kOk);
+  EXPECT_NE(Report().find("LauncherVer:"), std::string::npos) << Report();
+  EXPECT_TRUE(Installed(kPackedNames));
 }
 
 TEST_F(SessionFlowTest, LauncherExitCodes) {

@@ -168,16 +168,14 @@ TEST_F(SessionFullCheckTest, FindsEveryDifferenceInListOrder) {
 TEST_F(SessionFullCheckTest, StopDuringTheCheckEndsTheSession) {
   testing_support::RecordingPatchHost host;
   std::atomic<int> checked{0};
-  host.SetHook([&](const patch::PatchNotification& n) {
-    if (n.message == patch::WM_PATCH_STATUS && n.text.rfind(u"Checking file: ", 0) == 0 &&
-        ++checked == 50) {
-      patch::CPatchEngine::m_StopRequested = true;
-    }
-  });
   fs::remove(Loose(LooseName(39)));  // would be fetched had the check gone on
-  const patch_session::EngineRun run = RunEngine(host, {.fullCheck = true});
+  const patch_session::EngineRun run =
+      RunEngine(host, {.fullCheck = true}, [&](const patch::PatchNotification& n) {
+        return n.message == patch::WM_PATCH_STATUS && n.text.rfind(u"Checking file: ", 0) == 0 &&
+               ++checked == 50;
+      });
   EXPECT_FALSE(run.completed);
-  EXPECT_EQ(run.state, patch::CPatchEngine::kStateStopped);
+  EXPECT_EQ(run.state, patch::SessionState::kStopped);
   EXPECT_EQ(checked.load(), 50);
   EXPECT_TRUE(FetchedSinceLast().empty());
 }

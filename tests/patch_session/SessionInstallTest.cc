@@ -41,7 +41,7 @@ TEST_P(SessionInstallTest, InstallsThenFetchesNothingThenOnlyTheChangedFile) {
   testing_support::RecordingPatchHost host;
   const EngineRun first = RunEngine(host);
   ASSERT_TRUE(first.completed) << Report();
-  EXPECT_EQ(first.state, 0);
+  EXPECT_EQ(first.state, patch::SessionState::kOk);
   EXPECT_TRUE(Installed(packed));
   std::vector<std::string> fetched = FetchedSinceLast();
   EXPECT_EQ(fetched.size(), ExpectedMergedList().size() - 1) << ::testing::PrintToString(fetched);

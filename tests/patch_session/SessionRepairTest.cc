@@ -122,14 +122,15 @@ void ForgePackage(const fs::path& package, uint32_t listedCrc) {
 TEST_F(SessionRepairTest, FailingFileIsSkippedWhileTheSessionGoesOn) {
   struct Case {
     const char* name;
-    int16_t state;
+    patch::SessionState state;
     const char* reportLine;
     const char* firstBox;  // caption of the first box; the download error box follows
   };
   const Case cases[] = {
-      {"damaged package", 3, "File Decompress toDisk Error webcrc:", "UpgradeClient:"},
-      {"package of other bytes", 5, "checksum error", "UpgradeClient"},
-      {"read-only target", 0, "readme.txtFile transfer error", "Error"},
+      {"damaged package", patch::SessionState::kUnpackFailed,
+       "File Decompress toDisk Error webcrc:", "UpgradeClient:"},
+      {"package of other bytes", patch::SessionState::kChecksum, "checksum error", "UpgradeClient"},
+      {"read-only target", patch::SessionState::kOk, "readme.txtFile transfer error", "Error"},
   };
   const fs::path package = DataDir() / "_readme.txt";
   const std::string published = ReadFile(package);
@@ -142,11 +143,12 @@ TEST_F(SessionRepairTest, FailingFileIsSkippedWhileTheSessionGoesOn) {
     WriteFile(package, published);
     fs::permissions(install() / "readme.txt", fs::perms::owner_write, fs::perm_options::add);
     WriteFile(install() / "readme.txt", "installed readme");
-    if (c.state == 3) WriteFile(package, published.substr(0, published.size() / 2));
-    if (c.state == 5) {
+    if (c.state == patch::SessionState::kUnpackFailed)
+      WriteFile(package, published.substr(0, published.size() / 2));
+    if (c.state == patch::SessionState::kChecksum) {
       ASSERT_NO_FATAL_FAILURE(ForgePackage(package, listedCrc));
     }
-    if (c.state == 0) {
+    if (c.state == patch::SessionState::kOk) {
       fs::permissions(install() / "readme.txt", fs::perms::owner_write, fs::perm_options::remove);
     }
     fs::remove(install() / "UpgradeErrorReport.txt");

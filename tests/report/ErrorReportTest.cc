@@ -35,12 +35,10 @@ class ErrorReportTest : public testing::Test {
     previous_ = fs::current_path();
     fs::current_path(folder_);
     SetLocalTimeSource(&MondayAfternoon);
-    SetStopRequestFlag(nullptr);
     ResetBannersForTest();
   }
 
   void TearDown() override {
-    SetStopRequestFlag(nullptr);
     SetLocalTimeSource(nullptr);
     fs::current_path(previous_);
     fs::remove_all(folder_);
@@ -103,17 +101,27 @@ TEST_F(ErrorReportTest, TextIsWrittenAsUtf8WithCrLfLineEnds) {
 }
 
 TEST_F(ErrorReportTest, StopRequestDropsEntriesButNotADueBanner) {
-  std::atomic<bool> stop{true};
-  SetStopRequestFlag(&stop);
-  WriteReport(u"dropped\n");
-  EXPECT_EQ(Contents(), kBanner);
-  WriteSessionReport(u"dropped too");
-  WriteReport(u"dropped again\n");
-  EXPECT_EQ(Contents(), kBanner + kBanner);
+  core::SessionControl session;
+  session.RequestStop();
+  {
+    const SessionStopGate gate(session);
+    WriteReport(u"dropped\n");
+    EXPECT_EQ(Contents(), kBanner);
+    WriteSessionReport(u"dropped too");
+    WriteReport(u"dropped again\n");
+    EXPECT_EQ(Contents(), kBanner + kBanner);
+    WriteSessionReportWhileStopping(u"why it stopped");
+    EXPECT_EQ(Contents(), kBanner + kBanner + "why it stopped\r\n");
 
-  stop = false;
-  WriteReport(u"kept\n");
-  EXPECT_EQ(Contents(), kBanner + kBanner + "Mesg:\t --\r\nkept\r\n");
+    session.Clear();
+    WriteReport(u"kept\n");
+    EXPECT_EQ(Contents(), kBanner + kBanner + "why it stopped\r\nMesg:\t --\r\nkept\r\n");
+    session.RequestStop();
+  }
+  // The gate is gone with its session: another session's stop is not this one's.
+  WriteSessionReport(u"kept after the gate");
+  EXPECT_EQ(Contents(), kBanner + kBanner + "why it stopped\r\nMesg:\t --\r\nkept\r\n" +
+                            "kept after the gate\r\n");
 }
 
 TEST_F(ErrorReportTest, UnopenableFileLosesTheEntryAndKeepsTheBannerDue) {

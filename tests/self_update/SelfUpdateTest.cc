@@ -65,7 +65,6 @@ struct Session {
     if (installOld) Put("Launcher.exe", kOldLauncher);
     Put("GameDataFileList_old.txt", "");
     report::ResetBannersForTest();
-    report::SetStopRequestFlag(nullptr);
     patch::g_OldFileList.Clear();
     settings.connectMode = 1;
     settings.connectTimeout = 2;
@@ -146,7 +145,7 @@ TEST_F(SelfUpdateTest, ReplacesTheLauncherAndRestartsWithNoreborn) {
 
   const patch::SelfUpdate::Result result = session->update.Run();
   EXPECT_TRUE(result.restart);
-  EXPECT_EQ(result.state, 0);
+  EXPECT_EQ(result.state, patch::SessionState::kOk);
   EXPECT_EQ(Bytes("Launcher.exe"), Bytes(RIGHT_ZONE_LAUNCHER));
   EXPECT_EQ(fs::status("Launcher.exe").permissions() & fs::perms::owner_exec,
             fs::perms::owner_exec);
@@ -178,7 +177,7 @@ TEST_F(SelfUpdateTest, ReplacesTheLauncherAndRestartsWithNoreborn) {
   again->update.SetExec(nullptr);
   const patch::SelfUpdate::Result second = again->update.Run();
   EXPECT_FALSE(second.restart);
-  EXPECT_EQ(second.state, 0);
+  EXPECT_EQ(second.state, patch::SessionState::kOk);
   EXPECT_FALSE(fs::exists("new_gamedata/_Launcher.exe"));
 }
 
@@ -227,7 +226,7 @@ TEST_F(SelfUpdateTest, FailuresLeaveTheLauncherAndTheSessionGoesOn) {
   struct Case {
     const char* what;
     std::function<void()> damage;  // run in the install folder, lists loaded
-    int16_t state;
+    patch::SessionState state;
     const char* reportLine;  // nullptr: none expected
     bool targetIsFolder = false;
   };
@@ -237,14 +236,16 @@ TEST_F(SelfUpdateTest, FailuresLeaveTheLauncherAndTheSessionGoesOn) {
          fs::remove("Launcher.exe");
          Put("Launcher.exe/inside", "x");
        },
-       0, "Launcher.exe copy fail.", true},
-      {"damaged package", [&] { Put(Package(), "not a package"); }, 3, nullptr},
+       patch::SessionState::kOk, "Launcher.exe copy fail.", true},
+      {"damaged package", [&] { Put(Package(), "not a package"); },
+       patch::SessionState::kUnpackFailed, nullptr},
       {"another file's package",
        [&] {
          fs::copy_file(DataDir() / "_Game.bin", Package(), fs::copy_options::overwrite_existing);
        },
-       5, nullptr},
-      {"no launcher in the list", [] { patch::g_NewFileList.Clear(); }, 2, nullptr},
+       patch::SessionState::kChecksum, nullptr},
+      {"no launcher in the list", [] { patch::g_NewFileList.Clear(); },
+       patch::SessionState::kLauncherMissing, nullptr},
   };
   int n = 0;
   for (const Case& c : kCases) {
@@ -264,13 +265,13 @@ TEST_F(SelfUpdateTest, FailuresLeaveTheLauncherAndTheSessionGoesOn) {
     if (c.reportLine) {
       EXPECT_NE(session->Report().find(c.reportLine), std::string::npos) << session->Report();
     }
-    if (c.state == 5) {
+    if (c.state == patch::SessionState::kChecksum) {
       // "%u:%u": listed and computed CRC; the unpacked file is gone.
       const std::string line = std::to_string(session->Listed().crc) + ":";
       EXPECT_NE(session->Report().find(line), std::string::npos) << session->Report();
       EXPECT_FALSE(fs::exists("new_gamedata/Launcher.exe"));
     }
-    if (c.state == 2) {
+    if (c.state == patch::SessionState::kLauncherMissing) {
       const auto boxes = session->host.MessageBoxes();
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].text, "Important file miss");
@@ -363,7 +364,7 @@ TEST_F(SelfUpdateTest, SignatureDecidesWhenAKeyIsConfigured) {
     auto session = Open("signed" + std::to_string(++n));
     const patch::SelfUpdate::Result result = session->update.Run();
     EXPECT_EQ(result.restart, c.applied);
-    EXPECT_EQ(result.state, c.applied ? 0 : 5);
+    EXPECT_EQ(result.state, c.applied ? patch::SessionState::kOk : patch::SessionState::kChecksum);
     EXPECT_EQ(Bytes("Launcher.exe"), c.applied ? Bytes(RIGHT_ZONE_LAUNCHER) : kOldLauncher);
     if (c.reportLine) {
       EXPECT_NE(session->Report().find(c.reportLine), std::string::npos) << session->Report();

@@ -46,7 +46,7 @@ class RecordingPatchHost : public patch::PatchHost {
   std::vector<platform::MessageBoxRequest> m_boxes;
   uint64_t m_fileBarRange = 100;  // a bar's range before any is set: 0..100
   std::array<bool, 3> m_buttons{};
-  std::array<bool, 4> m_flags{};
+  std::array<bool, 3> m_flags{};
   int m_redraws = 0;
 };
 

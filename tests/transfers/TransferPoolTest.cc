@@ -147,7 +147,6 @@ class TransferPoolTest : public testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(startError_.empty()) << startError_;
-    report::SetStopRequestFlag(nullptr);
     NewReport();
   }
   // Each row starts with an empty report and a fresh banner.
