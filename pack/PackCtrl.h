@@ -42,8 +42,8 @@
 namespace pack {
 
 using MessageSink = std::function<void(std::u16string_view text)>;
-// (index, count, phase): phase 3 once when a pack check starts, then phase 0 per entry.
-using ProgressFunction = std::function<void(int32_t index, int32_t count, int32_t phase)>;
+// Called by a pack check before it takes entry `index` of `count`.
+using ProgressFunction = std::function<void(int32_t index, int32_t count)>;
 
 class PackCtrl : public core::NedAllocatedObject {
  public:

@@ -19,8 +19,6 @@ namespace pack {
 namespace {
 
 constexpr const char16_t* kCheckExtractDir = u".\\pkg";
-constexpr int32_t kPhaseStart = 3;
-constexpr int32_t kPhaseEntry = 0;
 
 // Empty and nameless entries, and those without a split, are removed without reading.
 ChecksumJob CheckJob(const PkgFileInfo& entry) {
@@ -58,7 +56,6 @@ bool PackCtrl::EntryRemove(const char16_t* key, PkgFileInfo* entry) {
 bool PackCtrl::PackCheck() {
   m_extractDir.Assign(kCheckExtractDir);
   IndexLoad();
-  if (m_progress) m_progress(0, 0, kPhaseStart);
   {
     const int32_t count = m_entries.Count();
     // The entries are read back on every core; progress, messages and removals follow here in
@@ -67,7 +64,7 @@ bool PackCtrl::PackCheck() {
     ChecksumAhead ahead(
         *this, count, [this](int32_t i) { return CheckJob(*m_entries[i]); }, nullptr);
     for (int32_t i = 0; i < count; ++i) {
-      if (m_progress) m_progress(i, count, kPhaseEntry);
+      if (m_progress) m_progress(i, count);
       PkgFileInfo* entry = m_entries[i];
       const ChecksumResult& result = *ahead.Take(i);
       bool sound = false;

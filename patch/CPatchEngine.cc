@@ -51,8 +51,7 @@ CPatchEngine::CPatchEngine(PatchHost& host, pack::PackCtrl& pack, SessionChecks 
       m_Client(m_Control.StopFlag(), host, m_Settings) {
   m_Client.SetResult(&m_Result);
   FillKeySets();
-  m_Pack.SetProgress(
-      [this](int32_t index, int32_t count, int32_t phase) { OnPackProgress(index, count, phase); });
+  m_Pack.SetProgress([this](int32_t index, int32_t count) { OnPackCheckProgress(index, count); });
   m_PackMode = false;
   m_Host.EnableButton(PatchButton::kFileCheck, false);
   // Another launcher works in this folder: this one writes nothing (StartSession says so).
@@ -162,24 +161,12 @@ void CPatchEngine::PostBar(PatchNotification notification) {
   if (!m_Control.StopRequested()) m_Host.Post(std::move(notification));
 }
 
-void CPatchEngine::OnPackProgress(int32_t index, int32_t count, int32_t phase) {
-  switch (phase) {
-    case 1:
-      PostStatus(u"Remove unwanted files", kStatusBlack);
-      break;
-    case 2:
-      PostStatus(u"Category Archives packet data content into the classification table",
-                 kStatusBlack);
-      break;
-    case 3:
-      PostStatusKey(u"IDS_PACKCHECK", kStatusAlert);
-      break;
-    case 4:
-      PostStatus(u"Create a file packet classification table", kStatusBlack);
-      break;
-    default:
-      break;
-  }
+bool CPatchEngine::RunPackCheck() {
+  PostStatusKey(u"IDS_PACKCHECK", kStatusAlert);
+  return m_Pack.PackCheck();
+}
+
+void CPatchEngine::OnPackCheckProgress(int32_t index, int32_t count) {
   PostBar(PatchNotification::Progress(kFileBar, index));
   if (RememberedRange(count) != m_Host.FileBarRange()) {
     PostBar(PatchNotification::Progress(kFileBar, 0));

@@ -119,8 +119,10 @@ class CPatchEngine {
   // The worker's check point: true while a stop is requested; the first time, the session's
   // state becomes kStopped.
   bool StopCheck();
-  // The pack controller's progress function.
-  void OnPackProgress(int32_t index, int32_t count, int32_t phase);
+  // The pack check, said on the status line; true when every entry was read back sound.
+  bool RunPackCheck();
+  // The pack check's progress: the file bar counts its entries.
+  void OnPackCheckProgress(int32_t index, int32_t count);
 
   // Where `entry` is stored, whether it is checked and compared in full (no side effects).
   EntryPlace PlaceOf(const FILELIST& entry);

@@ -63,10 +63,7 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   platform::MakeFolder("pkg");
   CutPackTails();
   PostStatusKey(u"IDS_CHECKING", kStatusGrey);
-  if (m_Checks.pack) {
-    PostStatusKey(u"IDS_PACKCHECK", kStatusAlert);
-    m_PackProven = m_Pack.PackCheck();
-  }
+  if (m_Checks.pack) m_PackProven = RunPackCheck();
   if (m_Control.StopRequested()) {
     StopCheck();
     return;
@@ -74,7 +71,7 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   m_WorkPrefix = u".\\";
   const bool oldListFound = ReloadOldLists(m_Host, m_Strings);
   // Without the installed-state list nothing tells what the pack holds: it is read back whole.
-  if (!oldListFound && m_PackMode && !m_Checks.pack) m_PackProven = m_Pack.PackCheck();
+  if (!oldListFound && m_PackMode && !m_Checks.pack) m_PackProven = RunPackCheck();
   PostStatusKey(u"IDS_CHECK_UPDATE", kStatusBlack);
 
   VersionAndLists steps(

@@ -228,9 +228,9 @@ TEST_F(PackTest, PackCheckOverManyEntriesRemovesTheDamagedInOrder) {
   messages.clear();
   int32_t lastProgress = -1;
   bool inOrder = true;
-  ctrl.SetProgress([&](int32_t i, int32_t, int32_t phase) {
-    if (phase == 0) inOrder = inOrder && i == lastProgress + 1;
-    if (phase == 0) lastProgress = i;
+  ctrl.SetProgress([&](int32_t i, int32_t) {
+    inOrder = inOrder && i == lastProgress + 1;
+    lastProgress = i;
   });
   EXPECT_TRUE(ctrl.PackCheck());
   EXPECT_TRUE(inOrder);

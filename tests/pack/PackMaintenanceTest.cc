@@ -1,7 +1,7 @@
 // Removal and the pack check.
 #include <filesystem>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/pack/PackFixture.h"
@@ -68,14 +68,13 @@ TEST_F(PackTest, PackCheckKeepsSoundEntriesInOrderAndDropsTheRest) {
   hand.Write(temp);
   Open();
 
-  std::vector<std::tuple<int32_t, int32_t, int32_t>> progress;
-  ctrl.SetProgress(
-      [&](int32_t i, int32_t n, int32_t phase) { progress.emplace_back(i, n, phase); });
+  std::vector<std::pair<int32_t, int32_t>> progress;
+  ctrl.SetProgress([&](int32_t i, int32_t n) { progress.emplace_back(i, n); });
   EXPECT_TRUE(ctrl.PackCheck());
 
-  ASSERT_EQ(progress.size(), 11u);
-  EXPECT_EQ(progress[0], std::make_tuple(0, 0, 3));
-  EXPECT_EQ(progress[10], std::make_tuple(9, 10, 0));
+  ASSERT_EQ(progress.size(), 10u);
+  EXPECT_EQ(progress[0], std::make_pair(0, 10));
+  EXPECT_EQ(progress[9], std::make_pair(9, 10));
   const std::string index = File("pkg/pkg.idx");
   ASSERT_EQ(index.size(), 292u + 4 * 592);
   const char* kept[] = {"keep1.txt", "keep2.txt", "keep3.txt", "twin1.txt"};

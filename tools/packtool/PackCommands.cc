@@ -70,8 +70,8 @@ std::string EntryDamage(pack::PackCtrl& ctrl, const pack::PkgFileInfo& entry) {
 
 void ShowProgress(pack::PackCtrl& ctrl) {
   if (!isatty(STDERR_FILENO)) return;
-  ctrl.SetProgress([](int32_t index, int32_t count, int32_t phase) {
-    if (phase != 0 || count == 0) return;
+  ctrl.SetProgress([](int32_t index, int32_t count) {
+    if (count == 0) return;
     const int filled = static_cast<int>(int64_t{index + 1} * kBarWidth / count);
     std::fprintf(stderr, "\r[%-*s] %d/%d", kBarWidth, std::string(filled, '#').c_str(), index + 1,
                  count);
