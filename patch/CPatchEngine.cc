@@ -50,7 +50,6 @@ CPatchEngine::CPatchEngine(PatchHost& host, pack::PackCtrl& pack, SessionChecks 
       m_Checks(checks),
       m_Client(m_Control.StopFlag(), host, m_Settings) {
   m_Client.SetResult(&m_Result);
-  FillKeySets();
   m_Pack.SetProgress([this](int32_t index, int32_t count) { OnPackCheckProgress(index, count); });
   m_PackMode = false;
   m_Host.EnableButton(PatchButton::kFileCheck, false);
@@ -60,11 +59,6 @@ CPatchEngine::CPatchEngine(PatchHost& host, pack::PackCtrl& pack, SessionChecks 
   app::ReadLauncherMod();
   m_Settings = app::LauncherMod();
   LoadForcedList(m_ForcedFiles);
-  for (const char16_t* name :
-       {u"map\\map.nif", u"game.bin", u"tessmoor.exe", u"acdc.dat", u"cltgp.dat", u"data\\db\\",
-        u"uidata\\", u"uidata\\layouts\\", u"xigncode\\"}) {
-    m_DiskOnlyNames.FindOrInsert(name);
-  }
 }
 
 CPatchEngine::~CPatchEngine() {

@@ -17,7 +17,8 @@
 // destruction on the owner's thread; RequestStop from any thread (also a signal handler); the
 // session procedure, the checks and the applying on the worker. The source is split by job:
 // CPatchEngine.cc (life cycle, stop), PatchSession.cc (the session procedure), PatchVerify.cc
-// (key sets and the per-file check), PatchApply.cc (fetching and storing).
+// (the per-file check over the rules of patch/CheckPolicy.h), PatchApply.cc (fetching and
+// storing).
 #pragma once
 
 #include <atomic>
@@ -37,6 +38,7 @@
 #include "pack/ChecksumAhead.h"
 #include "pack/PackCtrl.h"
 #include "patch/CDownloadClient.h"
+#include "patch/CheckPolicy.h"
 #include "patch/FileListMap.h"
 #include "patch/PackageDecodeAhead.h"
 #include "patch/PatchHost.h"
@@ -49,13 +51,8 @@
 
 namespace patch {
 
-struct EntryPlace;
-
 class CPatchEngine {
  public:
-  // Compare modes of the per-file check.
-  enum CompareMode : int { kQuick = 0, kNormal = 1, kFull = 2 };
-
   // Construction steps: key sets, progress function, locale.info, LauncherMod.ini,
   // LoadFail.log. What the session checks is given here.
   CPatchEngine(PatchHost& host, pack::PackCtrl& pack, SessionChecks checks = {});
@@ -134,9 +131,9 @@ class CPatchEngine {
   // False, with a no-space storage failure noted for the session's one report of it, when the
   // game folder's file system has less room than `fetches` will take.
   bool ReserveSpace(const std::vector<PendingFetch>& fetches);
-  bool NeedsUpdate(std::u16string_view name, const FILELIST& entry, uint32_t installedCrc, int mode,
-                   bool inPack);
-  bool IsDiskOnly(const core::Tinystr& key);
+  // The compare of one entry (patch/CheckPolicy.h) with its report lines; true: fetch it.
+  bool NeedsUpdate(std::u16string_view name, const FILELIST& entry, uint32_t installedCrc,
+                   CompareMode mode, bool inPack);
   // Fetches the packages of `fetches` through the transfer pool (patch/TransferPool.h), has
   // them unpacked and proved on the cores while the next ones arrive
   // (patch/PackageDecodeAhead.h), and stores each in list order.
@@ -154,7 +151,6 @@ class CPatchEngine {
   void PostStatusKey(const char16_t* key, uint32_t colour);
   // Progress and range are dropped while a stop is requested.
   void PostBar(PatchNotification notification);
-  void FillKeySets();
   void CompleteSession();
   void ReportStorageFailure();
   void CutPackTails();
@@ -184,10 +180,7 @@ class CPatchEngine {
   std::u16string m_BaseUrl;
   bool m_PackMode = false;
   const SessionChecks m_Checks;
-  core::TinyMap<void*> m_DiskFolders;
-  core::TinyMap<void*> m_SkipFiles;
-  core::TinyMap<void*> m_SkipFolders;
-  core::TinyMap<void*> m_DiskOnlyNames;
+  const StorageRules m_Storage;
   core::TinyMap<void*> m_ForcedFiles;
   app::LauncherModSettings m_Settings;
   CDownloadClient m_Client;

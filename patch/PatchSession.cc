@@ -156,7 +156,7 @@ void CPatchEngine::ReportStorageFailure() {
 
 void CPatchEngine::RunSelfUpdate() {
   SelfUpdate update(m_Client, m_Host, m_Pack, m_Control.StopFlag(), [this](const FILELIST& entry) {
-    return NeedsUpdate(entry.name.View(), entry, 0, kFull, false);
+    return NeedsUpdate(entry.name.View(), entry, 0, CompareMode::kFull, false);
   });
   update.SetWorkPrefix(m_WorkPrefix);
   const SelfUpdate::Result result = update.Run();

@@ -21,73 +21,10 @@
 
 namespace patch {
 
-// Where a listed entry is stored and whether it is checked at all.
-struct EntryPlace {
-  core::Tinystr key;  // PathNormalize'd
-  bool checked = false;
-  bool inPack = false;
-  bool mapFile = false;   // "map.nif": always in the pack, wherever its folder is
-  bool diskOnly = false;  // compared in full whatever the check (IsDiskOnly)
-};
-
 namespace {
 
 // The overall bar moves every this many entries checked.
 constexpr int32_t kOverallStep = 20;
-
-void Lower(std::u16string* text) {
-  for (char16_t& c : *text) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-}
-
-// "\" + the folder part without its outer separators, lower case; "\" for the game folder.
-std::u16string FolderKey(std::u16string_view folder) {
-  while (!folder.empty() && folder.front() == u'\\') folder.remove_prefix(1);
-  while (!folder.empty() && folder.back() == u'\\') folder.remove_suffix(1);
-  std::u16string key = u"\\";
-  key += folder;
-  Lower(&key);
-  return key;
-}
-
-EntryPlace PlaceEntry(const FILELIST& entry, bool packMode, core::TinyMap<void*>& diskFolders,
-                      core::TinyMap<void*>& skipFolders, core::TinyMap<void*>& skipFiles) {
-  EntryPlace place;
-  place.key.Assign(entry.name.Text());
-  place.key.PathNormalize();
-  core::Tinystr folder, drive, fileName;
-  core::FileMgr::PathSplit(place.key.Text(), &folder, &drive, &fileName);
-  const std::u16string folderKey = FolderKey(folder.View());
-  std::u16string lowerName(fileName.View());
-  Lower(&lowerName);
-  if (skipFolders.Find(folderKey.c_str()) != nullptr) return place;
-  if (skipFiles.Find(lowerName.c_str()) != nullptr) return place;
-  place.checked = true;
-  place.mapFile = lowerName == u"map.nif";
-  place.inPack = place.mapFile || (packMode && folder.Length() > 0 &&
-                                   diskFolders.Find(folderKey.c_str()) == nullptr);
-  return place;
-}
-
-// Whether the compare reads the entry back instead of trusting its record's CRC: after this
-// session's pack check the record's CRC is that of the entry's bytes, so a full compare need
-// not decode the entry a second time.
-bool PackCrcNeeded(const pack::PkgFileInfo& packed, int mode, bool packProven) {
-  return packed.crc == 0 || (mode == CPatchEngine::kFull && !packProven);
-}
-
-// Whether the compare reads a loose file whose size matches the list.
-bool FileCrcNeeded(int mode, int32_t size, uint32_t installedCrc) {
-  if (mode == CPatchEngine::kQuick || size == 0) return false;
-  return installedCrc == 0 || mode != CPatchEngine::kNormal;
-}
-
-int ModeFor(bool fullCheck, bool quickCheck, bool diskOnly) {
-  return (fullCheck || diskOnly) ? CPatchEngine::kFull
-         : quickCheck            ? CPatchEngine::kQuick
-                                 : CPatchEngine::kNormal;
-}
 
 // The CRC computed ahead for `packed`, as PackCtrl::FileCrcGet gives it and with its message;
 // false when none was computed for this very record (or memory ran out): read it here then.
@@ -120,42 +57,8 @@ bool TakeFileCrc(const pack::ChecksumResult* ahead, const std::string& path, uin
 
 }  // namespace
 
-void CPatchEngine::FillKeySets() {
-  for (const char16_t* folder :
-       {u"\\bgm", u"\\data\\MILES", u"\\data\\shader", u"\\data\\shader\\dx9",
-        u"\\Microsoft.VC80.CRT", u"\\Shaders", u"\\Shaders\\DX9 Shaders",
-        u"\\Shaders\\DX9 Shaders\\Generated",
-        u"\\Shaders\\DX9 Shaders\\generated\\NiStandardMaterial", u"\\Shaders\\NiStandardMaterial",
-        u"\\sound", u"\\sound\\language", u"\\font", u"\\UI", u"\\Movies", u"\\XTrap", u"\\dazeve",
-        u"\\uidata\\fonts", u"\\XIGNCODE"}) {
-    std::u16string key(folder);
-    Lower(&key);
-    m_DiskFolders.FindOrInsert(key.c_str());
-  }
-  for (const char16_t* name :
-       {u"GameDataFileList.txt", u"_Launcher.exe", u"Launcher.exe", u"mustdata.txt"}) {
-    std::u16string key(name);
-    Lower(&key);
-    m_SkipFiles.FindOrInsert(key.c_str());
-  }
-  for (const char16_t* folder : {u"\\Shaders", u"\\XTrap"}) {
-    std::u16string key(folder);
-    Lower(&key);
-    m_SkipFolders.FindOrInsert(key.c_str());
-  }
-}
-
-bool CPatchEngine::IsDiskOnly(const core::Tinystr& key) {
-  if (m_DiskOnlyNames.Find(key.Text()) != nullptr) return true;
-  core::Tinystr folder, drive, name;
-  core::FileMgr::PathSplit(key.Text(), &folder, &drive, &name);
-  return folder.Length() > 0 && m_DiskOnlyNames.Find(folder.Text()) != nullptr;
-}
-
 EntryPlace CPatchEngine::PlaceOf(const FILELIST& entry) {
-  EntryPlace place = PlaceEntry(entry, m_PackMode, m_DiskFolders, m_SkipFolders, m_SkipFiles);
-  if (place.checked) place.diskOnly = IsDiskOnly(place.key);
-  return place;
+  return m_Storage.PlaceOf(entry, m_PackMode);
 }
 
 bool CPatchEngine::CheckEntry(const FILELIST& entry, const EntryPlace& place, bool* inPackOut) {
@@ -170,8 +73,8 @@ bool CPatchEngine::CheckEntry(const FILELIST& entry, const EntryPlace& place, bo
   if (m_ForcedFiles.Find(key.Text()) == nullptr) {
     const FILELIST* installed = g_OldFileList.Find(key.Text());
     const uint32_t installedCrc = installed != nullptr ? installed->crc : 0;
-    if (!NeedsUpdate(entry.name.View(), entry, installedCrc,
-                     ModeFor(m_Checks.full, m_Checks.quick, place.diskOnly), place.inPack)) {
+    if (!NeedsUpdate(entry.name.View(), entry, installedCrc, ModeFor(m_Checks, place.diskOnly),
+                     place.inPack)) {
       return false;
     }
   }
@@ -202,11 +105,12 @@ bool CPatchEngine::CheckEntries(std::vector<PendingFetch>* fetches) {
     const FILELIST& entry = *g_NewFileList.Entries()[index];
     const EntryPlace& place = placeOf(index);
     if (!place.checked) return job;
-    const int mode = ModeFor(m_Checks.full, m_Checks.quick, place.diskOnly);
-    if (mode != kFull || m_ForcedFiles.Find(place.key.Text()) != nullptr) return job;
+    const CompareMode mode = ModeFor(m_Checks, place.diskOnly);
+    if (mode != CompareMode::kFull || m_ForcedFiles.Find(place.key.Text()) != nullptr) return job;
     if (place.inPack) {
       const pack::PkgFileInfo* packed = m_Pack.FileFind(place.key.Text());
-      if (packed == nullptr || packed->IsDeleted() || !PackCrcNeeded(*packed, mode, m_PackProven)) {
+      if (packed == nullptr || packed->IsDeleted() ||
+          !PackedCrcNeeded(packed->crc, mode, m_PackProven)) {
         return job;
       }
       job.kind = pack::ChecksumJob::Kind::kEntry;
@@ -214,7 +118,7 @@ bool CPatchEngine::CheckEntries(std::vector<PendingFetch>* fetches) {
       return job;
     }
     const FILELIST* installed = g_OldFileList.Find(place.key.Text());
-    if (!FileCrcNeeded(mode, entry.size, installed != nullptr ? installed->crc : 0)) return job;
+    if (!LooseCrcNeeded(mode, entry.size, installed != nullptr ? installed->crc : 0)) return job;
     job.kind = pack::ChecksumJob::Kind::kFile;
     job.path = core::ToNarrow(place.key.View());
     return job;
@@ -236,27 +140,22 @@ bool CPatchEngine::CheckEntries(std::vector<PendingFetch>* fetches) {
   return true;
 }
 
-// A pack entry is appended (the old bytes stay until the pack is compacted); a loose file
-// replaces the old one, so only its growth counts. The largest file counts once more: its
-// package and the unpacked file exist together until the package is removed.
 bool CPatchEngine::ReserveSpace(const std::vector<PendingFetch>& fetches) {
-  uint64_t needed = 0;
-  uint64_t largest = 0;
+  std::vector<FetchSize> sizes;
+  sizes.reserve(fetches.size());
   for (const PendingFetch& fetch : fetches) {
     const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
-    const uint64_t size = static_cast<uint64_t>(std::max(entry.size, 0));
-    largest = std::max(largest, size);
-    uint64_t replaced = 0;
+    FetchSize size{static_cast<uint64_t>(std::max(entry.size, 0)), 0};
     if (!fetch.inPack) {
       core::Tinystr key(entry.name);
       key.PathNormalize();
       const platform::PathInfo info = platform::GetPathInfo(core::ToNarrow(key.View()));
-      if (info.kind == platform::PathKind::kFile) replaced = static_cast<uint64_t>(info.size);
+      if (info.kind == platform::PathKind::kFile) size.replaced = static_cast<uint64_t>(info.size);
     }
-    needed += size > replaced ? size - replaced : 0;
+    sizes.push_back(size);
   }
+  const uint64_t needed = SpaceNeeded(sizes);
   if (needed == 0) return true;
-  needed += largest;
   struct statvfs vfs;
   if (statvfs(".", &vfs) != 0) return true;  // unknown: the writes will tell
   const uint64_t available = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
@@ -270,55 +169,65 @@ bool CPatchEngine::ReserveSpace(const std::vector<PendingFetch>& fetches) {
 }
 
 bool CPatchEngine::NeedsUpdate(std::u16string_view name, const FILELIST& entry,
-                               uint32_t installedCrc, int mode, bool inPack) {
+                               uint32_t installedCrc, CompareMode mode, bool inPack) {
   core::Tinystr key(name);
   key.PathNormalize();
   if (inPack) {
     const pack::PkgFileInfo* packed = m_Pack.FileFind(key.Text());
-    if (packed == nullptr || packed->IsDeleted()) {
-      report::WriteSessionReport(u" %s File pkg not found\n", key);
-      return true;
+    PackedFacts facts;
+    facts.present = packed != nullptr && !packed->IsDeleted();
+    facts.recordCrc = facts.present ? packed->crc : 0;
+    facts.listedCrc = entry.crc;
+    facts.mode = mode;
+    facts.packProven = m_PackProven;
+    Compare compare = ComparePacked(facts);
+    uint32_t crc = facts.recordCrc;
+    if (compare == Compare::kReadCrc) {
+      crc = 0;
+      if (!TakeEntryCrc(m_Checksum, *packed, m_Pack, &crc)) m_Pack.FileCrcGet(key.Text(), &crc);
+      compare = CompareComputed(crc, entry.crc, false);
     }
-    const bool mapFile = key.Contains(u"map.nif");
-    if (!PackCrcNeeded(*packed, mode, m_PackProven)) {
-      if (packed->crc == entry.crc) return false;
-      if (!mapFile) {
-        report::WriteSessionReport(u" %s Modify crc = 0x%08x:0x%08x", key, packed->crc, entry.crc);
-      }
-      return true;
+    if (compare == Compare::kMissing) report::WriteSessionReport(u" %s File pkg not found\n", key);
+    // The two report lines name the CRCs in the order they always did.
+    if (compare == Compare::kCrcDiffers && !key.Contains(u"map.nif")) {
+      const bool computed = PackedCrcNeeded(facts.recordCrc, mode, m_PackProven);
+      report::WriteSessionReport(u" %s Modify crc = 0x%08x:0x%08x", key, computed ? entry.crc : crc,
+                                 computed ? crc : entry.crc);
     }
-    uint32_t computed = 0;
-    if (!TakeEntryCrc(m_Checksum, *packed, m_Pack, &computed)) {
-      m_Pack.FileCrcGet(key.Text(), &computed);
-    }
-    if (computed == entry.crc) return false;
-    if (!mapFile) {
-      report::WriteSessionReport(u" %s Modify crc = 0x%08x:0x%08x", key, entry.crc, computed);
-    }
-    return true;
+    return compare != Compare::kCurrent;
   }
 
   const std::string path = core::ToNarrow(key.View());
   const platform::PathInfo info = platform::GetPathInfo(path);
-  if (info.kind != platform::PathKind::kFile) {
-    report::WriteSessionReport(u" check local File %s not found", name);
-    return true;
+  LooseFacts facts;
+  facts.present = info.kind == platform::PathKind::kFile;
+  facts.installedSize = facts.present ? static_cast<uint32_t>(info.size) : 0;
+  facts.listedSize = entry.size;
+  facts.listedCrc = entry.crc;
+  facts.rememberedCrc = installedCrc;
+  facts.mode = mode;
+  Compare compare = CompareLoose(facts);
+  if (compare == Compare::kReadCrc) {
+    uint32_t computed = 0;
+    if (!TakeFileCrc(m_Checksum, path, &computed)) core::CCrc32().Crc32cFile(path, &computed);
+    compare = CompareComputed(computed, entry.crc, true);
   }
-  const uint32_t size = static_cast<uint32_t>(info.size);
-  if (size != static_cast<uint32_t>(entry.size)) {
-    report::WriteSessionReport(u" %s File Size Modify = %ld:%ld", name, static_cast<long>(size),
-                               static_cast<long>(entry.size));
-    return true;
+  switch (compare) {
+    case Compare::kMissing:
+      report::WriteSessionReport(u" check local File %s not found", name);
+      break;
+    case Compare::kSizeDiffers:
+      report::WriteSessionReport(u" %s File Size Modify = %ld:%ld", name,
+                                 static_cast<long>(facts.installedSize),
+                                 static_cast<long>(entry.size));
+      break;
+    case Compare::kUnreadable:
+      report::WriteSessionReport(u" %s Err crc = 0x%08x", name, 0u);
+      break;
+    default:
+      break;
   }
-  if (mode == kQuick || entry.size == 0) return false;
-  if (!FileCrcNeeded(mode, entry.size, installedCrc)) return installedCrc != entry.crc;
-  uint32_t computed = 0;
-  if (!TakeFileCrc(m_Checksum, path, &computed)) core::CCrc32().Crc32cFile(path, &computed);
-  if (computed == 0) {
-    report::WriteSessionReport(u" %s Err crc = 0x%08x", name, 0u);
-    return true;
-  }
-  return computed != entry.crc;
+  return compare != Compare::kCurrent;
 }
 
 }  // namespace patch
