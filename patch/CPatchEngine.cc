@@ -52,7 +52,6 @@ CPatchEngine::CPatchEngine(PatchHost& host, pack::PackCtrl& pack, SessionChecks 
   m_Client.SetResult(&m_Result);
   m_Pack.SetProgress([this](int32_t index, int32_t count) { OnPackCheckProgress(index, count); });
   m_PackMode = false;
-  m_Host.EnableButton(PatchButton::kFileCheck, false);
   // Another launcher works in this folder: this one writes nothing (StartSession says so).
   if (!m_FolderLock.Held()) return;
   app::WriteLocaleInfo();
@@ -65,7 +64,6 @@ CPatchEngine::~CPatchEngine() {
   StopSession(true);
   if (m_FolderLock.Held()) core::FileMgr().DirScan(kWorkFolder, core::FileMgr::kDeleteTree);
   m_Pack.SetProgress({});
-  m_Host.EnableButton(PatchButton::kFileCheck, true);
 }
 
 void CPatchEngine::SetTransferOptions(int maxTransfers, int64_t maxRecvSpeed) {
@@ -79,6 +77,8 @@ void CPatchEngine::SetRestartArguments(std::vector<std::string> arguments) {
 }
 
 bool CPatchEngine::StartSession() {
+  // FILE CHECK comes on again when the session completes.
+  m_Host.EnableButton(PatchButton::kFileCheck, false);
   if (!m_FolderLock.Held()) {
     const std::string text = m_FolderLock.Busy()
                                  ? "Another launcher (process " +
