@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -99,7 +100,7 @@ bool Desktop::Xdotool(const std::string& arguments) const {
 }
 
 void Desktop::ParkPointer() const {
-  Xdotool("mousemove 1270 790");
+  Xdotool("mousemove " + std::to_string(kParkedPointerX) + " " + std::to_string(kParkedPointerY));
 }
 
 }  // namespace ui_window_test

@@ -20,6 +20,9 @@ namespace ui_window_test {
 
 // The root window's colour: what see-through parts of a window must show.
 inline constexpr uint32_t kRootColour = 0xFF00FF;  // RGB
+// Where Desktop::ParkPointer puts the pointer: near the screen's bottom-right corner.
+inline constexpr int kParkedPointerX = 1270;
+inline constexpr int kParkedPointerY = 790;
 
 struct Shell {
   int exitCode = -1;
@@ -43,7 +46,8 @@ class Desktop {
 
   // xdotool with `arguments` (quoted already) on this display; true on exit code 0.
   bool Xdotool(const std::string& arguments) const;
-  // The pointer where no window is (below and right of the launcher's window).
+  // The pointer where no window is (kParkedPointerX/Y: below and right of the launcher's
+  // window, and outside weston's output).
   void ParkPointer() const;
 
  private:

@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint32_t kKeyRgb = 0x00FF00;
 
-// True when a button stacked above `index`, or the news page, draws a non-key pixel at screen
+// True when a button stacked above `index`, or the news page, draws a non-key pixel at window
 // x,y. The page is stacked above every button and its area reaches into the close button's
 // lower-left corner (7 x 7 pixels).
 bool CoveredAbove(size_t index, int x, int y) {
@@ -46,9 +46,18 @@ bool CoveredAbove(size_t index, int x, int y) {
   return false;
 }
 
+// True when the compositor's pointer image may cover screen pixel x,y.
+bool UnderPointer(const ScreenView& view, int x, int y) {
+  if (!view.pointerAt) return false;
+  const int left = view.pointerAt->x - kPointerHotSpot;
+  const int top = view.pointerAt->y - kPointerHotSpot;
+  return x >= left && x < left + kPointerImageSize && y >= top && y < top + kPointerImageSize;
+}
+
 }  // namespace
 
-std::string FrameDifference(const Picture& shot, const ButtonPlace& button, int frame) {
+std::string FrameDifference(const Picture& shot, const ButtonPlace& button, int frame,
+                            const ScreenView& view) {
   const Picture strip = Picture::Embedded(button.picture);
   if (!strip.Ok() || !shot.Ok()) return "picture missing";
   size_t index = 0;
@@ -61,8 +70,9 @@ std::string FrameDifference(const Picture& shot, const ButtonPlace& button, int 
       const int sx = frame * frameWidth + x;
       const uint32_t want = strip.Rgb(sx, y);
       if (strip.Alpha(sx, y) != 0xFF || want == kKeyRgb) continue;
-      const int px = button.x + x, py = button.y + y;
-      if (CoveredAbove(index, px, py)) continue;
+      if (CoveredAbove(index, button.x + x, button.y + y)) continue;
+      const int px = view.windowAt.x + button.x + x, py = view.windowAt.y + button.y + y;
+      if (UnderPointer(view, px, py)) continue;
       ++compared;
       const uint32_t got = shot.Rgb(px, py);
       if (got == want) continue;

@@ -4,26 +4,42 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/ui_window/Screenshot.h"
+#include "ui/MainWindowLayout.h"
 
 namespace ui_window_test {
 
 struct ButtonPlace {
   const char* name;  // accessible name
   uint32_t picture;  // strip id
-  int x, y;          // window (= screen) position
+  int x, y;          // window position (the screen position under X11)
 };
 
 // The five buttons in the order the window stacks them (later ones drawn over earlier ones).
 extern const std::vector<ButtonPlace> kButtons;
 
+// A compositor's pointer image (weston's, the cursor theme's default size): a square of
+// kPointerImageSize pixels whose hot spot lies kPointerHotSpot right of and below its corner.
+inline constexpr int kPointerImageSize = 24;
+inline constexpr int kPointerHotSpot = 4;
+
+// Where the window is on the screen, and what the screen draws over it.
+struct ScreenView {
+  ui::layout::Place windowAt{0, 0};  // the window's top-left corner on the screen
+  // The hot spot of the pointer a compositor (weston) draws into the screen over the window;
+  // none under Xvfb alone, which leaves the pointer out of screenshots.
+  std::optional<ui::layout::Place> pointerAt;
+};
+
 // Frame `frame` (0 normal, 1 hover, 2 pressed, 3 disabled) of `button` against `shot`, at the
-// strip's opaque non-key pixels that no later button covers. Empty when all are equal, else
-// the count and the first difference.
-std::string FrameDifference(const Picture& shot, const ButtonPlace& button, int frame);
+// strip's opaque non-key pixels that no later button covers and that the pointer's image may
+// not cover. Empty when all are equal, else the count and the first difference.
+std::string FrameDifference(const Picture& shot, const ButtonPlace& button, int frame,
+                            const ScreenView& view = {});
 
 // Pixels over the window area (0,0 to width x height) that are near key green: g > 155,
 // r < 100, b < 100.

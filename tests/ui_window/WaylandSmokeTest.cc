@@ -1,77 +1,23 @@
 // The window under Wayland: weston's X11 backend runs inside the test's Xvfb, the launcher is a
 // Wayland client of it, and a click through Xvfb on the close button ends it with 0. Where the
-// compositor places the window is its own choice: the close button is found on the screen.
+// compositor places the window is its own choice: the close button is found on the screen. The
+// pointer enters weston's output only after weston has drawn (see Weston.h), and the click
+// waits for the button's hover frame, which shows that the pointer is over it.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/ui_window/FrameCheck.h"
+#include "tests/ui_window/Weston.h"
 #include "tests/ui_window/WindowFixture.h"
-
-extern char** environ;
 
 namespace ui_window_test {
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr char kSocket[] = "launcher-test-wayland";
-
-// weston on the desktop's X display, for the life of the object.
-class Weston {
- public:
-  explicit Weston(const fs::path& runtime) : runtime_(runtime) {
-    fs::create_directories(runtime_);
-    chmod(runtime_.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    std::vector<std::string> args = {"weston",
-                                     "--backend=x11-backend.so",
-                                     std::string("--socket=") + kSocket,
-                                     "--width=1280",
-                                     "--height=800",
-                                     "--idle-time=0",
-                                     "--log=" + (runtime_ / "weston.log").string()};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "weston", nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    // Up once its socket is there.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (pid_ > 0 && !fs::exists(runtime_ / kSocket)) {
-      int status;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        break;
-      }
-      if (std::chrono::steady_clock::now() >= deadline) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-  ~Weston() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status;
-      waitpid(pid_, &status, 0);
-    }
-    unsetenv("XDG_RUNTIME_DIR");
-  }
-  bool Up() const { return pid_ > 0 && fs::exists(runtime_ / kSocket); }
-  std::string Log() const { return patch_publish::ReadFile(runtime_ / "weston.log"); }
-
- private:
-  fs::path runtime_;
-  pid_t pid_ = 0;
-};
 
 // The screen position of the top-left corner of `button`'s normal frame, searched for on
 // `shot` by its opaque non-key pixels; a twentieth of them may differ (the news page covers a
@@ -104,15 +50,31 @@ std::optional<std::pair<int, int>> Locate(const Picture& shot, const ButtonPlace
   return std::nullopt;
 }
 
+// xdotool arguments that bring the pointer into weston's output at its top-left corner and
+// from there to x,y in short steps. weston follows X motions inside its output as relative
+// moves, clamped to the output: starting where both pointers agree, every step keeps them so.
+std::string WalkFromOutputCorner(int x, int y) {
+  constexpr int kSteps = 16;
+  std::string arguments = "mousemove 0 0";
+  for (int step = 1; step <= kSteps; ++step) {
+    arguments +=
+        " mousemove " + std::to_string(x * step / kSteps) + " " + std::to_string(y * step / kSteps);
+  }
+  return arguments;
+}
+
 class WaylandSmokeTest : public WindowFixture {};
 
 TEST_F(WaylandSmokeTest, CloseButtonEndsTheLauncherWithZero) {
+  desktop_->ParkPointer();  // outside weston's output, before weston starts
   Weston weston(temp_.path() / "runtime");
   if (!weston.Up()) GTEST_SKIP() << "weston cannot start here:\n" << weston.Log();
+  ASSERT_TRUE(weston.WaitPanel(ScreenshotPath("wayland-panel"), kWindowWait))
+      << "weston never drew its panel; screenshot " << KeepScreenshot("wayland-panel") << "\n"
+      << weston.Log();
   PrepareGame();
-  StartLauncher({}, {"GDK_BACKEND=wayland", std::string("WAYLAND_DISPLAY=") + kSocket});
+  StartLauncher({}, {"GDK_BACKEND=wayland", std::string("WAYLAND_DISPLAY=") + Weston::kSocket});
 
-  desktop_->ParkPointer();
   const ButtonPlace& close = kButtons[0];
   std::optional<std::pair<int, int>> at;
   const auto deadline = std::chrono::steady_clock::now() + kWindowWait;
@@ -121,9 +83,34 @@ TEST_F(WaylandSmokeTest, CloseButtonEndsTheLauncherWithZero) {
     at = Locate(Screenshot("wayland"), close);
     if (!at) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
-  ASSERT_TRUE(at.has_value()) << "the close button never showed\n" << Report();
-  desktop_->Xdotool("mousemove " + std::to_string(at->first + 13) + " " +
-                    std::to_string(at->second + 13) + " click 1");
+  ASSERT_TRUE(at.has_value()) << "the close button never showed; screenshot "
+                              << KeepScreenshot("wayland") << "\n"
+                              << Report();
+  const ui::layout::Place pointer{at->first + 13, at->second + 13};
+  const ScreenView view{{at->first - close.x, at->second - close.y}, pointer};
+
+  desktop_->Xdotool(WalkFromOutputCorner(pointer.x, pointer.y));
+  std::string hover;
+  const auto hoverDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    const Picture shot = Screenshot("wayland-hover");
+    hover = FrameDifference(shot, close, 1, view);
+    if (hover.empty()) break;
+    if (std::chrono::steady_clock::now() >= hoverDeadline) {
+      for (int other : {0, 2, 3}) {
+        if (FrameDifference(shot, close, other, view).empty()) {
+          hover += " (it shows frame " + std::to_string(other) + ")";
+        }
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(hover, "") << "the pointer never showed the close button's hover frame; screenshot "
+                       << KeepScreenshot("wayland-hover") << "\n"
+                       << weston.Log();
+
+  desktop_->Xdotool("click 1");
   EXPECT_EQ(WaitExit(std::chrono::seconds(20)), std::optional<int>(0)) << weston.Log();
 }
 

@@ -3,7 +3,11 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <thread>
 
 namespace ui_window_test {
@@ -105,7 +109,21 @@ bool WindowFixture::WindowUp(const AccessibleSnapshot& snapshot) {
 }
 
 Picture WindowFixture::Screenshot(const std::string& name) const {
-  return Picture::Screenshot((temp_.path() / (name + ".png")).string());
+  return Picture::Screenshot(ScreenshotPath(name));
+}
+
+std::string WindowFixture::ScreenshotPath(const std::string& name) const {
+  return (temp_.path() / (name + ".png")).string();
+}
+
+std::string WindowFixture::KeepScreenshot(const std::string& name) const {
+  const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+  const fs::path kept =
+      fs::path(testing::TempDir()) / (test + "-" + std::to_string(getpid()) + "-" + name + ".png");
+  std::error_code error;
+  fs::copy_file(ScreenshotPath(name), kept, fs::copy_options::overwrite_existing, error);
+  if (error) return "(" + name + ".png not kept: " + error.message() + ")";
+  return kept.string();
 }
 
 size_t WindowFixture::SessionsStarted() const {

@@ -51,6 +51,11 @@ class WindowFixture : public patch_session::SessionFixture {
   static bool WindowUp(const AccessibleSnapshot& snapshot);
   // A screenshot saved as `name`.png in the fixture's folder.
   Picture Screenshot(const std::string& name) const;
+  // The path of screenshot `name`, which goes with the fixture's folder at the end.
+  std::string ScreenshotPath(const std::string& name) const;
+  // Copies screenshot `name` to testing::TempDir() as "<test>-<process id>-<name>.png", so it
+  // outlives the test; that path (or why the copy failed) for a failure message.
+  std::string KeepScreenshot(const std::string& name) const;
   // "LauncherVer" lines of the error report: one per session started.
   size_t SessionsStarted() const;
 
