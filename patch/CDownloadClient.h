@@ -17,10 +17,9 @@
 // kStopPollInterval. A retried transfer resumes from the bytes already received (FTP REST; HTTP
 // Range, unless the server answered a range request with the whole file or a range error, after
 // which it starts over); FTP also resumes a partial file left by an earlier session, and no
-// transport resumes bytes that were a page. "OPT_TIMEOUT"
-// is the time a transfer may go without receiving a byte, not a limit on the whole transfer. The
-// file bar follows the transfer through WM_PATCH_PROGRESS and WM_PATCH_RANGE; each new file and
-// each retry wait shows a status line.
+// transport resumes bytes that were a page. "OPT_TIMEOUT" is the time a transfer may go without
+// receiving a byte, not a limit on the whole transfer. The file bar follows the transfer through
+// WM_PATCH_PROGRESS and WM_PATCH_RANGE; each new file and each retry wait shows a status line.
 //
 // What an attempt's outcome means (done, retry after which wait, resume from where, give up with
 // which cause) is patch/TransferAttempt.h's rule; the retry limit and pause form the client's
