@@ -1,7 +1,6 @@
 #include "patch/CDownloadClient.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -27,28 +26,6 @@ int ProgressTrampoline(void* client, curl_off_t downloadTotal, curl_off_t downlo
 size_t WriteTrampoline(char* data, size_t size, size_t count, void* target) {
   return CDownloadClient::OnCurlWrite(data, size, count,
                                       static_cast<CDownloadClient::Target*>(target));
-}
-
-// "host:port" of a request address, empty when libcurl cannot parse it.
-std::string HostAndPort(const std::string& request) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, request.c_str(), 0) != CURLUE_OK) return {};
-  char* host = nullptr;
-  char* port = nullptr;
-  std::string text;
-  if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-      curl_url_get(url.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-    text = std::string(host) + ":" + port;
-  }
-  curl_free(host);
-  curl_free(port);
-  return text;
-}
-
-// Failures that say something about the data the server gave rather than about reaching it.
-bool IsBadDataCode(CURLcode code) {
-  return code == CURLE_BAD_CONTENT_ENCODING || code == CURLE_FILESIZE_EXCEEDED ||
-         code == CURLE_REMOTE_FILE_NOT_FOUND || code == CURLE_FTP_COULDNT_RETR_FILE;
 }
 
 const char16_t* FaultPattern(TransferFault fault) {
@@ -138,41 +115,44 @@ bool CDownloadClient::ChooseTransport(int32_t retries, bool current) {
 
 bool CDownloadClient::Download(std::u16string_view name, std::u16string_view remote,
                                std::u16string_view local, uint32_t size) {
-  m_HttpResume = false;
+  m_Attempt.ForgetHeld();
   for (;;) {
     if (StopRequested()) return false;
-    ChooseTransport(m_RetryCount, m_UseFtp.load());
-    if (m_RetryCount > 0) SetupCurl();
+    ChooseTransport(m_Attempt.Retries(), m_UseFtp.load());
+    if (m_Attempt.Retries() > 0) SetupCurl();
     const bool usedFtp = m_UseFtp.load();
     const TransferResult result = Transfer(name, remote, local);
     if (result == TransferResult::kOk) {
       NoteFetched(size);
-      m_RetryCount = 0;
+      m_Attempt.ResetRetries();
       return true;
     }
     if (result == TransferResult::kRefused) {
-      m_RetryCount = 0;
-      if (m_RetryLimit >= 0) GiveUp();
+      m_Attempt.ResetRetries();
+      if (m_Schedule.limit >= 0) GiveUp();
       return false;
     }
-    if (name == kTranslateListName && m_RetryCount > 2) {
-      m_RetryCount = 0;
-      if (!StopRequested()) {
+    if (ScheduleFor(name).LimitReached(m_Attempt.Retries())) {
+      m_Attempt.ResetRetries();
+      if (name != kTranslateListName) {
+        GiveUp();
+      } else if (!StopRequested()) {
+        // The translate list is optional: its bar is left full.
         Post(PatchNotification::Range(kFileBar, 1));
         Post(PatchNotification::Progress(kFileBar, 1));
       }
       return false;
     }
-    if (LimitReached() && name != kTranslateListName) {
-      m_RetryCount = 0;
-      GiveUp();
-      return false;
-    }
     report::WriteSessionReport(usedFtp ? u"Ftp retry(%d)!!\n" : u"Http retry(%d)!!\n",
-                               m_RetryCount);
-    ++m_RetryCount;
+                               m_Attempt.Retries());
+    m_Attempt.CountRetry();
     if (StopRequested()) return false;
   }
+}
+
+const RetrySchedule& CDownloadClient::ScheduleFor(std::u16string_view name) const {
+  static constexpr RetrySchedule kTranslateList{std::chrono::milliseconds(0), 3};
+  return name == kTranslateListName ? kTranslateList : m_Schedule;
 }
 
 bool CDownloadClient::PrepareAttempt(std::u16string_view name, std::u16string_view remote,
@@ -202,16 +182,19 @@ bool CDownloadClient::PrepareAttempt(std::u16string_view name, std::u16string_vi
 TransferResult CDownloadClient::Transfer(std::u16string_view name, std::u16string_view remote,
                                          std::u16string_view local) {
   const bool useFtp = m_UseFtp.load();
+  const int32_t retries = m_Attempt.Retries();
   std::u16string address;
   std::string request;
   // Checked before the local file is touched: a longer address can never be requested.
-  if (!PrepareAttempt(name, remote, m_RetryCount, &address, &request)) {
+  if (!PrepareAttempt(name, remote, retries, &address, &request)) {
     return TransferResult::kRefused;
   }
 
   Target target = OpenTarget(local);
   if (!target.file.IsOpen()) {
-    NoteFailure(request, CURLE_OK, 0, local, target.file.Error(), m_ErrorText, m_RetryCount);
+    NoteFailure(TransferAttempt::CauseOf(CURLE_OK, 0, TransferFault::kFail, request, local,
+                                         target.file.Error(), m_ErrorText),
+                retries);
     return TransferResult::kRefused;
   }
   CURLcode code = CURLE_FAILED_INIT;
@@ -229,66 +212,46 @@ TransferResult CDownloadClient::Transfer(std::u16string_view name, std::u16strin
     code = CURLE_WRITE_ERROR;
     target.writeError = target.file.Error();
   }
-  // The next attempt resumes what this one received; a server that ignores or refuses the
-  // range makes it start from the beginning.
-  if (target.written > 0) m_HttpResume = true;
-  if (!useFtp && target.resumeOffset > 0 &&
-      (code == CURLE_RANGE_ERROR || httpStatus == 416 || (code == CURLE_OK && httpStatus == 200))) {
-    m_HttpResume = false;
-    if (code == CURLE_OK) code = CURLE_RANGE_ERROR;
-  }
 
-  const TransferFault fault = code == CURLE_OK ? IsErrorPage(local) : TransferFault::kFail;
-  LogOutcome(name, address, request, useFtp, code, httpStatus, fault, local, target.writeError,
-             m_ErrorText, m_RetryCount);
-  if (fault == TransferFault::kNone) return TransferResult::kOk;
-  // The page is not a part of the file: the next attempt starts over.
-  if (fault == TransferFault::kFileBroken) m_HttpResume = false;
-  if (code == CURLE_ABORTED_BY_CALLBACK) return TransferResult::kFailed;
-  if (!LimitReached() || name == kTranslateListName) RetryWait(name);
+  AttemptOutcome outcome;
+  outcome.code = code;
+  outcome.httpStatus = httpStatus;
+  outcome.usedFtp = useFtp;
+  outcome.resumeOffset = target.resumeOffset;
+  outcome.received = target.written;
+  outcome.localError = target.writeError;
+  char head[4] = {};
+  if (code == CURLE_OK) outcome.headReadable = ReadHead(local, head, &outcome.head);
+  outcome.request = request;
+  outcome.local = local;
+  outcome.errorText = m_ErrorText;
+  const AttemptVerdict verdict = m_Attempt.Judge(outcome, ScheduleFor(name));
+  LogOutcome(name, address, useFtp, verdict, retries);
+  if (verdict.step == AttemptVerdict::Step::kDone) return TransferResult::kOk;
+  // The translate list is tried again at once.
+  if (verdict.step == AttemptVerdict::Step::kRetry && name != kTranslateListName) {
+    WaitToRetry(name, verdict.wait);
+  }
   return TransferResult::kFailed;
 }
 
 void CDownloadClient::LogOutcome(std::u16string_view name, const std::u16string& address,
-                                 const std::string& request, bool usedFtp, CURLcode code,
-                                 long httpStatus, TransferFault fault, std::u16string_view local,
-                                 int localError, const char* errorText, int32_t retries) {
+                                 bool usedFtp, const AttemptVerdict& verdict, int32_t retries) {
   const char16_t* word = usedFtp ? u"FTP" : u"HTTP";
-  if (fault == TransferFault::kNone) {
+  if (verdict.fault == TransferFault::kNone) {
     if (name != kQuietName) report::WriteSessionReport(u"%s %s", word, address);
     return;
   }
-  report::WriteSessionReport(FaultPattern(fault), word, address, static_cast<int>(code));
-  if (fault == TransferFault::kFileBroken) {
-    m_LastCause = Cause{CauseKind::kBadData, request, "an HTML page instead of the file"};
-    if (m_CauseStream != nullptr && !LimitReached(retries)) {
-      std::fprintf(m_CauseStream, "Launcher: %s\n", CauseText(m_LastCause).c_str());
-    }
-  } else {
-    NoteFailure(request, code, httpStatus, local, localError, errorText, retries);
-  }
+  report::WriteSessionReport(FaultPattern(verdict.fault), word, address,
+                             static_cast<int>(verdict.code));
+  NoteFailure(verdict.cause, retries);
 }
 
-void CDownloadClient::NoteFailure(const std::string& request, CURLcode code, long httpStatus,
-                                  std::u16string_view local, int localError, const char* errorText,
-                                  int32_t retries) {
-  // An open that failed (no code yet) or a write that failed: the local side's fault.
-  if (localError != 0 || code == CURLE_OK || code == CURLE_WRITE_ERROR) {
-    m_LastCause = LocalCause(core::ToNarrow(local), localError != 0 ? localError : EIO);
-  } else if (code == CURLE_ABORTED_BY_CALLBACK) {
-    m_LastCause = Cause{CauseKind::kStopped, "", "stopped"};
-    return;
-  } else if (code == CURLE_HTTP_RETURNED_ERROR) {
-    m_LastCause = Cause{httpStatus >= 500 ? CauseKind::kServer : CauseKind::kBadData, request,
-                        "HTTP " + std::to_string(httpStatus)};
-  } else {
-    const std::string words = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
-    const std::string host = HostAndPort(request);
-    m_LastCause = Cause{IsBadDataCode(code) ? CauseKind::kBadData : CauseKind::kServer, request,
-                        host.empty() ? words : host + ": " + words};
-  }
+void CDownloadClient::NoteFailure(const Cause& cause, int32_t retries) {
+  m_LastCause = cause;
   // The last attempt's cause is the run's: the launcher prints it once at the end.
-  if (m_CauseStream != nullptr && !LimitReached(retries)) {
+  if (m_CauseStream != nullptr && cause.kind != CauseKind::kStopped &&
+      !m_Schedule.LimitReached(retries)) {
     std::fprintf(m_CauseStream, "Launcher: %s\n", CauseText(m_LastCause).c_str());
   }
 }
@@ -298,19 +261,13 @@ void CDownloadClient::GiveUp() {
   if (m_Result != nullptr) m_Result->Record(m_LastCause);
   if (m_CauseStream != nullptr) {
     std::fprintf(m_CauseStream, "Launcher: giving up after %d retries\n",
-                 static_cast<int>(m_RetryLimit));
+                 static_cast<int>(m_Schedule.limit));
   }
   m_StopRequested.store(true);
 }
 
-std::chrono::milliseconds CDownloadClient::NextPause(int32_t retries) const {
-  if (m_RetryLimit < 0) return m_RetryPause;
-  return m_RetryPause * (1 << std::min(retries, 4));
-}
-
-void CDownloadClient::RetryWait(std::u16string_view name) {
-  if (name == kTranslateListName) return;
-  const std::chrono::milliseconds pause = AnnounceRetryWait(name, m_UseFtp.load(), &m_RetryCount);
+void CDownloadClient::WaitToRetry(std::u16string_view name, std::chrono::milliseconds pause) {
+  AnnounceRetryWait(name, m_UseFtp.load(), m_Attempt.Retries(), pause);
   // A stop ends the wait too, not only the transfer.
   const auto end = std::chrono::steady_clock::now() + pause;
   while (!StopRequested() && std::chrono::steady_clock::now() < end) {
@@ -319,29 +276,25 @@ void CDownloadClient::RetryWait(std::u16string_view name) {
   }
 }
 
-std::chrono::milliseconds CDownloadClient::AnnounceRetryWait(std::u16string_view name, bool usedFtp,
-                                                             int32_t* retries) {
-  if (*retries > 100) *retries = 0;
+void CDownloadClient::AnnounceRetryWait(std::u16string_view name, bool usedFtp, int32_t retries,
+                                        std::chrono::milliseconds pause) {
   static constexpr char16_t kSpinner[] = u"\\|/-";
-  const char16_t spinner[] = {kSpinner[*retries % 4], u'\0'};
+  const char16_t spinner[] = {kSpinner[retries % 4], u'\0'};
   const std::u16string text =
       core::FormatString(u"%s can't connect, Waiting to retry download: %s ... %s",
                          usedFtp ? u"Ftp" : u"Http", name, spinner);
   report::WriteSessionReport(u"%s", text);
   Post(PatchNotification::Status(text, kStatusAlert));
-  const std::chrono::milliseconds pause = NextPause(*retries);
-  if (m_CauseStream != nullptr && m_RetryLimit >= 0) {
+  if (m_CauseStream != nullptr && m_Schedule.limit >= 0) {
     std::fprintf(m_CauseStream, "Launcher: retry %d of %d in %lld ms\n",
-                 static_cast<int>(*retries + 1), static_cast<int>(m_RetryLimit),
+                 static_cast<int>(retries + 1), static_cast<int>(m_Schedule.limit),
                  static_cast<long long>(pause.count()));
   }
-  return pause;
 }
 
 CDownloadClient::Target CDownloadClient::OpenTarget(std::u16string_view local) const {
   const std::string path = core::ToNarrow(local);
-  // FTP resumes whatever is there; HTTP only what an earlier attempt of this download left.
-  const bool resume = m_UseFtp.load() || m_HttpResume;
+  const bool resume = m_Attempt.Resumes(m_UseFtp.load());
   const platform::PathInfo info = resume ? platform::GetPathInfo(path) : platform::PathInfo{};
   Target target;
   if (info.kind == platform::PathKind::kFile && info.size > 0) {
@@ -357,29 +310,19 @@ CDownloadClient::Target CDownloadClient::OpenTarget(std::u16string_view local) c
   return target;
 }
 
-TransferFault CDownloadClient::IsErrorPage(std::u16string_view local) {
+bool CDownloadClient::ReadHead(std::u16string_view local, char (&buffer)[4],
+                               std::string_view* head) {
   platform::File file = platform::File::Open(core::ToNarrow(local), platform::File::Mode::kRead);
-  if (!file.IsOpen()) return TransferFault::kFileNotFound;
-  char head[4] = {};
-  const int64_t count = file.Read(head, sizeof head);
-  if (count < 0) return TransferFault::kFileNotFound;
-  return PageVerdict(head, static_cast<size_t>(count));
-}
-
-TransferFault CDownloadClient::PageVerdict(const char* head, size_t length) {
-  if (length >= 2 && head[0] == '<' && head[1] == '!') return TransferFault::kFileBroken;
-  return TransferFault::kNone;
+  if (!file.IsOpen()) return false;
+  const int64_t count = file.Read(buffer, sizeof buffer);
+  if (count < 0) return false;
+  *head = std::string_view(buffer, static_cast<size_t>(count));
+  return true;
 }
 
 int CDownloadClient::OnCurlProgress(int64_t total, int64_t now) {
   if (StopRequested()) return 1;  // ends the transfer at once
-  // A new total resets the bar first and then shows the bytes already there: a small file can
-  // arrive whole in the call that first reports its total, and its bar must not stay empty.
-  if (total < 0 || static_cast<uint64_t>(total) != m_Host.FileBarRange()) {
-    Post(PatchNotification::Progress(kFileBar, 0));
-    Post(PatchNotification::Range(kFileBar, total));
-  }
-  Post(PatchNotification::Progress(kFileBar, now));
+  TransferAttempt::ShowFileBar(m_Host, total, now);
   return 0;
 }
 

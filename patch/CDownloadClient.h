@@ -16,14 +16,17 @@
 // grow (pause, 2x, 4x, ... up to 16x) when a limit is set, and a stop ends them within
 // kStopPollInterval. A retried transfer resumes from the bytes already received (FTP REST; HTTP
 // Range, unless the server answered a range request with the whole file or a range error, after
-// which it starts over); FTP also resumes a partial file left by an earlier session. "OPT_TIMEOUT"
-// is the time a transfer may go without receiving a byte, not a limit on the whole transfer. The
-// file bar follows the transfer through WM_PATCH_PROGRESS and WM_PATCH_RANGE; each new file and
-// each retry wait shows a status line.
+// which it starts over); FTP also resumes a partial file left by an earlier session, and no
+// transport resumes bytes that were a page. "OPT_TIMEOUT" is the time a transfer may go without
+// receiving a byte, not a limit on the whole transfer. The file bar follows the transfer through
+// WM_PATCH_PROGRESS and WM_PATCH_RANGE; each new file and each retry wait shows a status line.
 //
-// The transfer pool (patch/TransferPool.h) runs many downloads of game files at once with the
-// same rules: it uses the attempt pieces below (transport choice, address, handle options, the
-// outcome's report lines and cause, the retry wait's messages) with a retry count per file.
+// What an attempt's outcome means (done, retry after which wait, resume from where, give up with
+// which cause) is patch/TransferAttempt.h's rule; the retry limit and pause form the client's
+// RetrySchedule. The transfer pool (patch/TransferPool.h) runs many downloads of game files at
+// once with the same rule: it uses the attempt pieces below (transport choice, address, handle
+// options, the outcome's report lines and cause, the retry wait's messages) with a
+// TransferAttempt per file.
 //
 // Ownership: the client owns its libcurl handle; the stop flag, the host, the settings and the
 // result are the engine's and must outlive the client. m_UseFtp, the transport of the next
@@ -43,13 +46,13 @@
 #include "core/Tinystr.h"
 #include "patch/CurlHandle.h"
 #include "patch/PatchHost.h"
+#include "patch/RetrySchedule.h"
 #include "patch/SessionResult.h"
+#include "patch/TransferAttempt.h"
 #include "platform/File.h"
 
 namespace patch {
 
-// Why a transfer did not deliver its file, as the report names it.
-enum class TransferFault { kNone, kFileNotFound, kFileBroken, kFail };
 // kFailed: logged and waited for; worth a retry.
 // kRefused: the address is too long and was never requested, or the local file cannot be
 // opened; no retry can help.
@@ -74,16 +77,17 @@ class CDownloadClient {
   void SetVersionDir(std::u16string_view versionDir) { m_VersionDir.Assign(versionDir); }
   const core::Tinystr& VersionDir() const { return m_VersionDir; }
   // The pause between failed attempts (1 s unless changed).
-  void SetRetryPause(std::chrono::milliseconds pause) { m_RetryPause = pause; }
+  void SetRetryPause(std::chrono::milliseconds pause) { m_Schedule.pause = pause; }
   // Retries after the first attempt before a download gives up and ends the session; negative
   // (the default): no limit.
-  void SetRetryLimit(int32_t limit) { m_RetryLimit = limit; }
+  void SetRetryLimit(int32_t limit) { m_Schedule.limit = limit; }
+  const RetrySchedule& Schedule() const { return m_Schedule; }
   // Where each failed attempt's cause is printed (nullptr, the default: nowhere).
   void SetCauseStream(std::FILE* out) { m_CauseStream = out; }
   // Where a download that gives up records its cause (nullptr: nowhere).
   void SetResult(SessionResult* result) { m_Result = result; }
   const Cause& LastCause() const { return m_LastCause; }
-  int32_t RetryCount() const { return m_RetryCount; }
+  int32_t RetryCount() const { return m_Attempt.Retries(); }
   uint32_t TotalBytes() const { return m_TotalBytes; }
   // Downloads that delivered their file since construction.
   uint32_t FilesFetched() const { return m_FilesFetched; }
@@ -100,10 +104,9 @@ class CDownloadClient {
   // adding `size` to TotalBytes() on success. `name` is the display name.
   bool Download(std::u16string_view name, std::u16string_view remote, std::u16string_view local,
                 uint32_t size);
-  // One attempt, without the transport choice.
+  // One attempt, without the transport choice; a failure worth a retry waits first.
   TransferResult Transfer(std::u16string_view name, std::u16string_view remote,
                           std::u16string_view local);
-  void RetryWait(std::u16string_view name);
 
   // The pieces of one attempt, for downloads that keep their own retry count (`retries`).
   // The transport (true: FTP) for an attempt after `retries` failed ones whose last used
@@ -114,18 +117,14 @@ class CDownloadClient {
   // transport; false, logged, when the address is too long ever to be requested.
   bool PrepareAttempt(std::u16string_view name, std::u16string_view remote, int32_t retries,
                       std::u16string* address, std::string* request);
-  // Logs a finished attempt: the success line, or the failure line with its cause kept (and
-  // printed). `fault` is the content's verdict when libcurl reported success.
-  // `local` names the destination in a local failure's cause.
-  void LogOutcome(std::u16string_view name, const std::u16string& address,
-                  const std::string& request, bool usedFtp, CURLcode code, long httpStatus,
-                  TransferFault fault, std::u16string_view local, int localError,
-                  const char* errorText, int32_t retries);
-  // The retry wait's report line, status line and printed notice, without the wait itself,
-  // which is returned. Restarts `*retries` past 100 as the wait always has.
-  std::chrono::milliseconds AnnounceRetryWait(std::u16string_view name, bool usedFtp,
-                                              int32_t* retries);
-  bool LimitReached(int32_t retries) const { return m_RetryLimit >= 0 && retries >= m_RetryLimit; }
+  // Logs a finished attempt judged `verdict` after `retries` failed ones: the success line, or
+  // the failure line with its cause kept (and printed unless it is the last attempt's).
+  void LogOutcome(std::u16string_view name, const std::u16string& address, bool usedFtp,
+                  const AttemptVerdict& verdict, int32_t retries);
+  // The retry wait's report line, status line and printed notice before retry `retries`,
+  // without the wait of `pause` itself.
+  void AnnounceRetryWait(std::u16string_view name, bool usedFtp, int32_t retries,
+                         std::chrono::milliseconds pause);
   // Ends the session with the last cause after a download used up its retries.
   void GiveUp();
   // Counts a delivered file of `size` bytes in TotalBytes() and FilesFetched().
@@ -133,8 +132,6 @@ class CDownloadClient {
     m_TotalBytes += size;
     ++m_FilesFetched;
   }
-  // kFileBroken when `head` (the first bytes of a body) starts with "<!", otherwise kNone.
-  static TransferFault PageVerdict(const char* head, size_t length);
 
   struct Target {
     platform::File file;  // not open when the local file could not be opened
@@ -142,13 +139,10 @@ class CDownloadClient {
     int writeError = 0;   // errno of a failed write into the file
     int64_t written = 0;  // bytes this attempt wrote
   };
-  // Over FTP, and over HTTP after an attempt of this download received bytes, a non-empty file is
-  // appended to and resumed from its size; otherwise it is created or truncated. A file that cannot
-  // be opened is logged.
+  // A non-empty file is appended to and resumed from its size when the attempt resumes
+  // (TransferAttempt::Resumes); otherwise it is created or truncated. A file that cannot be
+  // opened is logged.
   Target OpenTarget(std::u16string_view local) const;
-  // kFileNotFound when the file cannot be read back, kFileBroken when it starts with "<!",
-  // otherwise kNone (an empty file passes).
-  static TransferFault IsErrorPage(std::u16string_view local);
 
   // libcurl's callbacks: download total and bytes so far; bytes of the body.
   int OnCurlProgress(int64_t total, int64_t now);
@@ -157,30 +151,31 @@ class CDownloadClient {
  private:
   bool StopRequested() const { return m_StopRequested.load(); }
   void Post(PatchNotification notification);
-  bool LimitReached() const { return LimitReached(m_RetryCount); }
-  std::chrono::milliseconds NextPause(int32_t retries) const;
-  // Keeps the cause of a failed attempt on `request` and prints it when asked to.
-  void NoteFailure(const std::string& request, CURLcode code, long httpStatus,
-                   std::u16string_view local, int localError, const char* errorText,
-                   int32_t retries);
+  // The translate list's schedule: 4 attempts whatever the limit (its waits are not taken).
+  const RetrySchedule& ScheduleFor(std::u16string_view name) const;
+  // Announces the wait before the next attempt of `name` and waits `pause` or until a stop.
+  void WaitToRetry(std::u16string_view name, std::chrono::milliseconds pause);
+  // Keeps the cause of a failed attempt and prints it when asked to (a stop and the last
+  // attempt's cause are not printed: the launcher prints the run's cause once at the end).
+  void NoteFailure(const Cause& cause, int32_t retries);
+  // The first bytes of the file `local` into `buffer`; false when it cannot be read back.
+  static bool ReadHead(std::u16string_view local, char (&buffer)[4], std::string_view* head);
 
   std::atomic<bool>& m_StopRequested;
   PatchHost& m_Host;
   const app::LauncherModSettings& m_Settings;
   app::CStringTable m_Strings;
   CurlHandle m_Curl;
-  int32_t m_RetryCount = 0;
+  TransferAttempt m_Attempt;  // the current download's
   uint32_t m_TotalBytes = 0;
   uint32_t m_FilesFetched = 0;
   core::Tinystr m_ServerAddress;
   core::Tinystr m_RemoteFolder;
   core::Tinystr m_VersionDir;
-  std::chrono::milliseconds m_RetryPause{1000};
-  int32_t m_RetryLimit = -1;
+  RetrySchedule m_Schedule;
   std::FILE* m_CauseStream = nullptr;
   SessionResult* m_Result = nullptr;
   Cause m_LastCause;
-  bool m_HttpResume = false;  // an attempt of this download left bytes to resume from
   char m_ErrorText[CURL_ERROR_SIZE] = {};
 };
 

@@ -45,8 +45,7 @@ struct TransferPool::Job {
   uint64_t spillOffset = 0;
   size_t spilled = 0;  // bytes there
   size_t held = 0;     // counted in the pool's m_Held
-  int32_t retries = 0;
-  bool httpResume = false;
+  TransferAttempt attempt;
   bool usedFtp = false;
   bool paused = false;
   bool tooLarge = false;
@@ -65,15 +64,14 @@ struct TransferPool::Job {
     bytes.clear();
     spilled = 0;
   }
-  // Whether the bytes received are a markup page instead of a package.
-  TransferFault Verdict() {
+  // The first bytes received, for the verdict on a markup page instead of a package;
+  // `buffer` holds them when they are in the spill file.
+  std::string_view Head(char (&buffer)[2]) const {
     if (spill == nullptr) {
-      return CDownloadClient::PageVerdict(reinterpret_cast<const char*>(bytes.data()),
-                                          bytes.size());
+      return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
-    char head[2] = {};
-    const int64_t read = spill->ReadAt(head, std::min(sizeof head, spilled), spillOffset);
-    return CDownloadClient::PageVerdict(head, read > 0 ? static_cast<size_t>(read) : 0);
+    const int64_t read = spill->ReadAt(buffer, std::min(sizeof buffer, spilled), spillOffset);
+    return std::string_view(buffer, read > 0 ? static_cast<size_t>(read) : 0);
   }
   // Moves the bytes received into `*out`; false when a spilled package cannot be read back.
   bool HandOver(std::vector<uint8_t>* out) {
@@ -134,7 +132,7 @@ bool TransferPool::Next(std::vector<uint8_t>* package) {
     StartMore();
     if (!shown && head.state == Job::State::kInFlight) {
       // A new file on the bar starts empty, whatever the bar showed before.
-      ShowHead(-1, 0);
+      TransferAttempt::ShowFileBar(m_Host, -1, 0);
       shown = true;
     }
     Perform();
@@ -147,7 +145,7 @@ bool TransferPool::Next(std::vector<uint8_t>* package) {
   bool arrived = head.state == Job::State::kArrived;
   if (arrived) {
     const auto length = static_cast<int64_t>(head.Received());
-    ShowHead(length, length);
+    TransferAttempt::ShowFileBar(m_Host, length, length);
     arrived = head.HandOver(package);
   }
   m_Held -= head.held;
@@ -237,32 +235,29 @@ void TransferPool::Hold(size_t bytes) {
 
 void TransferPool::Start(Job& job) {
   if (job.state == Job::State::kWaiting) --m_Waiting;
+  const int32_t retries = job.attempt.Retries();
   job.usedFtp = m_Client.ChooseTransport(
-      job.retries, job.retries == 0 ? CDownloadClient::m_UseFtp.load() : job.usedFtp);
+      retries, retries == 0 ? CDownloadClient::m_UseFtp.load() : job.usedFtp);
   job.tooLarge = false;
   job.localError = 0;
   if (!job.errorText) job.errorText = std::make_unique<char[]>(CURL_ERROR_SIZE);
   job.errorText[0] = '\0';
-  if (!m_Client.PrepareAttempt(job.name, job.remote, job.retries, &job.address, &job.request)) {
+  if (!m_Client.PrepareAttempt(job.name, job.remote, retries, &job.address, &job.request)) {
     // No retry can make the address shorter.
     job.state = Job::State::kFailed;
-    if (m_Client.LimitReached(0)) m_Client.GiveUp();
+    if (m_Client.Schedule().LimitReached(0)) m_Client.GiveUp();
     return;
   }
   // A retry gets a fresh handle, as a single download does.
-  if (job.retries > 0 || m_Idle.empty()) {
+  if (retries > 0 || m_Idle.empty()) {
     job.curl = NewCurlHandle();
   } else {
     job.curl = std::move(m_Idle.back());
     m_Idle.pop_back();
   }
-  // FTP resumes whatever has arrived; HTTP only what an earlier attempt of this file received.
-  if ((job.usedFtp || job.httpResume) && job.Received() > 0) {
-    job.resumeOffset = job.Received();
-  } else {
-    job.DropReceived();
-    job.resumeOffset = 0;
-  }
+  job.resumeOffset = static_cast<size_t>(
+      job.attempt.ResumeOffset(job.usedFtp, static_cast<int64_t>(job.Received())));
+  if (job.resumeOffset == 0) job.DropReceived();
   job.state = Job::State::kInFlight;
   ++m_InFlight;
   m_PeakInFlight = std::max(m_PeakInFlight, m_InFlight);
@@ -341,20 +336,23 @@ void TransferPool::Finish(Job& job, CURLcode code) {
   long httpStatus = 0;
   if (job.curl) curl_easy_getinfo(job.curl.get(), CURLINFO_RESPONSE_CODE, &httpStatus);
   Detach(job);
-  if (job.tooLarge && code == CURLE_WRITE_ERROR) code = CURLE_FILESIZE_EXCEEDED;
-  if (job.localError != 0) code = CURLE_WRITE_ERROR;
-  // The next attempt resumes what this one received; a server that ignores or refuses the
-  // range makes it start from the beginning.
-  if (job.Received() > job.resumeOffset) job.httpResume = true;
-  if (!job.usedFtp && job.resumeOffset > 0 &&
-      (code == CURLE_RANGE_ERROR || httpStatus == 416 || (code == CURLE_OK && httpStatus == 200))) {
-    job.httpResume = false;
-    if (code == CURLE_OK) code = CURLE_RANGE_ERROR;
-  }
-  const TransferFault fault = code == CURLE_OK ? job.Verdict() : TransferFault::kFail;
-  m_Client.LogOutcome(job.name, job.address, job.request, job.usedFtp, code, httpStatus, fault,
-                      job.name, job.localError, job.errorText.get(), job.retries);
-  if (fault == TransferFault::kNone) {
+  AttemptOutcome outcome;
+  outcome.code = code;
+  outcome.httpStatus = httpStatus;
+  outcome.usedFtp = job.usedFtp;
+  outcome.resumeOffset = static_cast<int64_t>(job.resumeOffset);
+  outcome.received = static_cast<int64_t>(job.Received() - job.resumeOffset);
+  outcome.tooLarge = job.tooLarge;
+  outcome.localError = job.localError;
+  char head[2] = {};
+  if (code == CURLE_OK) outcome.head = job.Head(head);
+  outcome.request = job.request;
+  outcome.local = job.name;
+  outcome.errorText = job.errorText.get();
+  const int32_t retries = job.attempt.Retries();
+  const AttemptVerdict verdict = job.attempt.Judge(outcome, m_Client.Schedule());
+  m_Client.LogOutcome(job.name, job.address, job.usedFtp, verdict, retries);
+  if (verdict.step == AttemptVerdict::Step::kDone) {
     m_Idle.push_back(std::move(job.curl));
     job.state = Job::State::kArrived;
     // A package held for its turn counts what it is, not the file's size it was started with
@@ -367,28 +365,23 @@ void TransferPool::Finish(Job& job, CURLcode code) {
     return;
   }
   job.curl.reset();
-  if (fault == TransferFault::kFileBroken) {
-    // The page is not a part of the file: the next attempt starts over.
-    job.httpResume = false;
-    job.DropReceived();
-  }
-  if (code == CURLE_ABORTED_BY_CALLBACK || m_Stop.load()) {
+  if (verdict.dropHeld) job.DropReceived();
+  if (verdict.step == AttemptVerdict::Step::kStopped || m_Stop.load()) {
     job.state = Job::State::kFailed;
     return;
   }
-  if (m_Client.LimitReached(job.retries)) {
+  if (verdict.step == AttemptVerdict::Step::kGiveUp) {
     job.state = Job::State::kFailed;
     m_Client.GiveUp();
     return;
   }
-  const std::chrono::milliseconds pause =
-      m_Client.AnnounceRetryWait(job.name, job.usedFtp, &job.retries);
+  m_Client.AnnounceRetryWait(job.name, job.usedFtp, job.attempt.Retries(), verdict.wait);
   report::WriteSessionReport(job.usedFtp ? u"Ftp retry(%d)!!\n" : u"Http retry(%d)!!\n",
-                             job.retries);
-  ++job.retries;
+                             job.attempt.Retries());
+  job.attempt.CountRetry();
   job.state = Job::State::kWaiting;
   ++m_Waiting;
-  job.wake = Clock::now() + pause;
+  job.wake = Clock::now() + verdict.wait;
 }
 
 void TransferPool::AbortAll() {
@@ -473,17 +466,8 @@ size_t TransferPool::AnnouncedLength(const Job& job) const {
 
 int TransferPool::OnProgress(const Job& job, int64_t total, int64_t now) {
   if (m_Stop.load()) return 1;  // ends the transfer at once
-  if (job.index == m_Next) ShowHead(total, now);
+  if (job.index == m_Next) TransferAttempt::ShowFileBar(m_Host, total, now);
   return 0;
-}
-
-void TransferPool::ShowHead(int64_t total, int64_t now) {
-  // A new total resets the bar first and then shows the bytes already there.
-  if (total < 0 || static_cast<uint64_t>(total) != m_Host.FileBarRange()) {
-    m_Host.Post(PatchNotification::Progress(kFileBar, 0));
-    if (total >= 0) m_Host.Post(PatchNotification::Range(kFileBar, total));
-  }
-  if (total >= 0) m_Host.Post(PatchNotification::Progress(kFileBar, now));
 }
 
 }  // namespace patch

@@ -15,13 +15,16 @@
 // no limit; patch/RateBudget.h): a transfer whose piece finds the budget spent is paused until
 // it refills, so the sum over all transfers keeps to it whatever the number in flight.
 //
-// Per file the rules are CDownloadClient's (its attempt pieces do the work): status line at the
-// first attempt, the report's success and failure lines, the cause kept and printed, the
-// transport chosen by "Connect_Mode" and the file's own retry count, the retry wait's lines
-// (the wait itself does not hold up the other transfers), HTTP >= 400 and "<!" pages as failed
-// attempts, a retry resuming from the bytes already received (FTP always, HTTP after an attempt
-// received bytes, starting over when the server ignores or refuses the range), and with a
-// retry limit a file that uses it up ends the session through CDownloadClient::GiveUp. The
+// Per file the rules are those of every download: the verdict on each attempt, its retry wait
+// and where a retry resumes are patch/TransferAttempt.h's (one TransferAttempt per file, on
+// CDownloadClient's RetrySchedule), and CDownloadClient's attempt pieces do the rest: status
+// line at the first attempt, the report's success and failure lines, the cause kept and
+// printed, the transport chosen by "Connect_Mode" and the file's own retry count, the retry
+// wait's lines (the wait itself does not hold up the other transfers). HTTP >= 400 and "<!"
+// pages are failed attempts, a retry resumes from the bytes already received (FTP always, HTTP
+// after an attempt received bytes, starting over when the server ignores or refuses the range
+// or the bytes were a page), and with a retry limit a file that uses it up ends the session
+// through CDownloadClient::GiveUp. The
 // file bar follows the next package in order: its bytes while it is in flight, full once it
 // has arrived. A set stop flag takes every transfer off the multi handle at once (within
 // kStopPollInterval) and Next() returns false from then on.
@@ -119,7 +122,6 @@ class TransferPool {
   // Gives `job` a region of the spill file (made at the first need); false when there is none.
   bool OpenSpill(Job& job);
   void Hold(size_t bytes);
-  void ShowHead(int64_t total, int64_t now);
 
   CDownloadClient& m_Client;
   PatchHost& m_Host;

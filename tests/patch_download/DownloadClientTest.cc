@@ -237,6 +237,8 @@ TEST_F(DownloadClientTest, ResumesOnlyPartialFtpFiles) {
       {"FTP resumes after the partial bytes", true, "XXXX", "XXXX" + kSmall.substr(4), 996},
       {"FTP fetches a 0-byte file from the start", true, "", kSmall, 1000},
       {"FTP leaves a complete file as it is", true, kSmall, kSmall, std::nullopt},
+      // The page is no part of the file: the retry starts over instead of resuming after it.
+      {"FTP starts over after a partial file that is a page", true, "<!x", kSmall, 1000},
       {"HTTP always starts over", false, "XXXX", kSmall, 1000},
   };
   for (const Case& c : cases) {

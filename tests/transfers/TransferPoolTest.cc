@@ -342,6 +342,66 @@ TEST_F(TransferPoolTest, RetriesAndResumesPerFile) {
     }
 }
 
+// A package may grow to twice its listed size plus 1 MiB and no further: a response of that
+// length arrives, one byte more fails as bad data (the file's size exceeded) and ends the
+// session, in memory without the buffer growing past the cap, and in the spill file without
+// writing past the package's region.
+TEST_F(TransferPoolTest, GrowsAPackageUpToItsCapAndNoFurther) {
+  constexpr uint32_t kListed = 1000;
+  constexpr size_t kCap = size_t{kListed} * 2 + (size_t{1} << 20);
+  struct Case {
+    const char* what;
+    size_t length;  // of the response
+    bool spill;
+  };
+  const Case cases[] = {
+      {"at the cap, in memory", kCap, false},
+      {"one byte past the cap, in memory", kCap + 1, false},
+      {"at the cap, through the spill file", kCap, true},
+      {"one byte past the cap, through the spill file", kCap + 1, true},
+  };
+  const Served head{"_caphead.bin", Pattern(kListed, 3)};
+  WriteFile(*data_ / head.name, head.bytes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewReport();
+    const Served odd{"_cap" + std::to_string(c.length) + ".bin", Pattern(c.length, 4)};
+    WriteFile(*data_ / odd.name, odd.bytes);
+    TransferPoolLimits limits;
+    if (c.spill) {
+      limits.memoryBudget = 1;  // every package but the next in order goes into the file
+      limits.spillFolder = ".";
+    }
+    Rig rig(http_->Address(), 1, limits);
+    rig.client.SetRetryLimit(0);
+    // Through the spill file the odd package comes second, behind one in memory.
+    if (c.spill) rig.pool->Add(u"data\\caphead.bin", u"data/_caphead.bin", kListed);
+    rig.pool->Add(u"data\\cap.bin", core::ToWide("data/" + odd.name), kListed);
+    std::vector<uint8_t> package;
+    if (c.spill) {
+      ASSERT_TRUE(rig.pool->Next(&package));
+      EXPECT_EQ(std::string(package.begin(), package.end()), head.bytes);
+    }
+    const bool arrived = rig.pool->Next(&package);
+    EXPECT_EQ(rig.pool->Spilled() > 0, c.spill);
+    const std::string report = Report();
+    if (c.length <= kCap) {
+      ASSERT_TRUE(arrived) << report;
+      EXPECT_EQ(std::string(package.begin(), package.end()), odd.bytes);
+      EXPECT_FALSE(rig.stop.load());
+    } else {
+      EXPECT_FALSE(arrived);
+      EXPECT_EQ(Count(report, "dumpfile Error: Fail res: 63"), 1u) << report;
+      EXPECT_TRUE(rig.stop.load());
+      EXPECT_EQ(rig.result.Kept().kind, CauseKind::kBadData);
+      EXPECT_EQ(rig.result.Kept().what.find("http://" + http_->Address() + "/"), 0u);
+    }
+    if (!c.spill) {
+      EXPECT_LE(rig.pool->PeakHeld(), kCap);
+    }
+  }
+}
+
 // With "Connect_Mode" 2 every file tries FTP ten times against a server that speaks only HTTP,
 // then switches; with 4 it alternates at once. Files in flight together switch each on its own
 // count, so their switches do not undo each other.

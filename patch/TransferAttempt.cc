@@ -1,0 +1,121 @@
+#include "patch/TransferAttempt.h"
+
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "core/TextCodec.h"
+
+namespace patch {
+namespace {
+
+// "host:port" of a request address, empty when libcurl cannot parse it.
+std::string HostAndPort(std::string_view request) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  const std::string address(request);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return {};
+  char* host = nullptr;
+  char* port = nullptr;
+  std::string text;
+  if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(url.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    text = std::string(host) + ":" + port;
+  }
+  curl_free(host);
+  curl_free(port);
+  return text;
+}
+
+// Failures that say something about the data the server gave rather than about reaching it.
+bool IsBadDataCode(CURLcode code) {
+  return code == CURLE_BAD_CONTENT_ENCODING || code == CURLE_FILESIZE_EXCEEDED ||
+         code == CURLE_REMOTE_FILE_NOT_FOUND || code == CURLE_FTP_COULDNT_RETR_FILE;
+}
+
+// A range request answered with the whole file, a 416 or a range error: the server ignores or
+// refuses ranges.
+bool RangeRefused(const AttemptOutcome& outcome) {
+  return !outcome.usedFtp && outcome.resumeOffset > 0 &&
+         (outcome.code == CURLE_RANGE_ERROR || outcome.httpStatus == 416 ||
+          (outcome.code == CURLE_OK && outcome.httpStatus == 200));
+}
+
+}  // namespace
+
+AttemptVerdict TransferAttempt::Judge(const AttemptOutcome& outcome,
+                                      const RetrySchedule& schedule) {
+  AttemptVerdict verdict;
+  CURLcode code = outcome.code;
+  if (outcome.tooLarge && code == CURLE_WRITE_ERROR) code = CURLE_FILESIZE_EXCEEDED;
+  if (outcome.localError != 0) code = CURLE_WRITE_ERROR;
+  // The next attempt resumes what this one received; a server that ignores or refuses the
+  // range makes it start from the beginning.
+  if (outcome.received > 0) m_HttpResume = true;
+  if (RangeRefused(outcome)) {
+    m_HttpResume = false;
+    if (code == CURLE_OK) code = CURLE_RANGE_ERROR;
+  }
+  verdict.code = code;
+  if (code != CURLE_OK) {
+    verdict.fault = TransferFault::kFail;
+  } else if (!outcome.headReadable) {
+    verdict.fault = TransferFault::kFileNotFound;
+  } else {
+    verdict.fault = ContentVerdict(outcome.head);
+  }
+  // The page is not a part of the file: the next attempt starts over, whatever the transport.
+  m_DropHeld = verdict.fault == TransferFault::kFileBroken;
+  verdict.dropHeld = m_DropHeld;
+  if (m_DropHeld) m_HttpResume = false;
+  if (verdict.fault == TransferFault::kNone) return verdict;
+
+  verdict.cause = CauseOf(code, outcome.httpStatus, verdict.fault, outcome.request, outcome.local,
+                          outcome.localError, outcome.errorText);
+  if (code == CURLE_ABORTED_BY_CALLBACK) {
+    verdict.step = AttemptVerdict::Step::kStopped;
+  } else if (schedule.LimitReached(m_Retries)) {
+    verdict.step = AttemptVerdict::Step::kGiveUp;
+  } else {
+    // The counter only names the retry in the report and the status line's spinner.
+    if (m_Retries > 100) m_Retries = 0;
+    verdict.step = AttemptVerdict::Step::kRetry;
+    verdict.wait = schedule.WaitBefore(m_Retries);
+  }
+  return verdict;
+}
+
+TransferFault TransferAttempt::ContentVerdict(std::string_view head) {
+  if (head.size() >= 2 && head[0] == '<' && head[1] == '!') return TransferFault::kFileBroken;
+  return TransferFault::kNone;
+}
+
+Cause TransferAttempt::CauseOf(CURLcode code, long httpStatus, TransferFault fault,
+                               std::string_view request, std::u16string_view local, int localError,
+                               const char* errorText) {
+  if (fault == TransferFault::kFileBroken) {
+    return Cause{CauseKind::kBadData, std::string(request), "an HTML page instead of the file"};
+  }
+  // An open that failed (no code yet) or a write that failed: the local side's fault.
+  if (localError != 0 || code == CURLE_OK || code == CURLE_WRITE_ERROR) {
+    return LocalCause(core::ToNarrow(local), localError != 0 ? localError : EIO);
+  }
+  if (code == CURLE_ABORTED_BY_CALLBACK) return Cause{CauseKind::kStopped, "", "stopped"};
+  if (code == CURLE_HTTP_RETURNED_ERROR) {
+    return Cause{httpStatus >= 500 ? CauseKind::kServer : CauseKind::kBadData, std::string(request),
+                 "HTTP " + std::to_string(httpStatus)};
+  }
+  const std::string words = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+  const std::string host = HostAndPort(request);
+  return Cause{IsBadDataCode(code) ? CauseKind::kBadData : CauseKind::kServer, std::string(request),
+               host.empty() ? words : host + ": " + words};
+}
+
+void TransferAttempt::ShowFileBar(PatchHost& host, int64_t total, int64_t now) {
+  if (total < 0 || static_cast<uint64_t>(total) != host.FileBarRange()) {
+    host.Post(PatchNotification::Progress(kFileBar, 0));
+    if (total >= 0) host.Post(PatchNotification::Range(kFileBar, total));
+  }
+  if (total >= 0) host.Post(PatchNotification::Progress(kFileBar, now));
+}
+
+}  // namespace patch
