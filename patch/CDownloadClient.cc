@@ -121,7 +121,7 @@ bool CDownloadClient::Download(std::u16string_view name, std::u16string_view rem
     ChooseTransport(m_Attempt.Retries(), m_UseFtp.load());
     if (m_Attempt.Retries() > 0) SetupCurl();
     const bool usedFtp = m_UseFtp.load();
-    const TransferResult result = Transfer(name, remote, local);
+    const TransferResult result = Transfer(name, remote, local, size);
     if (result == TransferResult::kOk) {
       NoteFetched(size);
       m_Attempt.ResetRetries();
@@ -156,18 +156,18 @@ const RetrySchedule& CDownloadClient::ScheduleFor(std::u16string_view name) cons
 }
 
 bool CDownloadClient::PrepareAttempt(std::u16string_view name, std::u16string_view remote,
-                                     int32_t retries, std::u16string* address,
+                                     uint64_t size, int32_t retries, std::u16string* address,
                                      std::string* request) {
   const bool useFtp = m_UseFtp.load();
   *address = BuildAddress(useFtp, m_ServerAddress.View(), m_RemoteFolder.View(),
                           m_VersionDir.View(), remote);
   if (retries == 0) {
     if (name == kQuietName) {
-      Post(PatchNotification::Status(u"Sync...", kStatusDownload));
+      Post(PatchNotification::FileStarted(u"Sync...", size));
     } else {
       std::u16string text(m_Strings.GetText(u"IDS_DOWNLOAD"));
       text.append(name);
-      Post(PatchNotification::Status(text, kStatusDownload));
+      Post(PatchNotification::FileStarted(text, size));
     }
   }
   if (!useFtp) *address = AppendTimeQuery(*address, platform::LocalCalendar(platform::Now()));
@@ -180,13 +180,13 @@ bool CDownloadClient::PrepareAttempt(std::u16string_view name, std::u16string_vi
 }
 
 TransferResult CDownloadClient::Transfer(std::u16string_view name, std::u16string_view remote,
-                                         std::u16string_view local) {
+                                         std::u16string_view local, uint64_t size) {
   const bool useFtp = m_UseFtp.load();
   const int32_t retries = m_Attempt.Retries();
   std::u16string address;
   std::string request;
   // Checked before the local file is touched: a longer address can never be requested.
-  if (!PrepareAttempt(name, remote, retries, &address, &request)) {
+  if (!PrepareAttempt(name, remote, size, retries, &address, &request)) {
     return TransferResult::kRefused;
   }
 

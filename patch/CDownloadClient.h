@@ -104,19 +104,21 @@ class CDownloadClient {
   // adding `size` to TotalBytes() on success. `name` is the display name.
   bool Download(std::u16string_view name, std::u16string_view remote, std::u16string_view local,
                 uint32_t size);
-  // One attempt, without the transport choice; a failure worth a retry waits first.
+  // One attempt, without the transport choice; a failure worth a retry waits first. `size`
+  // is the file's listed length (0 when not listed), for the status that names it.
   TransferResult Transfer(std::u16string_view name, std::u16string_view remote,
-                          std::u16string_view local);
+                          std::u16string_view local, uint64_t size);
 
   // The pieces of one attempt, for downloads that keep their own retry count (`retries`).
   // The transport (true: FTP) for an attempt after `retries` failed ones whose last used
   // `current`; it becomes the process-wide transport too. A download run beside others passes
   // its own last transport, so their switches do not undo each other.
   bool ChooseTransport(int32_t retries, bool current);
-  // Shows the file's status line (first attempt only) and forms its address for the current
-  // transport; false, logged, when the address is too long ever to be requested.
-  bool PrepareAttempt(std::u16string_view name, std::u16string_view remote, int32_t retries,
-                      std::u16string* address, std::string* request);
+  // Shows the file's status line (first attempt only: the file of listed length `size` starts)
+  // and forms its address for the current transport; false, logged, when the address is too
+  // long ever to be requested.
+  bool PrepareAttempt(std::u16string_view name, std::u16string_view remote, uint64_t size,
+                      int32_t retries, std::u16string* address, std::string* request);
   // Logs a finished attempt judged `verdict` after `retries` failed ones: the success line, or
   // the failure line with its cause kept (and printed unless it is the last attempt's).
   void LogOutcome(std::u16string_view name, const std::u16string& address, bool usedFtp,

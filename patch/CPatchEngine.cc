@@ -147,8 +147,8 @@ void CPatchEngine::PostStatus(std::u16string_view text, uint32_t colour) {
   m_Host.Post(PatchNotification::Status(text, colour));
 }
 
-void CPatchEngine::PostStatusKey(const char16_t* key, uint32_t colour) {
-  PostStatus(m_Strings.GetText(key), colour);
+void CPatchEngine::PostPhase(const char16_t* key, uint32_t colour) {
+  m_Host.Post(PatchNotification::Phase(m_Strings.GetText(key), colour));
 }
 
 void CPatchEngine::PostBar(PatchNotification notification) {
@@ -156,7 +156,7 @@ void CPatchEngine::PostBar(PatchNotification notification) {
 }
 
 bool CPatchEngine::RunPackCheck() {
-  PostStatusKey(u"IDS_PACKCHECK", kStatusAlert);
+  PostPhase(u"IDS_PACKCHECK", kStatusAlert);
   return m_Pack.PackCheck();
 }
 

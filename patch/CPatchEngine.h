@@ -148,7 +148,8 @@ class CPatchEngine {
                  const DecodedPackage& decoded);
 
   void PostStatus(std::u16string_view text, uint32_t colour);
-  void PostStatusKey(const char16_t* key, uint32_t colour);
+  // The string table's text for `key`, beginning a phase of the session.
+  void PostPhase(const char16_t* key, uint32_t colour);
   // Progress and range are dropped while a stop is requested.
   void PostBar(PatchNotification notification);
   void CompleteSession();

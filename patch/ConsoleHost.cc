@@ -232,14 +232,15 @@ void ConsoleHost::EndTransfer() {
 void ConsoleHost::ApplyStatus(const PatchNotification& notification) {
   EndTransfer();
   m_status = EscapedForLog(core::ToNarrow(notification.text));
-  m_inTransfer = notification.wParam == kStatusDownload;
-  if (m_inTransfer) ++m_transfers;
-  const bool first = !m_sawStatus;
-  m_sawStatus = true;
+  m_inTransfer = notification.event == PatchEvent::kFileStarted;
+  if (m_inTransfer) {
+    ++m_transfers;
+    // Its own length replaces the listed one once the response tells it.
+    m_ranges[kFileBar] = notification.size;
+  }
   if (m_terminal) return;
-  // Grey is the session's start (its first line) and then the per-file check, one line for each
-  // listed file.
-  if (notification.wParam == kStatusGrey && !first && !m_verbose) return;
+  // The per-file check is one line for each listed file.
+  if (notification.event == PatchEvent::kFileChecked && !m_verbose) return;
   WriteLine(m_status);
 }
 
@@ -251,7 +252,8 @@ void ConsoleHost::Apply(const PatchNotification& notification) {
         m_positions[notification.wParam] = notification.lParam;
       }
       // Each range change puts the bar back to 0 for a moment: the transfer's bytes only grow.
-      if (notification.wParam == kFileBar && m_inTransfer && notification.lParam > 0) {
+      if (notification.event == PatchEvent::kBytesReceived && m_inTransfer &&
+          notification.lParam > 0) {
         m_transferBytes = std::max(m_transferBytes, static_cast<uint64_t>(notification.lParam));
       }
       break;

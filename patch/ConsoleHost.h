@@ -5,13 +5,14 @@
 // and the stream (standard output by default) shows them. Every text shown has its control
 // characters escaped (EscapedForLog), so names from the server cannot drive the terminal.
 //
-// A status in the download colour starts a transfer: until the next status in another colour the
-// file bar counts that file's bytes, and the host counts the transfers and adds up their bytes for
-// the session's bytes and speed. The overall bar is the session's: the files checked.
+// A started file (PatchEvent::kFileStarted) begins a transfer: until the next status the bytes
+// it received (kBytesReceived) are that file's, shown against its listed length until the
+// response's own length arrives; the host counts the transfers and adds up their bytes for the
+// session's bytes and speed. The overall bar is the session's: the files checked.
 //
-// On a plain stream (a pipe, a file) each phase and each fetched file is one line with no control
-// characters; the per-file check lines (the grey ones after the first) and each transfer's bytes
-// only with `verbose`. The lines of one Pump are flushed together at its end.
+// On a plain stream (a pipe, a file) each status (phases, notices, fetched files) is one line with
+// no control characters; the per-file check lines (kFileChecked) and each transfer's bytes only
+// with `verbose`. The lines of one Pump are flushed together at its end.
 //
 // On a terminal two lines are redrawn in place, one per bar, at most every kRedrawInterval:
 //
@@ -118,9 +119,7 @@ class ConsoleHost : public PatchHost {
   std::array<int64_t, 2> m_positions{};
   std::array<uint64_t, 2> m_ranges{100, 100};
   std::string m_status;  // escaped
-  bool m_sawStatus = false;
   bool m_inTransfer = false;
-  std::string m_transferName;    // escaped status of the running transfer
   uint64_t m_transferBytes = 0;  // the most the running transfer has reached
   uint64_t m_doneBytes = 0;      // of the transfers before it
   uint64_t m_transfers = 0;      // transfers shown, the running one included

@@ -65,9 +65,9 @@ bool ParseFileList(FileListMap& map, std::u16string_view path) {
 }
 
 bool ReloadOldLists(PatchHost& host, app::CStringTable& strings) {
-  host.Post(PatchNotification::Status(strings.GetText(u"IDS_RELOAD_FILELIST"), kStatusAlert));
+  host.Post(PatchNotification::Phase(strings.GetText(u"IDS_RELOAD_FILELIST"), kStatusAlert));
   const bool found = ParseFileList(g_OldFileList, kMainOldList);
-  host.Post(PatchNotification::Status(strings.GetText(u"IDS_RELOAD_FILELIST"), kStatusAlert));
+  host.Post(PatchNotification::Phase(strings.GetText(u"IDS_RELOAD_FILELIST"), kStatusAlert));
   ParseFileList(g_OldFileList, kTranslateOldList);
   return found;
 }

@@ -3,7 +3,10 @@
 //
 // A notification is a value: a status carries its own copy of the text, so whoever holds the
 // notification owns the text and frees it by dropping the notification. The message numbers are
-// the window messages WM_USER + 1 to + 3 of the window that receives them.
+// the window messages WM_USER + 1 to + 3 of the window that receives them; the window draws
+// bars and the status line from them alone. Each notification also says what it tells
+// (PatchEvent), for hosts that show more than bars (the console's lines and counters), so none
+// has to read it off a colour.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +31,22 @@ inline constexpr uint32_t kStatusBlack = 0x000000;     // phases and completion
 inline constexpr uint32_t kStatusAlert = 0x2222B2;     // pack check, list failure, retry wait
 inline constexpr uint32_t kStatusDownload = 0x594F2F;  // the download line
 
+enum class PatchEvent : uint8_t {
+  kNone,           // a bar's position or range, nothing more
+  kText,           // a status text: a notice, a retry wait, a failure
+  kPhase,          // a status that begins a phase of the session
+  kFileChecked,    // a status naming the file the check is at
+  kFileStarted,    // a status naming a file whose transfer begins; `size` its listed length
+  kBytesReceived,  // the file bar's position: the bytes the shown transfer has received
+};
+
 struct PatchNotification {
   PatchMessage message = WM_PATCH_PROGRESS;
   uint32_t wParam = 0;
   int64_t lParam = 0;
   std::u16string text;  // WM_PATCH_STATUS only
+  PatchEvent event = PatchEvent::kNone;
+  uint64_t size = 0;  // kFileStarted only
 
   static PatchNotification Progress(uint32_t bar, int64_t position) {
     return {WM_PATCH_PROGRESS, bar, position, {}};
@@ -41,7 +55,20 @@ struct PatchNotification {
     return {WM_PATCH_RANGE, bar, maximum, {}};
   }
   static PatchNotification Status(std::u16string_view text, uint32_t colour) {
-    return {WM_PATCH_STATUS, colour, 0, std::u16string(text)};
+    return {WM_PATCH_STATUS, colour, 0, std::u16string(text), PatchEvent::kText};
+  }
+  static PatchNotification Phase(std::u16string_view text, uint32_t colour) {
+    return {WM_PATCH_STATUS, colour, 0, std::u16string(text), PatchEvent::kPhase};
+  }
+  static PatchNotification FileChecked(std::u16string_view text) {
+    return {WM_PATCH_STATUS, kStatusGrey, 0, std::u16string(text), PatchEvent::kFileChecked};
+  }
+  static PatchNotification FileStarted(std::u16string_view text, uint64_t size) {
+    return {WM_PATCH_STATUS,      kStatusDownload,          0,
+            std::u16string(text), PatchEvent::kFileStarted, size};
+  }
+  static PatchNotification Received(int64_t bytes) {
+    return {WM_PATCH_PROGRESS, kFileBar, bytes, {}, PatchEvent::kBytesReceived};
   }
 
   bool operator==(const PatchNotification&) const = default;

@@ -1,6 +1,7 @@
 #include "patch/PatchNotificationQueue.h"
 
 #include <iterator>
+#include <utility>
 
 namespace patch {
 
@@ -12,7 +13,8 @@ bool PatchNotificationQueue::Push(PatchNotification notification) {
       PatchNotification& last = m_pending.back();
       if (notification.message == WM_PATCH_PROGRESS && last.message == WM_PATCH_PROGRESS &&
           last.wParam == notification.wParam) {
-        last.lParam = notification.lParam;
+        // The newer position replaces the older one whole, with what it tells.
+        last = std::move(notification);
         return true;
       }
     }

@@ -62,7 +62,7 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   m_PackProven = false;
   platform::MakeFolder("pkg");
   CutPackTails();
-  PostStatusKey(u"IDS_CHECKING", kStatusGrey);
+  PostPhase(u"IDS_CHECKING", kStatusGrey);
   if (m_Checks.pack) m_PackProven = RunPackCheck();
   if (m_Control.StopRequested()) {
     StopCheck();
@@ -72,7 +72,7 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   const bool oldListFound = ReloadOldLists(m_Host, m_Strings);
   // Without the installed-state list nothing tells what the pack holds: it is read back whole.
   if (!oldListFound && m_PackMode && !m_Checks.pack) m_PackProven = RunPackCheck();
-  PostStatusKey(u"IDS_CHECK_UPDATE", kStatusBlack);
+  PostPhase(u"IDS_CHECK_UPDATE", kStatusBlack);
 
   VersionAndLists steps(
       m_Client, m_Host, m_Pack, m_Control.StopFlag(), [this] { return StopCheck(); },
@@ -85,7 +85,7 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
     PostStatus(u"Load FileList failed!!", kStatusAlert);
     return;
   }
-  PostStatusKey(u"IDS_CHECKING", kStatusBlack);
+  PostPhase(u"IDS_CHECKING", kStatusBlack);
   ApplyDeleteList(&m_Pack);
   RunSelfUpdate();
 
@@ -114,7 +114,7 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
     report::WriteSessionReport(u"Patch OK Start Button UP");
   }
   if (faults.First().error != 0) return;
-  PostStatusKey(u"IDS_CHECK_COMPLETE", kStatusBlack);
+  PostPhase(u"IDS_CHECK_COMPLETE", kStatusBlack);
   CompleteSession();
   platform::RemoveFile("LoadFail.log");
   m_Completed = true;

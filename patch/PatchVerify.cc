@@ -62,7 +62,8 @@ EntryPlace CPatchEngine::PlaceOf(const FILELIST& entry) {
 }
 
 bool CPatchEngine::CheckEntry(const FILELIST& entry, const EntryPlace& place, bool* inPackOut) {
-  PostStatus(core::FormatString(m_Strings.GetText(u"IDS_CHECKING_FILE"), entry.name), kStatusGrey);
+  m_Host.Post(PatchNotification::FileChecked(
+      core::FormatString(m_Strings.GetText(u"IDS_CHECKING_FILE"), entry.name)));
   if (!place.checked) return false;
   const core::Tinystr& key = place.key;
   if (!place.inPack && m_Pack.KeyMap().Find(key.Text()) != nullptr) {

@@ -145,7 +145,7 @@ bool SelfUpdate::SignatureAccepted(const std::u16string& package) {
 bool SelfUpdate::FetchSignature(const std::u16string& local) {
   for (int attempt = 0; attempt < kSignatureAttempts; ++attempt) {
     if (m_StopRequested.load()) return false;
-    if (m_Client.Transfer(u"launcher.exe.sig", u"_Launcher.exe.sig", local) ==
+    if (m_Client.Transfer(u"launcher.exe.sig", u"_Launcher.exe.sig", local, 0) ==
         TransferResult::kOk) {
       return true;
     }

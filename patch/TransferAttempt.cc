@@ -115,7 +115,7 @@ void TransferAttempt::ShowFileBar(PatchHost& host, int64_t total, int64_t now) {
     host.Post(PatchNotification::Progress(kFileBar, 0));
     if (total >= 0) host.Post(PatchNotification::Range(kFileBar, total));
   }
-  if (total >= 0) host.Post(PatchNotification::Progress(kFileBar, now));
+  if (total >= 0) host.Post(PatchNotification::Received(now));
 }
 
 }  // namespace patch

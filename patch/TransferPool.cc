@@ -242,7 +242,8 @@ void TransferPool::Start(Job& job) {
   job.localError = 0;
   if (!job.errorText) job.errorText = std::make_unique<char[]>(CURL_ERROR_SIZE);
   job.errorText[0] = '\0';
-  if (!m_Client.PrepareAttempt(job.name, job.remote, retries, &job.address, &job.request)) {
+  if (!m_Client.PrepareAttempt(job.name, job.remote, job.size, retries, &job.address,
+                               &job.request)) {
     // No retry can make the address shorter.
     job.state = Job::State::kFailed;
     if (m_Client.Schedule().LimitReached(0)) m_Client.GiveUp();

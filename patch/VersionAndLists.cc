@@ -61,8 +61,8 @@ VersionAndLists::VersionAndLists(CDownloadClient& client, PatchHost& host, pack:
       m_StopCheck(std::move(stopCheck)),
       m_State(std::move(state)) {}
 
-void VersionAndLists::PostStatus(const char16_t* key, uint32_t colour) {
-  m_Host.Post(PatchNotification::Status(m_Strings.GetText(key), colour));
+void VersionAndLists::PostPhase(const char16_t* key, uint32_t colour) {
+  m_Host.Post(PatchNotification::Phase(m_Strings.GetText(key), colour));
 }
 
 bool VersionAndLists::GetVersion() {
@@ -118,7 +118,7 @@ bool VersionAndLists::FetchList(std::u16string_view listName) {
   const int removed = ClearAndRemove(package);
   if (removed != 0 && removed != ENOENT) report::WriteSessionReport(u"__Error___3!!");
   CopyOver(unpacked, listName);
-  PostStatus(u"IDS_RELOAD_FILELIST", kStatusAlert);
+  PostPhase(u"IDS_RELOAD_FILELIST", kStatusAlert);
   if (!ParseFileList(g_NewFileList, unpacked)) return false;
   if (!StopRequested()) {
     m_Host.Post(PatchNotification::Range(kOverallBar, g_NewFileList.Count() - 1));

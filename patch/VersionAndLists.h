@@ -55,7 +55,7 @@ class VersionAndLists {
 
  private:
   bool StopRequested() const { return m_StopRequested.load(); }
-  void PostStatus(const char16_t* key, uint32_t colour);
+  void PostPhase(const char16_t* key, uint32_t colour);
 
   CDownloadClient& m_Client;
   PatchHost& m_Host;

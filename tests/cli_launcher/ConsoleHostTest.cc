@@ -52,8 +52,8 @@ TEST(ConsoleHostTest, TerminalDrawsOneLinePerBarCutToTheWidth) {
 TEST(ConsoleHostTest, TransferShowsItsBytesAndEscapesTheName) {
   const std::string shown =
       Shown(true, false,
-            {N::Status(u"Download: a\x1b[2J.pak", kStatusDownload), N::Progress(kFileBar, 0),
-             N::Range(kFileBar, 2048), N::Progress(kFileBar, 1024), N::Range(kOverallBar, 10),
+            {N::FileStarted(u"Download: a\x1b[2J.pak", 4096), N::Progress(kFileBar, 0),
+             N::Range(kFileBar, 2048), N::Received(1024), N::Range(kOverallBar, 10),
              N::Progress(kOverallBar, 3)});
   EXPECT_NE(shown.find("[##########----------]  50%  1.0 KB / 2.0 KB  "), std::string::npos)
       << shown;
@@ -62,20 +62,25 @@ TEST(ConsoleHostTest, TransferShowsItsBytesAndEscapesTheName) {
 }
 
 TEST(ConsoleHostTest, PlainLinesPerPhaseAndFile) {
-  // The session's first line is grey as well; the grey ones after it are the per-file check.
-  const std::vector<N> posts = {N::Status(u"Start", kStatusGrey),
-                                N::Status(u"Checking", kStatusBlack),
-                                N::Status(u"Checking file: a", kStatusGrey),
-                                N::Status(u"Download: a\r\x07", kStatusDownload),
+  // Phases, notices and fetched files are lines; the per-file check and each file's bytes only
+  // when verbose. A position that is no transfer's bytes (a pack check's) counts nothing.
+  const std::vector<N> posts = {N::Phase(u"Start", kStatusGrey),
+                                N::Phase(u"Checking", kStatusBlack),
+                                N::FileChecked(u"Checking file: a"),
+                                N::Status(u"Retry in 1 s", kStatusAlert),
+                                N::FileStarted(u"Download: a\r\x07", 5000),
                                 N::Range(kFileBar, 3000),
-                                N::Progress(kFileBar, 3000),
+                                N::Progress(kFileBar, 2000),
+                                N::Received(3000),
                                 N::Status(u"Complete", kStatusBlack)};
   struct Row {
     bool verbose;
     std::string expected;
   } rows[] = {
-      {false, "Start\nChecking\nDownload: a\\x0d\\x07\nComplete\n"},
-      {true, "Start\nChecking\nChecking file: a\nDownload: a\\x0d\\x07\n  2.9 KB\nComplete\n"},
+      {false, "Start\nChecking\nRetry in 1 s\nDownload: a\\x0d\\x07\nComplete\n"},
+      {true,
+       "Start\nChecking\nChecking file: a\nRetry in 1 s\nDownload: a\\x0d\\x07\n  2.9 "
+       "KB\nComplete\n"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Shown(false, row.verbose, posts), row.expected) << "verbose " << row.verbose;

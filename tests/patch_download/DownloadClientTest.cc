@@ -448,7 +448,7 @@ TEST_F(DownloadClientTest, NotificationsFollowTheTransfer) {
   EXPECT_EQ(ReadFile("big.dat"), kBig);
   const std::vector<N> posted = rig.host.Notifications();
   ASSERT_FALSE(posted.empty());
-  EXPECT_EQ(posted[0], N::Status(u"Download:data\\_big.dat", kStatusDownload));
+  EXPECT_EQ(posted[0], N::FileStarted(u"Download:data\\_big.dat", 300000));
   // Until the size is known the range is 0; the size is posted once, after the bar is reset,
   // and the position then only grows, to the size.
   size_t sizeAt = 0;

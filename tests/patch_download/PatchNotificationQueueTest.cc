@@ -96,7 +96,7 @@ TEST(ConsoleHostTest, PumpWritesStatusLinesAndRemembersTheFileRange) {
     ConsoleHost host(out);
     EXPECT_EQ(host.FileBarRange(), 100u);
     std::thread worker([&host] {
-      host.Post(N::Status(u"Download:data\\\u00e9.dat", kStatusDownload));
+      host.Post(N::FileStarted(u"Download:data\\\u00e9.dat", 4096));
       host.Post(N::Progress(kFileBar, 0));
       host.Post(N::Range(kFileBar, 0));
       host.Post(N::Progress(kOverallBar, 40));

@@ -208,13 +208,13 @@ TEST(TransferAttemptTest, FileBarPostsInOrder) {
       {"a new total",
        300,
        100,
-       {N::Progress(kFileBar, 0), N::Range(kFileBar, 300), N::Progress(kFileBar, 100)}},
-      {"the same total", 300, 200, {N::Progress(kFileBar, 200)}},
+       {N::Progress(kFileBar, 0), N::Range(kFileBar, 300), N::Received(100)}},
+      {"the same total", 300, 200, {N::Received(200)}},
       {"a new file", -1, 0, {N::Progress(kFileBar, 0)}},
       {"a total of nothing yet",
        0,
        0,
-       {N::Progress(kFileBar, 0), N::Range(kFileBar, 0), N::Progress(kFileBar, 0)}},
+       {N::Progress(kFileBar, 0), N::Range(kFileBar, 0), N::Received(0)}},
   };
   testing_support::RecordingPatchHost host;
   for (const Case& c : cases) {

@@ -205,7 +205,7 @@ TEST_F(ListFileTest, OldListsReloadIntoTheInstalledState) {
   EXPECT_EQ(EntriesOf(g_OldFileList),
             (std::vector<Entry>{{u"ui\\t.txt", 1719784800, 6, 6}, {u"b.txt", 1704161045, 2, 2}}));
   const PatchNotification reload =
-      PatchNotification::Status(u"Reloading file list...", kStatusAlert);
+      PatchNotification::Phase(u"Reloading file list...", kStatusAlert);
   EXPECT_EQ(host.Notifications(), std::vector<PatchNotification>(6, reload));
   g_OldFileList.Clear();
 }
