@@ -1,7 +1,5 @@
 #include "app/CUpgradeClientApp.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -15,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/RegistryStore.h"
 #include "platform/StorageFault.h"
+#include "platform/WorkingFolder.h"
 #include "report/CrashHandler.h"
 #include "report/ErrorReport.h"
 
@@ -23,16 +22,11 @@ namespace {
 
 constexpr std::string_view kGameWindowTitle = "Moonridge";
 
-std::string WorkingFolder() {
-  char folder[4096];
-  return getcwd(folder, sizeof folder) ? std::string(folder) : std::string();
-}
-
 // The game folder the registry names; the working folder stays when there is none or it
 // cannot be entered.
 void MoveToRegisteredFolder(const platform::RegistryStore& store) {
   if (const std::optional<std::string> folder = RegisteredInstallPath(store)) {
-    (void)!chdir(folder->c_str());
+    (void)platform::ChangeFolder(*folder);
   }
 }
 
@@ -47,8 +41,8 @@ int ReportCopyFailure(const CopyStartFailure& failure) {
     if (failure.error == platform::InstanceLock::kSharingViolation) {
       const std::string holder =
           failure.holder > 0 ? " (process " + std::to_string(failure.holder) + ")" : "";
-      std::fprintf(stderr, "Launcher: another launcher runs in %s%s\n", WorkingFolder().c_str(),
-                   holder.c_str());
+      std::fprintf(stderr, "Launcher: another launcher runs in %s%s\n",
+                   platform::CurrentFolder().c_str(), holder.c_str());
       return CUpgradeClientApp::kAnotherLauncherExitCode;
     }
   } else {
@@ -77,9 +71,9 @@ int CUpgradeClientApp::InitInstance(std::string_view commandLine,
                                     const MainWindow& mainWindow,
                                     pack::PackCtrl::IndexTiming packIndex) {
   if (const std::string folder = platform::ExecutableFolder(); !folder.empty()) {
-    (void)!chdir(folder.c_str());
+    (void)platform::ChangeFolder(folder);
   }
-  if (WorkingFolder().find("/system32") != std::string::npos) {
+  if (platform::CurrentFolder().find("/system32") != std::string::npos) {
     platform::ShowMessageBox("can't open at system32!!", "error");
     return kRefusedExitCode;
   }
@@ -93,7 +87,7 @@ int CUpgradeClientApp::InitInstance(std::string_view commandLine,
   }
   if (commandLine.find("-steam") != std::string_view::npos) m_SteamMode = true;
 
-  if (hasRegistry) RegisterInstallPath(registry, WorkingFolder());
+  if (hasRegistry) RegisterInstallPath(registry, platform::CurrentFolder());
 
   if (StartsCopy(commandLine)) return ReportCopyFailure(StartCopy(arguments));
   if (commandLine.find(kLauncherCopyName) != std::string_view::npos) copyLock_ = HoldCopyLock();

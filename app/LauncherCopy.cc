@@ -1,11 +1,8 @@
 #include "app/LauncherCopy.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 
 #include "platform/FileSystem.h"
-#include "platform/FolderLock.h"
 #include "platform/GamePath.h"
 #include "platform/ProcessRestart.h"
 
@@ -31,10 +28,7 @@ CopyStartFailure StartCopy(const std::vector<std::string>& arguments) {
   {
     const platform::InstanceLock probe = platform::InstanceLock::Acquire(copy, false);
     if (probe.Busy()) {
-      // The probe holds no descriptor when refused: a plain one names the file to /proc/locks.
-      const platform::UniqueFd file(open(copy.c_str(), O_RDONLY | O_CLOEXEC));
-      return {Step::kDelete, platform::InstanceLock::kSharingViolation,
-              file.IsValid() ? platform::FlockHolder(file.Get()) : 0};
+      return {Step::kDelete, platform::InstanceLock::kSharingViolation, probe.HolderPid()};
     }
   }
   const int removed = platform::RemoveFile(copy);

@@ -17,8 +17,6 @@
 // thread before other threads exist.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <string_view>
 #include <vector>

@@ -8,7 +8,6 @@
 // "-g" and a "sociallogin" address start the game. The exit status follows patch/SessionResult.h: 0
 // completed, 2 usage, 3 to 6 the failure's kind, 130 stopped; the window always ends with 0.
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +35,7 @@
 #include "platform/BigAllocation.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/ProcessRestart.h"
+#include "platform/Terminal.h"
 #include "platform/VersionLabel.h"
 #include "report/CrashHandler.h"
 #include "report/LaunchReport.h"
@@ -93,7 +93,7 @@ int RunSession(const app::CheckSwitches& switches, const launcher::LauncherOptio
   // Quiet: the status lines go nowhere, errors still to standard error.
   FilePtr devNull(options.quiet ? std::fopen("/dev/null", "w") : nullptr);
   std::FILE* out = devNull ? devNull.get() : stdout;
-  patch::ConsoleHost host(out, !options.quiet && isatty(STDOUT_FILENO) == 1, options.verbose);
+  patch::ConsoleHost host(out, !options.quiet && platform::IsTerminal(stdout), options.verbose);
   host.SetWindowFlag(patch::PatchWindowFlag::kSocialLogin, switches.socialLogin);
   host.SetWindowFlag(patch::PatchWindowFlag::kStatusActive, true);
   patch::SessionSettings settings;

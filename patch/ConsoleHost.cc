@@ -1,7 +1,5 @@
 #include "patch/ConsoleHost.h"
 
-#include <sys/ioctl.h>
-
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "core/TextCodec.h"
 #include "patch/SafeGamePath.h"
+#include "platform/Terminal.h"
 
 namespace patch {
 namespace {
@@ -174,10 +173,8 @@ uint64_t ConsoleHost::Speed() const {
 }
 
 size_t ConsoleHost::Width() const {
-  winsize size{};
-  const int fd = fileno(m_out);
-  if (fd >= 0 && ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return kTerminalWidth;
+  const size_t columns = platform::TerminalColumns(m_out);
+  return columns > 0 ? columns : kTerminalWidth;
 }
 
 void ConsoleHost::Redraw(Clock::time_point now) {

@@ -1,7 +1,5 @@
 // The per-file check of CPatchEngine: where an entry is stored (pack or disk), whether it is
 // checked at all, and whether the installed copy matches the list.
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -15,6 +13,7 @@
 #include "pack/PackEntryReader.h"
 #include "patch/CPatchEngine.h"
 #include "platform/FileSystem.h"
+#include "platform/FreeSpace.h"
 #include "platform/GamePath.h"
 #include "platform/StorageFault.h"
 #include "report/ErrorReport.h"
@@ -157,10 +156,9 @@ bool CPatchEngine::ReserveSpace(const std::vector<PendingFetch>& fetches) {
   }
   const uint64_t needed = SpaceNeeded(sizes);
   if (needed == 0) return true;
-  struct statvfs vfs;
-  if (statvfs(".", &vfs) != 0) return true;  // unknown: the writes will tell
-  const uint64_t available = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-  if (needed <= available) return true;
+  const platform::FreeSpaceResult space = platform::FreeSpace(".");
+  if (space.error != 0) return true;  // unknown: the writes will tell
+  if (needed <= space.bytes) return true;
   // Reported as the storage failure it would become midway, through the one report of it.
   m_EntryIndex = fetches.front().index;
   const std::string first =

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/FolderLock.h"
+
 namespace platform {
 
 InstanceLock InstanceLock::Acquire(std::string_view path, bool create) {
@@ -19,7 +21,10 @@ InstanceLock InstanceLock::Acquire(std::string_view path, bool create) {
   do {
     rc = flock(fd.Get(), LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return InstanceLock(UniqueFd(), errno);
+  if (rc != 0) {
+    const int error = errno;
+    return InstanceLock(UniqueFd(), error, error == EWOULDBLOCK ? FlockHolder(fd.Get()) : 0);
+  }
   return InstanceLock(std::move(fd), 0);
 }
 

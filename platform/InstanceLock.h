@@ -13,10 +13,13 @@
 // the locked program, and the new image calls Adopt() to find the inherited descriptor and
 // make it close-on-exec again, so processes it starts later (the game) never inherit it.
 //
-// Owns its descriptor; moves, never copies. Not shared between threads.
+// A refused Acquire() tells which process holds the lock (HolderPid(), read from /proc/locks
+// through the refused descriptor before it closes; 0 when it cannot be told). Owns its descriptor;
+// moves, never copies. Not shared between threads.
 #pragma once
 
 #include <errno.h>
+#include <sys/types.h>
 
 #include <string_view>
 
@@ -42,6 +45,8 @@ class InstanceLock {
   bool Busy() const { return error_ == EWOULDBLOCK; }
   // 0 when held, otherwise the errno value (EWOULDBLOCK when busy, ENOENT when missing).
   int Error() const { return error_; }
+  // The process holding the lock when Busy(), else 0.
+  pid_t HolderPid() const { return holder_; }
   int Fd() const { return fd_.Get(); }
 
   // Lets the descriptor (and the lock) survive the next exec. False when not held.
@@ -50,10 +55,12 @@ class InstanceLock {
   void Release() { fd_.Reset(); }
 
  private:
-  InstanceLock(UniqueFd fd, int error) : fd_(std::move(fd)), error_(error) {}
+  InstanceLock(UniqueFd fd, int error, pid_t holder = 0)
+      : fd_(std::move(fd)), error_(error), holder_(holder) {}
 
   UniqueFd fd_;
   int error_ = EBADF;
+  pid_t holder_ = 0;
 };
 
 }  // namespace platform

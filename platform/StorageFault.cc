@@ -2,12 +2,14 @@
 
 #include <errno.h>
 #include <limits.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include "platform/FreeSpace.h"
+#include "platform/WorkingFolder.h"
 
 namespace platform {
 namespace {
@@ -20,10 +22,10 @@ std::string Absolute(std::string_view path) {
   std::string text(path);
   for (char& c : text) c = c == '\\' ? '/' : c;
   if (!text.empty() && text.front() == '/') return text;
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr) return text;
+  const std::string cwd = CurrentFolder();
+  if (cwd.empty()) return text;
   while (text.rfind("./", 0) == 0) text.erase(0, 2);
-  return std::string(cwd) + "/" + text;
+  return cwd + "/" + text;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -92,16 +94,15 @@ std::string DescribeStorageFault(const StorageFault& fault) {
   // The folder may not exist yet (space is reserved before a new file's folder is made): the
   // free space is that of its nearest existing parent, on the same file system.
   std::string existing = folder;
-  struct statvfs vfs;
-  int measured = -1;
-  while ((measured = statvfs(existing.c_str(), &vfs)) != 0 && errno == ENOENT &&
-         existing.size() > 1) {
+  FreeSpaceResult space = FreeSpace(existing);
+  while (space.error == ENOENT && existing.size() > 1) {
     existing = FolderOf(existing);
+    space = FreeSpace(existing);
   }
-  if ((fault.error == ENOSPC || fault.error == EDQUOT) && measured == 0) {
+  if ((fault.error == ENOSPC || fault.error == EDQUOT) && space.error == 0) {
     char free[64];
     std::snprintf(free, sizeof free, "; %llu bytes free",
-                  static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize);
+                  static_cast<unsigned long long>(space.bytes));
     text += free;
   }
   return text;

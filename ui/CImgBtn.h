@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/GtkPtr.h"
+#include "ui/gtk/GtkPtr.h"
 
 namespace ui {
 

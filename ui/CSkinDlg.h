@@ -21,7 +21,7 @@
 
 #include <gtk/gtk.h>
 
-#include "ui/GtkPtr.h"
+#include "ui/gtk/GtkPtr.h"
 
 namespace ui {
 

@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/GtkPtr.h"
+#include "ui/gtk/GtkPtr.h"
 
 namespace ui {
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "ui/GtkPtr.h"
+#include "ui/gtk/GtkPtr.h"
 
 namespace ui {
 

@@ -29,6 +29,7 @@ TEST(InstanceLock, HeldAcrossExecAndRefusedToASecondProcess) {
   EXPECT_FALSE(second.Held());
   EXPECT_TRUE(second.Busy());
   EXPECT_EQ(second.Error(), EWOULDBLOCK);
+  EXPECT_EQ(second.HolderPid(), running.pid()) << "the relaunched image is the same process";
   EXPECT_EQ(InstanceLock::kSharingViolation, 32);
 }
 

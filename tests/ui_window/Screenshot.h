@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/GtkPtr.h"
+#include "ui/gtk/GtkPtr.h"
 
 namespace ui_window_test {
 

@@ -1,6 +1,4 @@
 // list, extract, add, remove and check: the operator's view of a game folder's pack.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "platform/ByteBuffer.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderLock.h"
+#include "platform/Terminal.h"
 #include "tools/packtool/Commands.h"
 #include "tools/packtool/GameFolder.h"
 #include "tools/packtool/WholeFile.h"
@@ -69,7 +68,7 @@ std::string EntryDamage(pack::PackCtrl& ctrl, const pack::PkgFileInfo& entry) {
 }
 
 void ShowProgress(pack::PackCtrl& ctrl) {
-  if (!isatty(STDERR_FILENO)) return;
+  if (!platform::IsTerminal(stderr)) return;
   ctrl.SetProgress([](int32_t index, int32_t count) {
     if (count == 0) return;
     const int filled = static_cast<int>(int64_t{index + 1} * kBarWidth / count);

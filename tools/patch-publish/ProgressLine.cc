@@ -1,6 +1,6 @@
 #include "tools/patch-publish/ProgressLine.h"
 
-#include <unistd.h>
+#include "platform/Terminal.h"
 
 namespace publish {
 namespace {
@@ -13,7 +13,7 @@ double Megabytes(uint64_t bytes) {
 
 ProgressLine::ProgressLine(std::FILE* out, uint64_t totalJobs, uint64_t totalBytes)
     : m_out(out),
-      m_terminal(out != nullptr && isatty(fileno(out)) == 1),
+      m_terminal(platform::IsTerminal(out)),
       m_totalJobs(totalJobs),
       m_totalBytes(totalBytes) {}
 

@@ -1,7 +1,5 @@
 #include "tools/patch-publish/Publisher.h"
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <sstream>
 #include <system_error>

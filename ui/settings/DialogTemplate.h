@@ -21,7 +21,7 @@
 #include <string>
 
 #include "app/CStringTable.h"
-#include "ui/GtkPtr.h"
+#include "ui/gtk/GtkPtr.h"
 
 namespace ui::options {
 
