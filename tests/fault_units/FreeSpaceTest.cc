@@ -3,8 +3,8 @@
 // for a folder that does not exist yet.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <unistd.h>
+#include <atomic>
 
 #include <cerrno>
 #include <cstdlib>
