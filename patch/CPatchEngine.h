@@ -67,8 +67,6 @@ class CPatchEngine {
   bool StartSession();
   // The install folder's lock, taken by the constructor before anything is written.
   const platform::FolderLock& FolderLock() const { return m_FolderLock; }
-  // The repeating storage failure that ended the last session early; error 0 when none.
-  const platform::StorageFault& StorageFailure() const { return m_StorageFault; }
   // Asks the session to stop and waits for the worker; with `release` the thread object goes.
   void StopSession(bool release);
   // Asks the session to stop without waiting; any thread, also a signal handler.
@@ -153,7 +151,8 @@ class CPatchEngine {
   // Progress and range are dropped while a stop is requested.
   void PostBar(PatchNotification notification);
   void CompleteSession();
-  void ReportStorageFailure();
+  // Says `fault`, which stopped the session, once (report, status line, message box).
+  void ReportStorageFailure(const platform::StorageFault& fault);
   void CutPackTails();
   void RunSelfUpdate();
   void ShowSystemError(int error, std::u16string_view name);
@@ -192,7 +191,6 @@ class CPatchEngine {
   bool m_FileFailed = false;  // a file failed this session: the "_old" lists are not renewed
   // This session's pack check read every entry back against its record's CRC-32C.
   bool m_PackProven = false;
-  platform::StorageFault m_StorageFault;
   int32_t m_EntryIndex = 0;  // the entry the loop is at, for the bytes still needed
   // What CheckEntries read ahead for m_EntryIndex, for NeedsUpdate; null outside it.
   const pack::ChecksumResult* m_Checksum = nullptr;

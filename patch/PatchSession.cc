@@ -46,13 +46,13 @@ void CopyList(const char16_t* from, const char16_t* to) {
 // file layer, so the session unwinds at its next check point, also from inside a transfer, and
 // the cause is said once at the end instead of once per remaining file.
 void CPatchEngine::RunSession() {
-  m_StorageFault = {};
+  platform::StorageFault fault;
   {
     const platform::StorageFaultWatch faults(m_Control.StopFlag());
     RunSessionSteps(faults);
-    m_StorageFault = faults.First();
+    fault = faults.First();
   }
-  if (m_StorageFault.error != 0) ReportStorageFailure();
+  if (fault.error != 0) ReportStorageFailure(fault);
 }
 
 void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
@@ -136,11 +136,11 @@ void CPatchEngine::CutPackTails() {
 
 // Said once: in the error report (whose stop rule is for the player's stop, not this one), as
 // the status line and in a message box; the session's state becomes kLocalStorage.
-void CPatchEngine::ReportStorageFailure() {
+void CPatchEngine::ReportStorageFailure(const platform::StorageFault& fault) {
   m_State = SessionState::kLocalStorage;
-  m_Result.Record(LocalCause(m_StorageFault.path, m_StorageFault.error));
-  std::string text = platform::DescribeStorageFault(m_StorageFault);
-  if (m_StorageFault.error == ENOSPC || m_StorageFault.error == EDQUOT) {
+  m_Result.Record(LocalCause(fault.path, fault.error));
+  std::string text = platform::DescribeStorageFault(fault);
+  if (fault.error == ENOSPC || fault.error == EDQUOT) {
     uint64_t needed = 0;
     const int32_t count = g_NewFileList.Count();
     for (int32_t i = std::min(m_EntryIndex, count); i < count; ++i) {
