@@ -6,19 +6,19 @@
 // records included) and keyed by their normalised path. Files are added by appending a stored
 // stream to a split file and one record to the index, removed by marking their record
 // deleted, read back by decompressing their stream, and single-file packages from the patch
-// server are unpacked to disk or memory. Records reach the index in batches (RecordsFlush) or
-// with the next save, always after the streams they describe. Every record and package is held
-// to the real file sizes before use: a record that does not fit gives a failure and a message,
-// never a large allocation or a read outside the file.
+// server are unpacked to disk or memory (PackageReader parses them). Records reach the index in
+// batches (RecordsFlush) or with the next save, always after the streams they describe. Every
+// record and package is held to the real file sizes before use: a record that does not fit gives a
+// failure and a message, never a large allocation or a read outside the file.
 //
 // Paths are UTF-16 game paths relative to the working folder (the game folder). Diagnostics
 // go to the message sink (may be empty). Operations return booleans; nothing throws. Between
-// calls the controller holds no work buffer but the stream PackedBufferLoad deciphered (until
-// the next add or read), and keeps open the split file it appends to and the index it flushes
-// records to (until the next load or its end). Not thread-safe: one thread at a time. The source is
-// split by job: PackCtrl.cc (life cycle, paths), PackIndex.cc (index load and save), PackRecords.cc
-// (record writes, lookups), PackSideFiles.cc (split list, key block), PackData.cc (adding and
-// reading), PackPackage.cc (packages), PackMaintenance.cc (removal, pack check).
+// calls the controller holds no work buffer, and keeps open the split file it appends to and
+// the index it flushes records to (until the next load or its end). Not thread-safe: one thread at
+// a time. The source is split by job: PackCtrl.cc (life cycle, paths), PackIndex.cc (index load and
+// save), PackRecords.cc (record writes, lookups), PackSideFiles.cc (split list, key block),
+// PackData.cc (adding and reading), PackPackage.cc (packages), PackMaintenance.cc (removal, pack
+// check).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,7 @@
 #include "core/Tinystr.h"
 #include "pack/IndexFormat.h"
 #include "pack/KeyBlockFormat.h"
+#include "pack/PackageReader.h"
 #include "pack/PkgFileInfo.h"
 #include "pack/PkgSplitInfo.h"
 #include "platform/File.h"
@@ -104,8 +105,8 @@ class PackCtrl : public core::NedAllocatedObject {
   // out.
   bool FileCrcGet(const char16_t* path, uint32_t* crc);
   // Unpacks package `folder`/`name` ("_" + file name) into the extraction folder; `*crc`
-  // receives the package's CRC. `password` (null: none) deciphers packages under "\data\db"
-  // or "map.nif". `expectedCrc` 0 accepts any package.
+  // receives the package's CRC. `password` (null: none) deciphers the packages whose path
+  // passes PackagePathEnciphered ("\data\db", "map.nif"). `expectedCrc` 0 accepts any package.
   bool PackedFileExtract(const char16_t* password, uint32_t* crc, const char16_t* name,
                          const char16_t* folder, uint32_t expectedCrc);
   // The same into `dest`; `folder` ends with a separator. A package claiming more than
@@ -113,30 +114,20 @@ class PackCtrl : public core::NedAllocatedObject {
   bool PackedFileLoad(const char16_t* folder, uint8_t* dest, uint32_t capacity,
                       const char16_t* name, const char16_t* password, uint32_t expectedCrc,
                       uint32_t* crc);
-  // As PackedFileLoad, from a package held in memory: `package` holds the bytes of a whole
-  // "_name" package file (`length` of them); `name` is that file name ("_x.dds"), checked as
-  // PackedFileLoad checks it. Same results, same `*crc`, same report lines. With no folder to
-  // apply the "\data\db" / "map.nif" rule to, a given `password` always deciphers: pass one
-  // only for packages that rule deciphers. Nothing is written; the caller's bytes are not
-  // changed. On a damaged stream `dest` holds what was decoded, otherwise it is untouched.
-  // A deciphered stream is kept for FileAddPackage of the same bytes (until the next add or
-  // read).
-  bool PackedBufferLoad(const uint8_t* package, size_t length, const char16_t* name, uint8_t* dest,
-                        uint32_t capacity, const char16_t* password, uint32_t expectedCrc,
-                        uint32_t* crc);
-  // Takes the index header a package starts with, as PackedBufferLoad does: for a package
-  // another controller checked and decoded.
+  // Takes the index header a package starts with (292 bytes at `head`), as reading a package
+  // does: for a package PackageReader checked and decoded. The index changes only when it
+  // differs.
   void PackageHeaderAdopt(const uint8_t* head);
-  // Stores the file a package holds, with FileAdd's rules (key, record, refusal of a live key,
-  // nothing left written on failure, errno kept for the caller's message): `data`/`length` are
-  // the bytes PackedBufferLoad decoded from `package` and proved. Where the pack stores the
-  // same stream form the package carries, the package's stream goes into the split as it is
-  // (deciphered with `password` when given) instead of being encoded again. That is the case
-  // when the package's record names `length` and the CRC-32C of `data` and its (deciphered)
-  // stream has a valid header and ends in the Adler-32 of `data`; otherwise `data` is encoded
-  // as FileAdd does.
-  bool FileAddPackage(const uint8_t* package, size_t packageLength, const char16_t* password,
-                      const uint8_t* data, uint32_t length, const char16_t* path, int64_t time);
+  // Stores the file a package held, with FileAdd's rules (key, record, refusal of a live key,
+  // nothing left written on failure, errno kept for the caller's message), without computing
+  // anything PackageReader::Decode proved already: `data`/`length` are the bytes it decoded and
+  // `crc` their CRC-32C (Decoded::crc). `storedStream` is the package's deciphered stream when
+  // Decode found it the form a split stores (`storedStreamLength` = Decoded::storedStreamLength);
+  // it then goes into the split as it is instead of `data` being encoded again. Null (or an
+  // empty file) encodes `data` as FileAdd does.
+  bool FileAddPackage(const uint8_t* data, uint32_t length, uint32_t crc,
+                      const uint8_t* storedStream, uint32_t storedStreamLength,
+                      const char16_t* path, int64_t time);
 
   // Maintenance. FileRemove sets the extraction folder and removes the entry under `path`.
   bool FileRemove(const char16_t* path, const char16_t* extractDir);
@@ -228,20 +219,14 @@ class PackCtrl : public core::NedAllocatedObject {
   // Reads the opened entry's stream and decompresses it into `dest`.
   bool EntryDecode(const PkgFileInfo& entry, uint8_t* dest, uint32_t capacity);
 
-  // PackPackage.cc: opening and checking a package, then unpacking its stream into m_outBuf.
+  // PackPackage.cc: a package file opened and checked (its record in `*record`), then read
+  // whole and decoded into m_outBuf; failures post PackageReader::Message.
   bool PackageOpen(const core::Tinystr& path, const char16_t* name, uint32_t expectedCrc,
                    uint32_t* crc, uint32_t capacity, PkgFileInfo* record);
-  bool PackageCheck(const uint8_t* head, uint64_t packageLength, const char16_t* name,
-                    uint32_t expectedCrc, uint32_t* crc, uint32_t capacity, PkgFileInfo* record);
-  bool PackageStreamDecode(const uint8_t* stream, uint32_t streamLength, const PkgFileInfo& record,
-                           uint8_t* dest, uint32_t capacity);
-  bool PackageStreamUnpack(const core::Tinystr& path, const char16_t* password,
-                           const PkgFileInfo& record);
-  // True when the package's stream is the stored form of `data` (see FileAddPackage); then
-  // `*stream` points at it, in the package or deciphered in m_inBuf.
-  bool PackageStreamTake(const uint8_t* package, size_t packageLength, const char16_t* password,
-                         const uint8_t* data, uint32_t length, uint32_t crc, const uint8_t** stream,
-                         uint32_t* streamLength);
+  bool PackageDecode(const core::Tinystr& path, const char16_t* name, const char16_t* password,
+                     const PkgFileInfo& record);
+  void PackageMessagePost(PackageReader::Status status, const PkgFileInfo& record,
+                          const char16_t* name);
 
   core::Tinystr m_packDir;
   core::Tinystr m_indexName;
@@ -260,9 +245,6 @@ class PackCtrl : public core::NedAllocatedObject {
   bool m_fastCompression = false;
   std::unique_ptr<uint8_t[]> m_inBuf;
   uint32_t m_inSize = 0;
-  // The package stream m_inBuf holds deciphered (PackedBufferLoad), or null.
-  const uint8_t* m_inBufSource = nullptr;
-  uint32_t m_inBufSourceLength = 0;
   std::unique_ptr<uint8_t[]> m_outBuf;
   uint32_t m_outSize = 0;
   uint32_t m_writePos = 0;

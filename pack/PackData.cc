@@ -57,7 +57,6 @@ bool PackCtrl::CompressionBufSizeSet(uint32_t outCapacity, uint32_t inLength) {
 // The input buffer only grows: a pack check reads thousands of entries through it. Its
 // contents are always replaced by a read before use, so it is not cleared.
 bool PackCtrl::InBufReserve(uint32_t length) {
-  m_inBufSource = nullptr;  // whatever it held is about to be replaced
   if (m_inBuf && m_inSize >= length) return true;
   m_inBuf.reset(new (std::nothrow) uint8_t[std::max<uint32_t>(length, 1)]);
   m_inSize = m_inBuf ? length : 0;
@@ -68,7 +67,6 @@ bool PackCtrl::InBufReserve(uint32_t length) {
 void PackCtrl::BuffersRelease() {
   m_inBuf.reset();
   m_inSize = 0;
-  m_inBufSource = nullptr;
   m_outBuf.reset();
   m_outSize = 0;
   m_writeFile.Close();
@@ -81,18 +79,13 @@ bool PackCtrl::FileAdd(const uint8_t* data, uint32_t length, const char16_t* pat
   return EntryAdd(data, length, crc, nullptr, 0, path, time);
 }
 
-bool PackCtrl::FileAddPackage(const uint8_t* package, size_t packageLength,
-                              const char16_t* password, const uint8_t* data, uint32_t length,
+bool PackCtrl::FileAddPackage(const uint8_t* data, uint32_t length, uint32_t crc,
+                              const uint8_t* storedStream, uint32_t storedStreamLength,
                               const char16_t* path, int64_t time) {
-  const uint32_t crc = core::CCrc32().Crc32cBuffer(data, length);
-  const uint8_t* stream = nullptr;
-  uint32_t streamLength = 0;
-  if (length != 0 && data != nullptr &&
-      !PackageStreamTake(package, packageLength, password, data, length, crc, &stream,
-                         &streamLength)) {
-    stream = nullptr;
-  }
-  return EntryAdd(data, length, crc, stream, streamLength, path, time);
+  // An empty file may come without bytes: its stream is made here, as FileAdd makes it.
+  const bool keep = length != 0 && data != nullptr && storedStream != nullptr;
+  return EntryAdd(data, length, crc, keep ? storedStream : nullptr, keep ? storedStreamLength : 0,
+                  path, time);
 }
 
 bool PackCtrl::EntryAdd(const uint8_t* data, uint32_t length, uint32_t crc, const uint8_t* stream,

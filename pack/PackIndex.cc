@@ -17,6 +17,7 @@
 // or a load of a file with a whole header, no deleted record, every record's offset field
 // naming its place and no torn tail, clears the note; every record write, new split or
 // different header read from a package sets it.
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -95,6 +96,15 @@ bool PackCtrl::HeaderRead(platform::File& index) {
       index.ReadAt(m_header, sizeof m_header, 0) == static_cast<int64_t>(sizeof m_header);
   SplitListRead();
   return whole;
+}
+
+void PackCtrl::PackageHeaderAdopt(const uint8_t* head) {
+  // A save writes this header (a package's, as reading one always took it): the index changes
+  // only when it differs.
+  if (std::memcmp(m_header, head, sizeof m_header) != 0) {
+    std::memcpy(m_header, head, sizeof m_header);
+    m_indexChanged = true;
+  }
 }
 
 bool PackCtrl::HeaderWrite(platform::File& index) {

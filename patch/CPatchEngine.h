@@ -156,10 +156,10 @@ class CPatchEngine {
   void CutPackTails();
   void RunSelfUpdate();
   void ShowSystemError(int error, std::u16string_view name);
-  // `package`'s stream is deciphered already; `crc` is the listed CRC-32C that `data` was
-  // proved against, used for the report line.
-  bool StoreInPack(std::u16string_view name, const std::vector<uint8_t>& package,
-                   const uint8_t* data, uint32_t size, uint32_t crc, int64_t time);
+  // Stores `decoded`'s bytes (`size` of them, proved by the decode worker); `crc` is the listed
+  // CRC-32C they were proved against, used for the report line.
+  bool StoreInPack(std::u16string_view name, const DecodedPackage& decoded, uint32_t size,
+                   uint32_t crc, int64_t time);
   bool StoreOnDisk(std::u16string_view name, const std::u16string& unpacked, const uint8_t* data,
                    uint32_t size, uint32_t crc, int64_t time);
 

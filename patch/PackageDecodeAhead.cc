@@ -5,8 +5,7 @@
 #include <system_error>
 
 #include "core/CCrc32.h"
-#include "core/PkStreamCipher.h"
-#include "pack/PackageFormat.h"
+#include "pack/PackageReader.h"
 
 namespace patch {
 namespace {
@@ -22,13 +21,10 @@ int PackageDecodeAhead::DefaultThreads() {
 
 PackageDecodeAhead::PackageDecodeAhead(std::function<void()> finished, int threads)
     : m_finished(std::move(finished)) {
-  for (int i = 0; i < std::max(threads, 1); ++i)
-    m_checkers.push_back(std::make_unique<pack::PackCtrl>());
   for (int i = 0; i < threads; ++i) {
-    pack::PackCtrl* checker = m_checkers[static_cast<size_t>(i)].get();
     // A thread that cannot be started leaves its work to the others, or to Take.
     try {
-      m_threads.emplace_back([this, checker] { Run(checker); });
+      m_threads.emplace_back([this] { Run(); });
     } catch (const std::system_error&) {
       break;
     }
@@ -84,7 +80,7 @@ DecodedPackage PackageDecodeAhead::Take() {
   if (m_threads.empty()) {
     // Slots are decoded in submission order: the front is the next one to do.
     m_todo.pop_front();
-    Decode(*m_checkers.back(), slot);
+    Decode(slot);
   } else {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_done.wait(lock, [slot] { return slot->ready; });
@@ -95,7 +91,7 @@ DecodedPackage PackageDecodeAhead::Take() {
   return result;
 }
 
-void PackageDecodeAhead::Run(pack::PackCtrl* checker) {
+void PackageDecodeAhead::Run() {
   for (;;) {
     Slot* slot = nullptr;
     {
@@ -105,7 +101,7 @@ void PackageDecodeAhead::Run(pack::PackCtrl* checker) {
       slot = m_todo.front();
       m_todo.pop_front();
     }
-    Decode(*checker, slot);
+    Decode(slot);
     bool awaited = false;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -119,26 +115,33 @@ void PackageDecodeAhead::Run(pack::PackCtrl* checker) {
 }
 
 // Runs on a worker with the slot to itself: the consumer reads it only once it is ready.
-void PackageDecodeAhead::Decode(pack::PackCtrl& checker, Slot* slot) {
+void PackageDecodeAhead::Decode(Slot* slot) {
   PackageJob& job = slot->job;
   DecodedPackage& result = slot->result;
   result.arrived = job.arrived;
   result.package = std::move(job.package);
   if (!result.arrived) return;
-  std::vector<uint8_t>& package = result.package;
-  constexpr size_t kStream = pack::package_format::kStreamOffset;
-  if (!job.password.empty() && package.size() > kStream) {
-    // The key stream of a byte depends only on the bytes before it: deciphering past the
-    // stream's end (bytes no check accepts anyway) leaves the stream itself right.
-    core::PkStreamCipher().Process(job.password.c_str(), package.data() + kStream,
-                                   static_cast<int32_t>(package.size() - kStream),
-                                   core::PkStreamCipher::kDecipherInPlace);
-  }
   if (result.data.size() != size_t{job.length} + 1) return;  // no memory for it
-  result.decoded = checker.PackedBufferLoad(package.data(), package.size(), job.packageName.c_str(),
-                                            result.data.data(), job.length + 1, nullptr,
-                                            job.expectedCrc, &result.packageCrc);
-  if (result.decoded) result.crc = core::CCrc32().Crc32cBuffer(result.data.data(), job.length);
+  using Status = pack::PackageReader::Status;
+  std::vector<uint8_t>& package = result.package;
+  pack::PackageReader reader(package.data(), package.size());
+  // One byte more than listed: a stream that goes on past the listed size is told apart from a
+  // short destination.
+  const uint32_t capacity = job.length + 1;
+  const pack::PackageReader::Decoded decoded =
+      reader.Decode(job.expectedCrc, job.password.empty() ? nullptr : job.password.c_str(),
+                    result.data.data(), capacity);
+  if (decoded.status != Status::kTooShort) result.packageCrc = reader.Record().crc;
+  result.decoded = decoded.status == Status::kOk;
+  if (!result.decoded) return;
+  if (reader.Record().size == job.length) {
+    result.crc = decoded.crc;
+    result.storedStreamLength = decoded.storedStreamLength;
+  } else {
+    // The session stores the listed length: a record naming another size is proved on those
+    // bytes, and its stream is not theirs.
+    result.crc = core::CCrc32().Crc32cBuffer(result.data.data(), job.length);
+  }
 }
 
 }  // namespace patch

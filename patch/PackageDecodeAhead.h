@@ -2,12 +2,14 @@
 // receiving the next ones and stores the earlier ones, so deciphering, decoding and the CRC
 // proof use every core; results are taken strictly in the order the packages were submitted.
 //
-// Per package a worker deciphers the stream in place when a password is given (the cipher runs
-// once: the stored stream is the deciphered one), decodes it with PackCtrl::PackedBufferLoad's
-// checks into a buffer of the listed size, and computes the CRC-32C of what came out. Each
-// worker has its own PackCtrl for those checks; the session's controller adopts the package
-// header itself (PackCtrl::PackageHeaderAdopt). A package that did not arrive passes through
-// as such, so every list entry has a result in its place.
+// Per package a worker checks it and decodes it with pack::PackageReader into a buffer of the
+// listed size, deciphering the stream in place when a password is given (the cipher runs once:
+// the stored stream is the deciphered one), and keeps what the decode proved: the CRC-32C of
+// what came out and whether the stream is the form a data split stores, so the session's
+// thread stores the file without computing either again (PackCtrl::FileAddPackage). No pack
+// controller is involved; the session's own adopts the package header (PackageHeaderAdopt). A
+// package that did not arrive passes through as such, so every list entry has a result in its
+// place.
 //
 // Memory: the caller bounds it; QueuedBytes() counts the packages and their decoded sizes from
 // submission until Take(). `finished` is called on a worker's thread when it finishes the
@@ -30,7 +32,6 @@
 #include <thread>
 #include <vector>
 
-#include "pack/PackCtrl.h"
 #include "platform/ByteBuffer.h"
 
 namespace patch {
@@ -38,7 +39,6 @@ namespace patch {
 struct PackageJob {
   bool arrived = false;
   std::vector<uint8_t> package;  // the bytes as received
-  std::u16string packageName;    // "_" and the file's name, for PackedBufferLoad's checks
   std::string password;          // empty: the stream is not enciphered
   uint32_t expectedCrc = 0;      // the list's CRC-32C of the file
   uint32_t length = 0;           // the list's size of the file
@@ -46,11 +46,14 @@ struct PackageJob {
 
 struct DecodedPackage {
   bool arrived = false;
-  bool decoded = false;          // PackedBufferLoad's verdict
+  bool decoded = false;          // checked and decoded: PackageReader's kOk
   std::vector<uint8_t> package;  // stream deciphered when the job had a password
   platform::ByteBuffer data;     // length + 1 bytes, the file's bytes when decoded
-  uint32_t packageCrc = 0;       // the package record's CRC-32C
-  uint32_t crc = 0;              // CRC-32C of the decoded bytes
+  uint32_t packageCrc = 0;       // the package record's CRC-32C (0: no whole record)
+  uint32_t crc = 0;              // CRC-32C of the listed length of decoded bytes
+  // When decoded: the length of the package's stream (at kStreamOffset in `package`) when it is
+  // the stored form of those bytes, else 0.
+  uint32_t storedStreamLength = 0;
 };
 
 class PackageDecodeAhead {
@@ -82,8 +85,8 @@ class PackageDecodeAhead {
     bool ready = false;  // guarded
   };
 
-  void Run(pack::PackCtrl* checker);
-  static void Decode(pack::PackCtrl& checker, Slot* slot);
+  void Run();
+  static void Decode(Slot* slot);
 
   std::function<void()> m_finished;
   // In submission order; only the consumer's thread changes the deque. A slot stays where it
@@ -98,9 +101,7 @@ class PackageDecodeAhead {
   Slot* m_awaited = nullptr;        // the oldest slot, while the consumer waits for it (guarded)
   bool m_shutdown = false;          // guarded
 
-  // One per worker; the last one decodes in Take() when no thread could be started.
-  std::vector<std::unique_ptr<pack::PackCtrl>> m_checkers;
-  std::vector<std::thread> m_threads;
+  std::vector<std::thread> m_threads;  // none: Take() decodes
 };
 
 }  // namespace patch

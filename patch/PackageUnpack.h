@@ -1,13 +1,8 @@
-// Unpacking a downloaded single-file package next to the file it becomes, and the rule that
-// decides which packages are enciphered.
+// Unpacking a downloaded single-file package next to the file it becomes.
 //
-// The package for the unpacked path "<folder>\<name>" is "<folder>/_<name>". The data-package
-// password (core::Deployment().dataPackagePassword) is passed for an unpacked path that
-// contains "\data\", or contains "map.nif" but not "GameDataFileList.txt"; the pack code then
-// deciphers the stream only when the package path contains "\data\db" or "map.nif". Both
-// tests are on the text as written (letter case counts), so the publisher asks
-// PackageDeciphered() with the path the launcher will form and enciphers exactly those
-// packages.
+// The package for the unpacked path "<folder>\<name>" is "<folder>/_<name>"; the data-package
+// password (core::Deployment().dataPackagePassword) goes with it when pack::PackageEnciphered
+// says so (pack/PackageCipherRule.h, the one rule the decode workers and the publisher use too).
 //
 // Paths are game paths ("\" separators). Run on the session's worker thread; the PackCtrl is
 // the caller's and used by one thread at a time.
@@ -23,12 +18,6 @@ namespace patch {
 
 // The unpacked-file path of list entry `name`: `workPrefix` + "new_gamedata\" + `name`.
 std::u16string UnpackedPath(std::u16string_view workPrefix, std::u16string_view name);
-
-// True when UnpackToDisk passes the password for `unpackedPath`.
-bool PackageNeedsPassword(std::u16string_view unpackedPath);
-
-// True when the package of `unpackedPath` is read enciphered.
-bool PackageDeciphered(std::u16string_view unpackedPath);
 
 // Unpacks the package of `unpackedPath` into that path; `*packageCrc` gets the package's CRC.
 // `expectedCrc` 0 accepts any package; another value refuses a package recording another CRC.

@@ -11,6 +11,7 @@
 #include "core/Deployment.h"
 #include "core/FileMgr.h"
 #include "core/TextCodec.h"
+#include "pack/PackageCipherRule.h"
 #include "pack/PackageFormat.h"
 #include "patch/CPatchEngine.h"
 #include "patch/FileLists.h"
@@ -101,10 +102,10 @@ PackageJob CPatchEngine::DecodeJob(const FILELIST& entry, bool arrived,
   job.arrived = arrived;
   if (!arrived) return job;
   job.package.swap(*package);
-  const std::u16string unpacked = UnpackedPath(m_WorkPrefix, entry.name.View());
-  job.packageName = u"_" + unpacked.substr(unpacked.find_last_of(u"\\/") + 1);
   // The key is the one the loose path has always deciphered with.
-  if (PackageDeciphered(unpacked)) job.password = core::Deployment().dataPackagePassword;
+  if (pack::PackageEnciphered(UnpackedPath(m_WorkPrefix, entry.name.View()))) {
+    job.password = core::Deployment().dataPackagePassword;
+  }
   job.expectedCrc = entry.crc;
   job.length = static_cast<uint32_t>(entry.size);
   return job;
@@ -163,22 +164,25 @@ bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t siz
     return false;
   }
 
-  const uint8_t* data = decoded.data.data();
-  const bool stored =
-      inPack ? StoreInPack(name, package, data, length, crc, time)
-             : StoreOnDisk(name, UnpackedPath(m_WorkPrefix, name), data, length, crc, time);
+  const bool stored = inPack ? StoreInPack(name, decoded, length, crc, time)
+                             : StoreOnDisk(name, UnpackedPath(m_WorkPrefix, name),
+                                           decoded.data.data(), length, crc, time);
   if (!stored) return false;
   m_State = SessionState::kOk;
   return true;
 }
 
-bool CPatchEngine::StoreInPack(std::u16string_view name, const std::vector<uint8_t>& package,
-                               const uint8_t* data, uint32_t size, uint32_t crc, int64_t time) {
+bool CPatchEngine::StoreInPack(std::u16string_view name, const DecodedPackage& decoded,
+                               uint32_t size, uint32_t crc, int64_t time) {
   std::u16string key(name);
   if (!key.empty() && key.front() == u'\\') key.erase(0, 1);
   m_Pack.FileRemove(key.c_str(), u".\\pkg");
-  if (!m_Pack.FileAddPackage(package.data(), package.size(), nullptr, data, size, key.c_str(),
-                             time)) {
+  // The worker proved the bytes and their CRC, and whether the package's stream is their
+  // stored form: nothing is computed again here.
+  const uint8_t* stream =
+      decoded.storedStreamLength != 0 ? decoded.package.data() + kPackageHead : nullptr;
+  if (!m_Pack.FileAddPackage(decoded.data.data(), size, decoded.crc, stream,
+                             decoded.storedStreamLength, key.c_str(), time)) {
     const int error = errno;
     report::WriteSessionReport(u"%sAdd File to GamePack fail", name);
     ShowSystemError(error, name);

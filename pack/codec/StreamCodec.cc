@@ -64,17 +64,13 @@ int StreamCompress(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t sr
   return kStreamOk;
 }
 
-int StreamDecompress(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t srcLen) {
+int StreamDecompress(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t srcLen,
+                     size_t* streamLen) {
+  if (streamLen != nullptr) *streamLen = 0;
   if (!BuffersValid(dest, destLen, src, srcLen)) return kStreamBadArgument;
   const size_t capacity = *destLen;
   *destLen = 0;
-  if (srcLen < kHeaderSize) return kStreamCorrupt;
-  const unsigned cmf = src[0];
-  const unsigned flg = src[1];
-  if ((cmf & 0x0F) != kMethodDeflate || (cmf >> kCinfoShift) > kCinfoMaxRead ||
-      (cmf * 256 + flg) % kHeaderCheckModulus != 0 || (flg & kFlagPresetDictionary) != 0) {
-    return kStreamCorrupt;
-  }
+  if (!StreamHeaderAccepted(src, srcLen)) return kStreamCorrupt;
 
   const InflateResult inflated = Inflate(src + kHeaderSize, srcLen - kHeaderSize, dest, capacity);
   *destLen = inflated.outputSize;
@@ -87,7 +83,16 @@ int StreamDecompress(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t 
   const uint32_t stored =
       (uint32_t{t[0]} << 24) | (uint32_t{t[1]} << 16) | (uint32_t{t[2]} << 8) | t[3];
   if (stored != Adler32(kAdler32Initial, dest, inflated.outputSize)) return kStreamCorrupt;
+  if (streamLen != nullptr) *streamLen = trailerAt + kTrailerSize;
   return kStreamOk;
+}
+
+bool StreamHeaderAccepted(const uint8_t* src, size_t srcLen) {
+  if (src == nullptr || srcLen < kHeaderSize) return false;
+  const unsigned cmf = src[0];
+  const unsigned flg = src[1];
+  return (cmf & 0x0F) == kMethodDeflate && (cmf >> kCinfoShift) <= kCinfoMaxRead &&
+         (cmf * 256 + flg) % kHeaderCheckModulus == 0 && (flg & kFlagPresetDictionary) == 0;
 }
 
 size_t StreamCompressBound(size_t srcLen) {

@@ -4,9 +4,13 @@
 // StreamCompress(dest, destLen, src, srcLen, level): compresses the srcLen bytes at src into one
 // stream. *destLen is the capacity of dest on entry and the stream's length on success. Level 1
 // is fast, 9 is the smallest output, 2-8 lie between and 0 stores the bytes uncompressed.
-// StreamDecompress(dest, destLen, src, srcLen): decodes one stream (bytes after its trailer are
-// ignored). *destLen is the capacity of dest on entry and the number of bytes written on return,
-// also after a failure (those bytes stay in dest).
+// StreamDecompress(dest, destLen, src, srcLen, streamLen): decodes one stream (bytes after its
+// trailer are ignored). *destLen is the capacity of dest on entry and the number of bytes written
+// on return, also after a failure (those bytes stay in dest). streamLen, when not null, receives
+// the stream's own length, header to trailer, on success (0 otherwise).
+// StreamHeaderAccepted(src, srcLen): true when src starts with a stream header the decoder
+// takes: method deflate, a window of at most 64 KiB, a valid header check and no preset
+// dictionary. The one check of it, for the decoder and for callers that look at a stream whole.
 //
 // Result codes:
 //    0  success
@@ -31,7 +35,10 @@ inline constexpr int kStreamBufferTooSmall = -5;
 
 int StreamCompress(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t srcLen, int level);
 
-int StreamDecompress(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t srcLen);
+int StreamDecompress(uint8_t* dest, size_t* destLen, const uint8_t* src, size_t srcLen,
+                     size_t* streamLen = nullptr);
+
+bool StreamHeaderAccepted(const uint8_t* src, size_t srcLen);
 
 // A destination capacity that always holds the stream StreamCompress makes from srcLen bytes.
 size_t StreamCompressBound(size_t srcLen);

@@ -76,6 +76,7 @@ TEST(StreamFormat, DecompressionResults) {
       {"window 2^17 (CINFO 9)", "98 18 03 00 00 00 00 01", 16, -3, ""},
       {"window 2^23 (CINFO 15)", "f8 00 03 00 00 00 00 01", 16, -3, ""},
       {"preset dictionary", "88 3b 00 00 00 01 03 00 00 00 00 01", 16, -3, ""},
+      {"preset dictionary, no dictionary id", "88 3b 03 00 00 00 00 01", 16, -3, ""},
       {"header not a multiple of 31", "88 1d 03 00 00 00 00 01", 16, -3, ""},
       {"method 7", "87 05 03 00 00 00 00 01", 16, -3, ""},
       {"block type 3", "88 1c 07 00 00 00 00 01", 16, -3, ""},
@@ -98,6 +99,41 @@ TEST(StreamFormat, DecompressionResults) {
     const Decoded d = Decompress(Hex(c.stream), c.capacity);
     EXPECT_EQ(d.rc, c.rc) << c.name;
     EXPECT_EQ(std::string(d.out.begin(), d.out.end()), c.out) << c.name;
+  }
+}
+
+// The one header check, asked directly and through the decoder, and the stream's own length
+// (header to trailer) the decoder reports on success: what a package's stream must span whole to
+// be stored as it is.
+TEST(StreamFormat, HeaderCheckAndStreamLength) {
+  const struct {
+    const char* name;
+    const char* stream;
+    bool headerAccepted;
+    int rc;
+    size_t streamLen;
+  } kCases[] = {
+      {"empty stream", "88 1c 03 00 00 00 00 01", true, 0, 8},
+      {"bytes after the trailer", "88 1c 03 00 00 00 00 01 ff ff ff", true, 0, 8},
+      {"stored block", "88 1c 01 05 00 fa ff 68 65 6c 6c 6f 06 2c 02 15", true, 0, 16},
+      {"preset dictionary (FDICT)", "88 3b 03 00 00 00 00 01", false, -3, 0},
+      {"window 2^17 (CINFO 9)", "98 18 03 00 00 00 00 01", false, -3, 0},
+      {"header not a multiple of 31", "88 1d 03 00 00 00 00 01", false, -3, 0},
+      {"method 7", "87 05 03 00 00 00 00 01", false, -3, 0},
+      {"bad Adler-32", "88 1c 03 00 00 00 00 02", true, -3, 0},
+      {"half a header", "88", false, -3, 0},
+  };
+  for (const auto& c : kCases) {
+    const Bytes stream = Hex(c.stream);
+    EXPECT_EQ(pack::StreamHeaderAccepted(stream.data(), stream.size()), c.headerAccepted) << c.name;
+    Bytes out(16);
+    size_t produced = out.size();
+    size_t streamLen = 99;
+    EXPECT_EQ(
+        pack::StreamDecompress(out.data(), &produced, stream.data(), stream.size(), &streamLen),
+        c.rc)
+        << c.name;
+    EXPECT_EQ(streamLen, c.streamLen) << c.name;
   }
 }
 

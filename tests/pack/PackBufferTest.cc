@@ -1,5 +1,6 @@
-// Packages held in memory: loaded as from their file, and stored into the pack with their
-// stream kept as it came when it already is the pack's stored form.
+// Packages held in memory (PackageReader): decoded as the pack decodes them from their file,
+// and stored into the pack with their stream kept as it came when the decode proved it the
+// pack's stored form.
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "core/PkStreamCipher.h"
 #include "core/TextCodec.h"
 #include "pack/PackageBuild.h"
+#include "pack/PackageReader.h"
 #include "tests/pack/PackFixture.h"
 
 namespace pack_test {
@@ -50,6 +52,10 @@ const uint8_t* Bytes(const std::string& text) {
   return reinterpret_cast<const uint8_t*>(text.data());
 }
 
+uint8_t* Writable(std::string& text) {
+  return reinterpret_cast<uint8_t*>(text.data());
+}
+
 class PackBufferTest : public PackTest {
  protected:
   PackBufferTest() { std::filesystem::create_directories("data/db"); }
@@ -73,21 +79,40 @@ class PackBufferTest : public PackTest {
     std::filesystem::remove("data/db/_x.dds");
     return out;
   }
+  // The same package checked and decoded in memory; `name` only names it in the message.
   Outcome FromBuffer(const std::string& package, const char16_t* password, uint32_t capacity,
                      uint32_t expectedCrc, const char16_t* name = u"_x.dds") {
     Outcome out;
     out.dest.assign(capacity, '\xAA');
-    messages.clear();
-    out.loaded = ctrl.PackedBufferLoad(Bytes(package), package.size(), name,
-                                       reinterpret_cast<uint8_t*>(out.dest.data()), capacity,
-                                       password, expectedCrc, &out.crc);
-    out.messages = messages;
+    std::string bytes = package;
+    pack::PackageReader reader(Writable(bytes), bytes.size());
+    const std::string key = password ? core::ToNarrow(password) : "";
+    const pack::PackageReader::Status status =
+        reader
+            .Decode(expectedCrc, password ? key.c_str() : nullptr,
+                    reinterpret_cast<uint8_t*>(out.dest.data()), capacity)
+            .status;
+    if (status != pack::PackageReader::Status::kTooShort) out.crc = reader.Record().crc;
+    out.loaded = status == pack::PackageReader::Status::kOk;
+    const std::u16string message = pack::PackageReader::Message(status, reader.Record(), name);
+    if (!message.empty()) out.messages.push_back(core::ToNarrow(message));
     return out;
   }
+  // Decodes `package` as the session's decode workers do and stores what it proved; false when
+  // the decode or the add fails.
   bool AddPackage(const std::string& package, const char16_t* password, const std::string& data,
                   const char16_t* path) {
-    return ctrl.FileAddPackage(Bytes(package), package.size(), password, Bytes(data),
-                               static_cast<uint32_t>(data.size()), path, 1700000000);
+    std::string bytes = package;
+    pack::PackageReader reader(Writable(bytes), bytes.size());
+    std::string dest(data.size() + 1, '\0');
+    const std::string key = password ? core::ToNarrow(password) : "";
+    const pack::PackageReader::Decoded decoded = reader.Decode(
+        0, password ? key.c_str() : nullptr, Writable(dest), static_cast<uint32_t>(dest.size()));
+    if (decoded.status != pack::PackageReader::Status::kOk) return false;
+    EXPECT_EQ(decoded.crc, Crc(data));
+    return ctrl.FileAddPackage(Bytes(dest), static_cast<uint32_t>(data.size()), decoded.crc,
+                               decoded.storedStreamLength != 0 ? reader.Stream() : nullptr,
+                               decoded.storedStreamLength, path, 1700000000);
   }
   // The bytes the entry's record places in its split.
   std::string StoredStream(const pack::PkgFileInfo* entry) {
@@ -140,8 +165,9 @@ TEST_F(PackBufferTest, LoadsFromMemoryAsFromItsFile) {
     const std::set<std::string> before = Tree();
     const Outcome file = FromFile(package, c.password, capacity, c.expectedCrc, c.packageName);
     const Outcome buffer = FromBuffer(package, c.password, capacity, c.expectedCrc, c.packageName);
-    EXPECT_EQ(buffer.loaded, c.loads) << c.name;
     EXPECT_EQ(file.loaded, c.loads) << c.name;
+    if (c.packageName[0] != u'_') continue;  // a file name the reader never sees
+    EXPECT_EQ(buffer.loaded, c.loads) << c.name;
     EXPECT_EQ(buffer.crc, file.crc) << c.name;
     EXPECT_EQ(buffer.messages, file.messages) << c.name;
     if (c.loads) {
@@ -152,19 +178,22 @@ TEST_F(PackBufferTest, LoadsFromMemoryAsFromItsFile) {
   }
 }
 
-// The caller's package is not deciphered where it lies.
-TEST_F(PackBufferTest, CallersBytesStayAsGiven) {
+// Deciphering happens where the package lies, on its stream alone: header, record and any
+// bytes past storedSize stay as they came, and the stream becomes the one the pack stores.
+TEST_F(PackBufferTest, DecodeDeciphersOnlyTheStreamInPlace) {
   const std::string plain = TextBytes(3000);
   const std::string package = Package(plain, kPassword);
-  const std::string copy = package;
+  std::string bytes = package + "tail";
+  pack::PackageReader reader(Writable(bytes), bytes.size());
   std::string dest(3000, '\0');
-  uint32_t crc = 0;
-  ASSERT_TRUE(ctrl.PackedBufferLoad(Bytes(package), package.size(), u"_x.dds",
-                                    reinterpret_cast<uint8_t*>(dest.data()), 3000, kPassword, 0,
-                                    &crc));
-  ASSERT_TRUE(AddPackage(package, kPassword, plain, u"data\\db\\x.dds"));
-  EXPECT_EQ(package, copy);
+  const pack::PackageReader::Decoded decoded =
+      reader.Decode(0, "dawn_owl", Writable(dest), static_cast<uint32_t>(dest.size()));
+  ASSERT_EQ(decoded.status, pack::PackageReader::Status::kOk);
   EXPECT_EQ(dest, plain);
+  EXPECT_EQ(bytes.substr(0, 884), package.substr(0, 884));
+  EXPECT_EQ(bytes.substr(884, package.size() - 884), PlainStream(package, true));
+  EXPECT_EQ(bytes.substr(package.size()), "tail");
+  EXPECT_EQ(decoded.storedStreamLength, package.size() - 884);
 }
 
 // A package whose stream is the stored form of the data goes into the split byte for byte
@@ -189,11 +218,8 @@ TEST_F(PackBufferTest, StoresThePackagesStreamWhenItIsTheStoredForm) {
       {u"data\\db\\b.dds", text, Package(text, kPassword, 0), kPassword, true},
       {u"data\\db\\c.dds", noise, Package(noise, kPassword, 9), kPassword, true},
       {u"data\\db\\d.dds", "", Package("", nullptr, 0), nullptr, false},
-      {u"e.dds", text, Package(text, kPassword, 0), nullptr, false},
-      {u"f.dds", text, Package(text, nullptr, 0), kPassword, false},
-      {u"g.dds", text, Package(noise, nullptr, 0), nullptr, false},
+      // storedSize takes in bytes after the trailer: the stream is not stored with them.
       {u"h.dds", text, withJunk, nullptr, false},
-      {u"i.dds", text, "short", nullptr, false},
   };
   for (const auto& c : cases) {
     const std::string where = core::ToNarrow(c.path);
@@ -213,45 +239,6 @@ TEST_F(PackBufferTest, StoresThePackagesStreamWhenItIsTheStoredForm) {
     uint32_t crc = 0;
     EXPECT_TRUE(ctrl.FileCrcGet(c.path, &crc)) << where;
     EXPECT_EQ(crc, Crc(c.data)) << where;
-  }
-}
-
-// The stream PackedBufferLoad deciphered serves the FileAddPackage that follows; a buffer
-// refilled in between with another package of the same length is not mistaken for it.
-TEST_F(PackBufferTest, ALoadsDecipheredStreamServesOnlyTheBytesItCameFrom) {
-  temp.Write("pkg/pkg.idx", HeaderBytes());
-  ASSERT_TRUE(Open());
-  ctrl.SetFastCompression(true);
-  const std::string first = TextBytes(40000);
-  const std::string second = RandomBytes(40000, 5);
-  const std::string firstPackage = Package(first, kPassword, 0);
-  const std::string secondPackage = Package(second, kPassword, 0);
-  ASSERT_EQ(firstPackage.size(), secondPackage.size());
-  const struct {
-    const char16_t* path;
-    const std::string& refill;  // what the buffer holds at the add
-    const std::string& data;
-    bool kept;
-  } cases[] = {
-      {u"data\\db\\same.dds", firstPackage, first, true},
-      {u"data\\db\\refilled.dds", secondPackage, second, false},
-  };
-  for (const auto& c : cases) {
-    const std::string where = core::ToNarrow(c.path);
-    std::string buffer = firstPackage;
-    std::string dest(40000, '\0');
-    uint32_t crc = 0;
-    ASSERT_TRUE(ctrl.PackedBufferLoad(Bytes(buffer), buffer.size(), u"_x.dds",
-                                      reinterpret_cast<uint8_t*>(dest.data()), 40000, kPassword, 0,
-                                      &crc))
-        << where;
-    ASSERT_EQ(dest, first) << where;
-    std::copy(c.refill.begin(), c.refill.end(), buffer.begin());
-    ASSERT_TRUE(AddPackage(buffer, kPassword, c.data, c.path)) << where;
-    const pack::PkgFileInfo* entry = ctrl.FileFind(c.path);
-    EXPECT_EQ(Read(entry), c.data) << where;
-    EXPECT_EQ(StoredStream(entry), c.kept ? PlainStream(c.refill, true) : Compress(c.data, 1))
-        << where;
   }
 }
 

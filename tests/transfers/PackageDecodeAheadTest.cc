@@ -48,7 +48,6 @@ patch::PackageJob JobFor(const Case& c) {
   patch::PackageJob job;
   job.arrived = c.kind != Kind::kMissing;
   if (job.arrived) job.package = c.package;
-  job.packageName = u"_f.bin";
   if (c.kind == Kind::kEnciphered) job.password = kPassword;
   job.length = static_cast<uint32_t>(c.content.size());
   return job;
@@ -76,6 +75,8 @@ void ExpectResult(const Case& c, const patch::DecodedPackage& result, size_t ind
                                    core::PkStreamCipher::kDecipherInPlace);
   }
   EXPECT_EQ(result.package, plain);
+  // The whole stream is the stored form of the bytes: the session stores it as it is.
+  EXPECT_EQ(result.storedStreamLength, c.package.size() - kStream);
 }
 
 class PackageDecodeAheadTest : public ::testing::TestWithParam<int> {};

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/TextCodec.h"
+#include "pack/PackageCipherRule.h"
 #include "patch/PackageUnpack.h"
 #include "tools/patch-publish/ServerLayout.h"
 
@@ -72,7 +73,7 @@ std::string MakePlan(const std::vector<SourceFile>& game, const std::vector<Sour
              serverPath;
     }
     job.target = dataDir / serverPath;
-    job.enciphered = patch::PackageDeciphered(patch::UnpackedPath(u".\\", core::ToWide(job.name)));
+    job.enciphered = pack::PackageEnciphered(patch::UnpackedPath(u".\\", core::ToWide(job.name)));
     if (previous != nullptr && !job.previous) job.previous = previous->Find(job.name);
   }
   return "";

@@ -9,8 +9,8 @@
 #include "core/Deployment.h"
 #include "core/TextCodec.h"
 #include "pack/PackageBuild.h"
+#include "pack/PackageCipherRule.h"
 #include "patch/ListLine.h"
-#include "patch/PackageUnpack.h"
 #include "patch/SafeGamePath.h"
 #include "patch/TextLineReader.h"
 #include "platform/AtomicFile.h"
@@ -97,7 +97,7 @@ std::string WriteListPackage(const fs::path& dataDir, const char* listName,
     text += "\r\n";
   }
   const std::u16string name = core::ToWide(listName);
-  const bool enciphered = patch::PackageDeciphered(u".\\new_gamedata\\data\\" + name);
+  const bool enciphered = pack::PackageEnciphered(u".\\new_gamedata\\data\\" + name);
   const std::u16string password = core::ToWide(core::Deployment().dataPackagePassword);
   std::vector<uint8_t> package;
   if (!pack::PackageBuild(reinterpret_cast<const uint8_t*>(text.data()),
