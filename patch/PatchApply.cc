@@ -130,7 +130,7 @@ bool CPatchEngine::FetchAndApply(std::u16string_view name, int32_t size, uint32_
   }
   // The next session compares every file again.
   m_FileFailed = true;
-  platform::RemoveFile(Narrow(m_WorkPrefix + kMainOldList));
+  ForgetInstalledState();
   return false;
 }
 
