@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: an optimised build with GCC, then a build with clang,
-# AddressSanitizer and UndefinedBehaviorSanitizer that also runs each fuzz target briefly on its
-# committed corpus.
+# Checks the sources' format, then builds and runs every test twice: an optimised build with
+# GCC, then a build with clang, AddressSanitizer and UndefinedBehaviorSanitizer that also runs
+# each fuzz target briefly on its committed corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
+
+scripts/check-format.sh
 
 jobs=$(nproc)
 
