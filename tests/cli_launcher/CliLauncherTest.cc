@@ -16,16 +16,13 @@
 #include "app/ServerRecord.h"
 #include "core/Deployment.h"
 #include "tests/startup_platform/XdgSandbox.h"
+#include "tests/support/FileContents.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using startup_test::XdgSandbox;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using testing_support::ReadFile;
 
 std::string FirstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));

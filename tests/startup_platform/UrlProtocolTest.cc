@@ -6,8 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -15,6 +13,7 @@
 #include "platform/RunProgram.h"
 #include "tests/startup_platform/XdgSandbox.h"
 #include "tests/startup_platform/XvfbServer.h"
+#include "tests/support/FileContents.h"
 
 namespace platform {
 namespace {
@@ -44,10 +43,7 @@ std::string WaitForFile(const fs::path& path) {
   for (int i = 0; i < 200 && !fs::exists(path); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  std::ifstream in(path);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
+  return testing_support::ReadFile(path);
 }
 
 TEST(DesktopEntry, ExecQuotesWhatTheRulesReserve) {
