@@ -1,7 +1,6 @@
 #include "platform/UrlProtocol.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 #include "tests/startup_platform/XdgSandbox.h"
 #include "tests/startup_platform/XvfbServer.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/ShellCommand.h"
 
 namespace platform {
 namespace {
@@ -29,12 +29,7 @@ std::string Read(const RegistryStore& store, std::string_view key, std::string_v
 
 // Standard output of a shell command, without the last line break.
 std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
+  std::string out = testing_support::RunShellCommand(command).output;
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
