@@ -135,10 +135,6 @@ class SelfUpdateTest : public patch_publish::PublishFixture {
   bool served_ = false;
 };
 
-std::string Bytes(const fs::path& path) {
-  return ReadFile(path);
-}
-
 TEST_F(SelfUpdateTest, ReplacesTheLauncherAndRestartsWithNoreborn) {
   PublishLauncher(RIGHT_ZONE_LAUNCHER);
   auto session = Open("install");
@@ -147,7 +143,7 @@ TEST_F(SelfUpdateTest, ReplacesTheLauncherAndRestartsWithNoreborn) {
   const patch::SelfUpdate::Result result = session->update.Run();
   EXPECT_TRUE(result.restart);
   EXPECT_EQ(result.state, 0);
-  EXPECT_EQ(Bytes("Launcher.exe"), Bytes(RIGHT_ZONE_LAUNCHER));
+  EXPECT_EQ(ReadFile("Launcher.exe"), ReadFile(RIGHT_ZONE_LAUNCHER));
   EXPECT_EQ(fs::status("Launcher.exe").permissions() & fs::perms::owner_exec,
             fs::perms::owner_exec);
   EXPECT_EQ(platform::GetPathInfo("Launcher.exe").writeTime, listed.time);
@@ -215,7 +211,7 @@ TEST_F(SelfUpdateTest, WrongZoneEndsTheProcessBeforeReplacingAnything) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Wrong Zone Version");
   EXPECT_EQ(boxes[0].caption, "--Upgrade--Self close");
-  EXPECT_EQ(Bytes("Launcher.exe"), kOldLauncher);
+  EXPECT_EQ(ReadFile("Launcher.exe"), kOldLauncher);
   EXPECT_TRUE(fs::exists("GameDataFileList_old.txt"));
 }
 
@@ -223,7 +219,7 @@ TEST_F(SelfUpdateTest, WrongZoneEndsTheProcessBeforeReplacingAnything) {
 // session go on, with the engine's state and report line.
 TEST_F(SelfUpdateTest, FailuresLeaveTheLauncherAndTheSessionGoesOn) {
   PublishLauncher(RIGHT_ZONE_LAUNCHER);
-  const std::string package = Bytes(Package());
+  const std::string package = ReadFile(Package());
   struct Case {
     const char* what;
     std::function<void()> damage;  // run in the install folder, lists loaded
@@ -258,7 +254,7 @@ TEST_F(SelfUpdateTest, FailuresLeaveTheLauncherAndTheSessionGoesOn) {
     if (c.targetIsFolder) {
       EXPECT_TRUE(fs::is_directory("Launcher.exe"));
     } else {
-      EXPECT_EQ(Bytes("Launcher.exe"), kOldLauncher);
+      EXPECT_EQ(ReadFile("Launcher.exe"), kOldLauncher);
     }
     EXPECT_EQ(patch::g_OldFileList.Find(u"launcher.exe"), nullptr);
     if (c.reportLine) {
@@ -328,7 +324,7 @@ TEST_F(SelfUpdateTest, SignatureDecidesWhenAKeyIsConfigured) {
 
   PublishLauncher(RIGHT_ZONE_LAUNCHER, "--sign-key '" + (keys / "mine.key").string() + "'");
   const fs::path signature = DataDir() / "_Launcher.exe.sig";
-  const std::string good = Bytes(signature);
+  const std::string good = ReadFile(signature);
   const std::string publicKey = KeyText(keys / "mine.pub");
   const auto signWith = [&](const char* key, const std::string& message) {
     const auto secret = patch::ParseSecretKeyFile(ReadFile(keys / key));
@@ -349,7 +345,7 @@ TEST_F(SelfUpdateTest, SignatureDecidesWhenAKeyIsConfigured) {
       // nginx answers with its own 404 page, which the download takes for the file.
       {"missing", publicKey, [&] { fs::remove(signature); }, false, "update refused: signature"},
       {"by another key", publicKey,
-       [&] { Put(signature, signWith("other.key", Bytes(Package()))); }, false, "signature bad"},
+       [&] { Put(signature, signWith("other.key", ReadFile(Package()))); }, false, "signature bad"},
       {"of other bytes", publicKey, [&] { Put(signature, signWith("mine.key", "other bytes")); },
        false, "signature bad"},
       {"not a signature", publicKey, [&] { Put(signature, "zz\n"); }, false, "signature malformed"},
@@ -364,7 +360,7 @@ TEST_F(SelfUpdateTest, SignatureDecidesWhenAKeyIsConfigured) {
     const patch::SelfUpdate::Result result = session->update.Run();
     EXPECT_EQ(result.restart, c.applied);
     EXPECT_EQ(result.state, c.applied ? 0 : 5);
-    EXPECT_EQ(Bytes("Launcher.exe"), c.applied ? Bytes(RIGHT_ZONE_LAUNCHER) : kOldLauncher);
+    EXPECT_EQ(ReadFile("Launcher.exe"), c.applied ? ReadFile(RIGHT_ZONE_LAUNCHER) : kOldLauncher);
     if (c.reportLine) {
       EXPECT_NE(session->Report().find(c.reportLine), std::string::npos) << session->Report();
     }
