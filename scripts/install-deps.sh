@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config python3
   clang-14 libclang-rt-14-dev            # sanitizer and fuzzer build
+  clang-format-14                        # the format check (scripts/check-format.sh)
   libgtest-dev libgmock-dev libbenchmark-dev
   libglib2.0-dev libglib2.0-dev-bin      # GResource for embedded resources
   gsettings-desktop-schemas              # the desktop's pointer speed (settings tests)

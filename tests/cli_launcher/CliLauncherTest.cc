@@ -16,16 +16,14 @@
 #include "app/ServerRecord.h"
 #include "core/Deployment.h"
 #include "tests/startup_platform/XdgSandbox.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ShellCommand.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using startup_test::XdgSandbox;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using testing_support::ReadFile;
 
 std::string FirstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
@@ -65,11 +63,10 @@ class MisbehavingServer {
   int port() const { return port_; }
   // Body bytes the server sent so far.
   long Served() const {
-    FILE* p = popen(("curl -s http://127.0.0.1:" + std::to_string(port_) + "/bytes").c_str(), "r");
-    char buffer[32] = {};
-    const size_t n = p ? fread(buffer, 1, sizeof buffer - 1, p) : 0;
-    if (p) pclose(p);
-    return n > 0 ? std::stol(std::string(buffer, n)) : -1;
+    const std::string count = testing_support::RunShellCommand(
+                                  "curl -s http://127.0.0.1:" + std::to_string(port_) + "/bytes")
+                                  .output;
+    return count.empty() ? -1 : std::stol(count);
   }
 
  private:

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/patch_session/SessionFixture.h"
+#include "tests/support/Occurrences.h"
 
 extern char** environ;
 
@@ -45,14 +46,6 @@ std::vector<std::string> ScreenPieces(const std::string& text) {
     }
   }
   return pieces;
-}
-
-size_t CountOf(const std::string& text, const std::string& piece) {
-  size_t count = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 class ProgressRunTest : public patch_session::SessionFixture {
@@ -147,7 +140,7 @@ TEST_F(ProgressRunTest, TerminalRedrawsTwoLinesFittedToTheWidth) {
   EXPECT_NE(run.out.find("\033[1A"), std::string::npos) << run.out;  // redrawn in place
   EXPECT_NE(run.out.find("summary: "), std::string::npos) << run.out;
   // At most ten redraws a second, and the final one.
-  const size_t redraws = CountOf(run.out, "\033[K") / 2;
+  const size_t redraws = testing_support::Count(run.out, "\033[K") / 2;
   EXPECT_LE(redraws, static_cast<size_t>(run.seconds * 10) + 2) << run.seconds << " s";
 }
 

@@ -12,16 +12,13 @@
 #include "core/CCrc32.h"
 #include "patch/DeleteList.h"
 #include "report/ErrorReport.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::ReadFile;
 
 std::string HistoryLine(const std::string& list) {
   const std::string line =

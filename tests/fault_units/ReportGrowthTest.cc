@@ -7,12 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/ProcessRestart.h"
 #include "report/ErrorReport.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -31,8 +30,7 @@ class ReportGrowthTest : public ::testing::Test {
   void TearDown() override { fs::current_path(previous_); }
 
   std::string Contents() const {
-    std::ifstream in(temp_.path() / "UpgradeErrorReport.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testing_support::ReadFile(temp_.path() / "UpgradeErrorReport.txt");
   }
 
   testing_support::TempFolder temp_;

@@ -3,11 +3,12 @@
 // "open-fds=<descriptors above 2, blank-separated>", then "arg=<argv[i]>" for every argument
 // from argv[0] on. The file appears whole (written beside it, then renamed).
 #include <dirent.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "tests/support/StartRecord.h"
 
 namespace {
 
@@ -27,18 +28,8 @@ std::string OpenDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* target = getenv("GAME_RECORD_FILE");
-  if (!target) return 2;
-  char folder[4096];
-  if (!getcwd(folder, sizeof folder)) return 3;
-  std::string text = std::string("cwd=") + folder + "\n";
-  text += std::string("own-session=") + (getsid(0) == getpid() ? "1" : "0") + "\n";
-  text += "open-fds=" + OpenDescriptors() + "\n";
-  for (int i = 0; i < argc; ++i) text += std::string("arg=") + argv[i] + "\n";
-  const std::string partial = std::string(target) + ".part";
-  FILE* out = fopen(partial.c_str(), "w");
-  if (!out) return 4;
-  fputs(text.c_str(), out);
-  fclose(out);
-  return rename(partial.c_str(), target) == 0 ? 0 : 5;
+  std::string lines = std::string("own-session=") + (getsid(0) == getpid() ? "1" : "0") + "\n";
+  lines += "open-fds=" + OpenDescriptors() + "\n";
+  for (int i = 0; i < argc; ++i) lines += std::string("arg=") + argv[i] + "\n";
+  return testing_support::WriteStartRecord("GAME_RECORD_FILE", lines);
 }

@@ -12,6 +12,7 @@
 #include "app/GameStart.h"
 #include "core/Deployment.h"
 #include "platform/UniqueFd.h"
+#include "report/ErrorReport.h"
 #include "tests/support/TempFolder.h"
 
 namespace app {
@@ -22,7 +23,9 @@ using testing_support::TempFolder;
 constexpr auto kRecordWait = std::chrono::seconds(20);
 
 // A game folder with the recording stand-in as its game executable (under `gameName`), a
-// fresh once-per-process flag, and the deployment's game wrapper set for the test's length.
+// fresh once-per-process flag, the error report as at process start (it counts an entry equal
+// to the last one instead of writing it again, whichever folder that went to), and the
+// deployment's game wrapper set for the test's length.
 class GameFolder {
  public:
   explicit GameFolder(const char* gameName = "Game.bin", const std::string& wrapper = "")
@@ -33,6 +36,7 @@ class GameFolder {
     settings.gameWrapper = wrapper;
     core::SetDeployment(settings);
     ResetGameStartForTest();
+    report::ResetBannersForTest();
   }
   ~GameFolder() {
     core::SetDeployment(saved_);

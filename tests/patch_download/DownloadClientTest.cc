@@ -4,11 +4,9 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,8 +15,11 @@
 #include "core/TextCodec.h"
 #include "patch/CDownloadClient.h"
 #include "report/ErrorReport.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/LetterPattern.h"
+#include "tests/support/Occurrences.h"
 #include "tests/support/RecordingPatchHost.h"
 #include "tests/support/TempFolder.h"
 
@@ -26,42 +27,19 @@ namespace patch {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Count;
 using testing_support::FtpServer;
 using testing_support::HttpServer;
+using testing_support::Pattern;
+using testing_support::ReadFile;
 using testing_support::RecordingPatchHost;
 using testing_support::TempFolder;
+using testing_support::WriteFile;
 using N = PatchNotification;
-
-// Letters only, so no content starts like a markup page.
-std::string Pattern(size_t size, int seed) {
-  std::string bytes(size, 'a');
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + seed) % 26);
-  return bytes;
-}
 
 const std::string kSmall = Pattern(1000, 1);
 const std::string kBig = Pattern(300000, 2);
 const std::string kMarkup = "<!-- not a package -->\n";
-
-void WriteFile(const fs::path& path, const std::string& content) {
-  if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++count;
-  }
-  return count;
-}
 
 // The "<Ftp|Http> retry(n)" lines of the report, in order.
 std::vector<std::string> RetryLines(const std::string& report) {

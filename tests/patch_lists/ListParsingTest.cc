@@ -1,7 +1,6 @@
 // List lines, list files, the line reader, the safe-path rule and LoadFail.log.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "patch/TextLineReader.h"
 #include "report/ErrorReport.h"
 #include "tests/patch_lists/ZoneFixture.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/RecordingPatchHost.h"
 #include "tests/support/TempFolder.h"
 
@@ -44,8 +44,7 @@ std::vector<Entry> EntriesOf(const FileListMap& map) {
 }
 
 std::string ReadReport() {
-  std::ifstream in("UpgradeErrorReport.txt", std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return testing_support::ReadFile("UpgradeErrorReport.txt");
 }
 
 using ListLineTest = patch_lists::ZoneFixture;

@@ -1,6 +1,5 @@
 #include "tests/patch_publish/PublishFixture.h"
 
-#include <fstream>
 #include <map>
 #include <random>
 
@@ -64,20 +63,8 @@ ToolRun RunPublisher(const std::string& arguments) {
   return testing_support::RunBuiltTool("tools/patch-publish/patch-publish", arguments);
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
-}
-
 void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
+  testing_support::WriteFile(path, bytes);
   platform::SetWriteTime(path.string(), kFileTime);
 }
 

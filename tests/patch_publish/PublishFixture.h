@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileContents.h"
+#include "tests/support/Occurrences.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempFolder.h"
 
@@ -24,9 +26,9 @@ using ToolRun = testing_support::ToolRun;
 // Runs patch-publish with `arguments` (already quoted for the shell).
 ToolRun RunPublisher(const std::string& arguments);
 
-std::string ReadFile(const std::filesystem::path& path);
-// How often `what` stands in `text`, overlapping occurrences counted.
-size_t Count(const std::string& text, const std::string& what);
+// The shared readers, for the suites built on this fixture.
+using testing_support::Count;
+using testing_support::ReadFile;
 // Writes `bytes` to `path`, making its folders; the file gets the time kFileTime.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 

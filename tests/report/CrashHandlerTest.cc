@@ -8,27 +8,22 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/FileContents.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ReadFile;
 
 // The sanitizers must leave the five signals to the handler under test.
 constexpr char kSanitizerOptions[] =
     "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
     "detect_leaks=0";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 struct ChildResult {
   pid_t pid = -1;

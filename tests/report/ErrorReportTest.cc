@@ -7,10 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/FileContents.h"
 
 namespace report {
 namespace {
@@ -44,12 +45,7 @@ class ErrorReportTest : public testing::Test {
     fs::remove_all(folder_);
   }
 
-  static std::string Contents() {
-    std::ifstream in("UpgradeErrorReport.txt", std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
+  static std::string Contents() { return testing_support::ReadFile("UpgradeErrorReport.txt"); }
 
   fs::path folder_;
   fs::path previous_;

@@ -134,10 +134,6 @@ class SelfUpdateTest : public patch_publish::PublishFixture {
   bool served_ = false;
 };
 
-std::string Bytes(const fs::path& path) {
-  return ReadFile(path);
-}
-
 TEST_F(SelfUpdateTest, ReplacesTheLauncherAndRestartsWithNoreborn) {
   PublishLauncher(RIGHT_ZONE_LAUNCHER);
   auto session = Open("install");
@@ -146,7 +142,7 @@ TEST_F(SelfUpdateTest, ReplacesTheLauncherAndRestartsWithNoreborn) {
   const patch::SelfUpdate::Result result = session->update.Run();
   EXPECT_TRUE(result.restart);
   EXPECT_EQ(result.state, patch::SessionState::kOk);
-  EXPECT_EQ(Bytes("Launcher.exe"), Bytes(RIGHT_ZONE_LAUNCHER));
+  EXPECT_EQ(ReadFile("Launcher.exe"), ReadFile(RIGHT_ZONE_LAUNCHER));
   EXPECT_EQ(fs::status("Launcher.exe").permissions() & fs::perms::owner_exec,
             fs::perms::owner_exec);
   EXPECT_EQ(platform::GetPathInfo("Launcher.exe").writeTime, listed.time);
@@ -214,7 +210,7 @@ TEST_F(SelfUpdateTest, WrongZoneEndsTheProcessBeforeReplacingAnything) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Wrong Zone Version");
   EXPECT_EQ(boxes[0].caption, "--Upgrade--Self close");
-  EXPECT_EQ(Bytes("Launcher.exe"), kOldLauncher);
+  EXPECT_EQ(ReadFile("Launcher.exe"), kOldLauncher);
   EXPECT_TRUE(fs::exists("GameDataFileList_old.txt"));
 }
 
@@ -222,7 +218,7 @@ TEST_F(SelfUpdateTest, WrongZoneEndsTheProcessBeforeReplacingAnything) {
 // session go on, with the engine's state and report line.
 TEST_F(SelfUpdateTest, FailuresLeaveTheLauncherAndTheSessionGoesOn) {
   PublishLauncher(RIGHT_ZONE_LAUNCHER);
-  const std::string package = Bytes(Package());
+  const std::string package = ReadFile(Package());
   struct Case {
     const char* what;
     std::function<void()> damage;  // run in the install folder, lists loaded
@@ -259,7 +255,7 @@ TEST_F(SelfUpdateTest, FailuresLeaveTheLauncherAndTheSessionGoesOn) {
     if (c.targetIsFolder) {
       EXPECT_TRUE(fs::is_directory("Launcher.exe"));
     } else {
-      EXPECT_EQ(Bytes("Launcher.exe"), kOldLauncher);
+      EXPECT_EQ(ReadFile("Launcher.exe"), kOldLauncher);
     }
     EXPECT_EQ(patch::g_OldFileList.Find(u"launcher.exe"), nullptr);
     if (c.reportLine) {
@@ -329,7 +325,7 @@ TEST_F(SelfUpdateTest, SignatureDecidesWhenAKeyIsConfigured) {
 
   PublishLauncher(RIGHT_ZONE_LAUNCHER, "--sign-key '" + (keys / "mine.key").string() + "'");
   const fs::path signature = DataDir() / "_Launcher.exe.sig";
-  const std::string good = Bytes(signature);
+  const std::string good = ReadFile(signature);
   const std::string publicKey = KeyText(keys / "mine.pub");
   const auto signWith = [&](const char* key, const std::string& message) {
     const auto secret = patch::ParseSecretKeyFile(ReadFile(keys / key));
@@ -350,7 +346,7 @@ TEST_F(SelfUpdateTest, SignatureDecidesWhenAKeyIsConfigured) {
       // nginx answers with its own 404 page, which the download takes for the file.
       {"missing", publicKey, [&] { fs::remove(signature); }, false, "update refused: signature"},
       {"by another key", publicKey,
-       [&] { Put(signature, signWith("other.key", Bytes(Package()))); }, false, "signature bad"},
+       [&] { Put(signature, signWith("other.key", ReadFile(Package()))); }, false, "signature bad"},
       {"of other bytes", publicKey, [&] { Put(signature, signWith("mine.key", "other bytes")); },
        false, "signature bad"},
       {"not a signature", publicKey, [&] { Put(signature, "zz\n"); }, false, "signature malformed"},
@@ -365,7 +361,7 @@ TEST_F(SelfUpdateTest, SignatureDecidesWhenAKeyIsConfigured) {
     const patch::SelfUpdate::Result result = session->update.Run();
     EXPECT_EQ(result.restart, c.applied);
     EXPECT_EQ(result.state, c.applied ? patch::SessionState::kOk : patch::SessionState::kChecksum);
-    EXPECT_EQ(Bytes("Launcher.exe"), c.applied ? Bytes(RIGHT_ZONE_LAUNCHER) : kOldLauncher);
+    EXPECT_EQ(ReadFile("Launcher.exe"), c.applied ? ReadFile(RIGHT_ZONE_LAUNCHER) : kOldLauncher);
     if (c.reportLine) {
       EXPECT_NE(session->Report().find(c.reportLine), std::string::npos) << session->Report();
     }

@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/VersionLabel.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -18,8 +17,8 @@ using platform::VersionLabel;
 using Result = platform::VersionLabelResult;
 
 std::vector<uint8_t> ReadBytes(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = testing_support::ReadFile(path);
+  return {bytes.begin(), bytes.end()};
 }
 
 TEST(VersionLabelTest, ReadsTheLabelOfExecutables) {

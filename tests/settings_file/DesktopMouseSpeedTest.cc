@@ -1,12 +1,12 @@
 // The MouseSpeed default from the desktop's pointer speed.
 #include <gtest/gtest.h>
-#include <stdio.h>
 
 #include <cmath>
 #include <fstream>
 #include <string>
 
 #include "settings/MouseSpeed.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/support/TempFolder.h"
 
 namespace settings {
@@ -27,12 +27,10 @@ TEST(SettingsFileMouseSpeed, PointerSpeedMapsOntoTheGameScale) {
 
 std::string Probe(const std::string& environment) {
   const std::string command = "env -u GSETTINGS_SCHEMA_DIR " + environment + " " POINTER_PROBE;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "cannot run";
-  char line[256] = "";
-  if (fgets(line, sizeof line, pipe) == nullptr) line[0] = '\0';
-  pclose(pipe);
-  return line;
+  // The first line, with its line break.
+  const std::string output = testing_support::RunShellCommand(command).output;
+  const size_t end = output.find('\n');
+  return end == std::string::npos ? output : output.substr(0, end + 1);
 }
 
 // The desktop's stored setting, the schema's default, and a desktop without the schema.

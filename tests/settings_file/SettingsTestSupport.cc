@@ -2,10 +2,10 @@
 
 #include <stdlib.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "settings/SettingsWriter.h"
+#include "tests/support/FileContents.h"
 
 namespace settings {
 
@@ -22,10 +22,7 @@ std::string Describe(const SettingValues& v) {
 }
 
 std::string GoldenDefaultsFile() {
-  std::ifstream in(LAUNCHER_TEST_DATA "/settings_file/client.ini", std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  return testing_support::ReadFile(LAUNCHER_TEST_DATA "/settings_file/client.ini");
 }
 
 void UseDefaultDesktop() {

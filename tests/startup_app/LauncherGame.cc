@@ -2,20 +2,14 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "app/ServerRecord.h"
 #include "core/Deployment.h"
+#include "tests/support/FileContents.h"
 
 namespace startup_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteBytes(const fs::path& path, const void* data, size_t size) {
-  std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), size);
-}
 
 std::string ReadLink(const std::string& path) {
   char target[4096];
@@ -38,9 +32,9 @@ void LauncherGame::MakeGameFolder(const fs::path& folder) const {
   record.zoneLabel = core::Deployment().zoneLabel;
   const app::ServerRecordBytes bytes =
       app::EncodeServerRecord(record, core::Deployment().recordPassword);
-  WriteBytes(folder / "UpgradeClient.bin", bytes.data(), bytes.size());
-  const std::string mod = "Connect_Mode=1\r\nOPT_CONNECTTIMEOUT=2\r\n";
-  WriteBytes(folder / "LauncherMod.ini", mod.data(), mod.size());
+  testing_support::WriteFile(folder / "UpgradeClient.bin", std::string(bytes.begin(), bytes.end()));
+  testing_support::WriteFile(folder / "LauncherMod.ini",
+                             "Connect_Mode=1\r\nOPT_CONNECTTIMEOUT=2\r\n");
 }
 
 std::string ExecutableOf(pid_t pid) {
@@ -52,8 +46,7 @@ std::string WorkingFolderOf(pid_t pid) {
 }
 
 std::vector<std::string> ArgumentsOf(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string text = testing_support::ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
   std::vector<std::string> arguments;
   for (size_t start = 0; start < text.size();) {
     const size_t end = text.find('\0', start);

@@ -16,6 +16,7 @@
 #include "tests/startup_app/LauncherGame.h"
 #include "tests/startup_platform/ChildProcess.h"
 #include "tests/startup_platform/XvfbServer.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/LocalHttpServer.h"
 
 namespace startup_test {
@@ -24,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::RegistryHive;
 using platform::RegistryStore;
+using testing_support::ReadFile;
 
 // Generous: the sanitizer build starts slowly on a loaded machine.
 constexpr int kLineWaitMs = 30000;
@@ -46,11 +48,6 @@ std::string InstallPath() {
   RegistryStore(RegistryStore::DefaultPath())
       .ReadValue(RegistryHive::kLocalMachine, "SOFTWARE\\Tessmoor", "InstallPath", &value);
   return value;
-}
-
-std::string FileBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 class LauncherStart : public ::testing::Test {
@@ -100,7 +97,7 @@ TEST_F(LauncherStart, RunsAsTheCopyUnlessItIsOneOrWasRestarted) {
     if (std::string_view(role.runsAs) == "Launcher.exe") {
       EXPECT_FALSE(fs::exists(In("_Launcher.exe")));
     } else {
-      EXPECT_EQ(FileBytes(In("_Launcher.exe")), FileBytes(In("Launcher.exe")));
+      EXPECT_EQ(ReadFile(In("_Launcher.exe")), ReadFile(In("Launcher.exe")));
       EXPECT_EQ(fs::status(In("_Launcher.exe")).permissions() & fs::perms::owner_exec,
                 fs::perms::owner_exec);
     }
@@ -222,7 +219,7 @@ TEST_F(LauncherStart, ReportingModeSendsTheInstallReportAndEnds) {
   ASSERT_EQ(targets.size(), 1u);
   EXPECT_EQ(targets[0].rfind("/?mark=001&log=I&mac=", 0), 0u) << targets[0];
   EXPECT_NE(targets[0].find("&pid=TS01&locate=br&time="), std::string::npos) << targets[0];
-  const std::string report = FileBytes(In("UpgradeErrorReport.txt"));
+  const std::string report = ReadFile(In("UpgradeErrorReport.txt"));
   EXPECT_NE(report.find("Send LaunchLog OK [" + server.address()), std::string::npos) << report;
   EXPECT_EQ(report.find(kKey), std::string::npos);
 }

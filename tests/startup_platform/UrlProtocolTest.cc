@@ -1,13 +1,10 @@
 #include "platform/UrlProtocol.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -15,6 +12,8 @@
 #include "platform/RunProgram.h"
 #include "tests/startup_platform/XdgSandbox.h"
 #include "tests/startup_platform/XvfbServer.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/ShellCommand.h"
 
 namespace platform {
 namespace {
@@ -30,12 +29,7 @@ std::string Read(const RegistryStore& store, std::string_view key, std::string_v
 
 // Standard output of a shell command, without the last line break.
 std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    pclose(pipe);
-  }
+  std::string out = testing_support::RunShellCommand(command).output;
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
@@ -44,10 +38,7 @@ std::string WaitForFile(const fs::path& path) {
   for (int i = 0; i < 200 && !fs::exists(path); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  std::ifstream in(path);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
+  return testing_support::ReadFile(path);
 }
 
 TEST(DesktopEntry, ExecQuotesWhatTheRulesReserve) {

@@ -5,12 +5,12 @@
 
 #include <string>
 
+#include "tests/support/ShellCommand.h"
+
 namespace testing_support {
 
-struct ToolRun {
-  int exitCode;
-  std::string output;  // standard output and error together
-};
+// Here `output` holds standard output and error together.
+using ToolRun = ShellRun;
 
 // `tool` is the path below the build folder ("tools/packtool/packtool"); `arguments` are
 // already quoted for the shell. An exit code of -1 means the tool could not be run or did not

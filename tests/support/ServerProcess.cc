@@ -11,9 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "tests/support/FileContents.h"
 
 extern char** environ;
 
@@ -55,10 +55,7 @@ bool PortAccepts(uint16_t port) {
 }
 
 std::string FileTail(const std::string& path, size_t bytes) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  const std::string text = all.str();
+  const std::string text = ReadFile(path);
   return text.size() > bytes ? text.substr(text.size() - bytes) : text;
 }
 

@@ -2,8 +2,7 @@
 
 #include <stdlib.h>
 
-#include <fstream>
-#include <sstream>
+#include "tests/support/FileContents.h"
 
 namespace testing_support {
 
@@ -27,16 +26,11 @@ TempFolder::~TempFolder() {
 }
 
 void TempFolder::Write(std::string_view relative, std::string_view content) const {
-  const auto file = path_ / relative;
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary).write(content.data(), std::streamsize(content.size()));
+  WriteFile(path_ / relative, std::string(content));
 }
 
 std::string TempFolder::Read(std::string_view relative) const {
-  std::ifstream in(path_ / relative, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  return ReadFile(path_ / relative);
 }
 
 bool TempFolder::Exists(std::string_view relative) const {

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,8 +16,11 @@
 #include "patch/SessionResult.h"
 #include "patch/TransferPool.h"
 #include "report/ErrorReport.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/LetterPattern.h"
+#include "tests/support/Occurrences.h"
 #include "tests/support/RecordingPatchHost.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TempFolder.h"
@@ -27,32 +29,11 @@ namespace patch {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Count;
+using testing_support::Pattern;
+using testing_support::ReadFile;
 using testing_support::RecordingPatchHost;
-
-// Bytes that never start like a markup page.
-std::string Pattern(size_t size, int seed) {
-  std::string bytes(size, 'a');
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + seed) % 26);
-  return bytes;
-}
-
-void WriteFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
-}
+using testing_support::WriteFile;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

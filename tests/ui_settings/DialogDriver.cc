@@ -2,33 +2,26 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <sstream>
 #include <thread>
+
+#include "tests/support/ShellCommand.h"
 
 extern char** environ;
 
 namespace ui_settings_test {
 namespace {
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using testing_support::Quote;
+using testing_support::RunShellCommand;
 
-pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnvironment,
-            int stdoutFd) {
+pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnvironment) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -38,12 +31,8 @@ pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extra
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
   pid_t pid = 0;
-  const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const int error = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data());
   return error == 0 ? pid : 0;
 }
 
@@ -63,30 +52,15 @@ DialogDriver::DialogDriver(const std::string& gameFolder,
     return;
   }
   setenv("DISPLAY", xvfb_.display().c_str(), 1);
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    why_ = "no pipe";
-    return;
-  }
-  bus_ = Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, {}, fds[1]);
-  close(fds[1]);
-  std::string address;
-  pollfd entry{fds[0], POLLIN, 0};
-  while (bus_ > 0 && poll(&entry, 1, 10000) > 0) {
-    char c;
-    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-    address.push_back(c);
-  }
-  close(fds[0]);
-  if (address.empty()) {
+  bus_.emplace();
+  if (!bus_->Ok()) {
     why_ = "dbus-daemon did not start";
     return;
   }
-  setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
   // GTK loads its accessibility bridge unless told not to.
   unsetenv("NO_AT_BRIDGE");
   unsetenv("GTK_A11Y");
-  harness_ = Spawn({SETTINGS_HARNESS, gameFolder}, environment, -1);
+  harness_ = Spawn({SETTINGS_HARNESS, gameFolder}, environment);
   if (harness_ <= 0) {
     why_ = "the harness did not start";
     return;
@@ -96,26 +70,14 @@ DialogDriver::DialogDriver(const std::string& gameFolder,
 
 DialogDriver::~DialogDriver() {
   Stop(harness_);
-  Stop(bus_);
-  unsetenv("DBUS_SESSION_BUS_ADDRESS");
   unsetenv("DISPLAY");
-}
-
-std::string DialogDriver::Run(const std::string& command, int* exitCode) const {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  std::array<char, 4096> chunk;
-  while (size_t got = fread(chunk.data(), 1, chunk.size(), pipe)) output.append(chunk.data(), got);
-  const int status = pclose(pipe);
-  if (exitCode != nullptr) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return output;
 }
 
 std::vector<Control> DialogDriver::Controls() const {
   std::vector<Control> controls;
-  std::istringstream lines(Run(std::string("/usr/bin/python3 ") + DIALOG_PROBE + " " +
-                               std::to_string(harness_) + " list 2>/dev/null"));
+  std::istringstream lines(RunShellCommand(std::string("/usr/bin/python3 ") + DIALOG_PROBE + " " +
+                                           std::to_string(harness_) + " list 2>/dev/null")
+                               .output);
   for (std::string line; std::getline(lines, line);) {
     std::vector<std::string> fields;
     std::istringstream split(line);
@@ -175,27 +137,23 @@ bool DialogDriver::WaitForGone(const std::string& role, const std::string& name)
 bool DialogDriver::Click(const std::string& role, const std::string& name) const {
   const Control control = Find(role, name);
   if (control.role.empty()) return false;
-  int exitCode = -1;
-  Run("xdotool mousemove " + std::to_string(control.x + control.width / 2) + " " +
-          std::to_string(control.y + control.height / 2) + " click 1",
-      &exitCode);
-  return exitCode == 0;
+  return RunShellCommand("xdotool mousemove " + std::to_string(control.x + control.width / 2) +
+                         " " + std::to_string(control.y + control.height / 2) + " click 1")
+             .exitCode == 0;
 }
 
 bool DialogDriver::Select(const std::string& listLabel, int entry) const {
-  int exitCode = -1;
-  Run(std::string("/usr/bin/python3 ") + DIALOG_PROBE + " " + std::to_string(harness_) +
-          " select " + Quote(listLabel) + " " + std::to_string(entry) + " 2>/dev/null",
-      &exitCode);
-  return exitCode == 0;
+  return RunShellCommand(std::string("/usr/bin/python3 ") + DIALOG_PROBE + " " +
+                         std::to_string(harness_) + " select " + Quote(listLabel) + " " +
+                         std::to_string(entry) + " 2>/dev/null")
+             .exitCode == 0;
 }
 
 bool DialogDriver::SetSlider(const std::string& sliderLabel, int position) const {
-  int exitCode = -1;
-  Run(std::string("/usr/bin/python3 ") + DIALOG_PROBE + " " + std::to_string(harness_) + " set " +
-          Quote(sliderLabel) + " " + std::to_string(position) + " 2>/dev/null",
-      &exitCode);
-  return exitCode == 0;
+  return RunShellCommand(std::string("/usr/bin/python3 ") + DIALOG_PROBE + " " +
+                         std::to_string(harness_) + " set " + Quote(sliderLabel) + " " +
+                         std::to_string(position) + " 2>/dev/null")
+             .exitCode == 0;
 }
 
 // Focuses the shown window and types through XTEST, as a keyboard would. Sending the key
@@ -203,13 +161,10 @@ bool DialogDriver::SetSlider(const std::string& sliderLabel, int position) const
 bool DialogDriver::Key(const std::string& title, const std::string& key) const {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (true) {
-    int exitCode = -1;
-    Run("xdotool search --onlyvisible --limit 1 --name " + Quote("^" + title + "$") +
-            " windowfocus --sync 2>/dev/null",
-        &exitCode);
-    if (exitCode == 0) {
-      Run("xdotool key " + Quote(key), &exitCode);
-      return exitCode == 0;
+    if (RunShellCommand("xdotool search --onlyvisible --limit 1 --name " +
+                        Quote("^" + title + "$") + " windowfocus --sync 2>/dev/null")
+            .exitCode == 0) {
+      return RunShellCommand("xdotool key " + Quote(key)).exitCode == 0;
     }
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -217,7 +172,8 @@ bool DialogDriver::Key(const std::string& title, const std::string& key) const {
 }
 
 bool DialogDriver::RequestClose(const std::string& title) const {
-  const std::string id = Run("xdotool search --name " + Quote("^" + title + "$"));
+  const std::string id =
+      RunShellCommand("xdotool search --name " + Quote("^" + title + "$")).output;
   if (id.empty()) return false;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
@@ -235,8 +191,9 @@ bool DialogDriver::RequestClose(const std::string& title) const {
 
 Geometry DialogDriver::WindowGeometry(const std::string& title) const {
   Geometry geometry;
-  const std::string text = Run("xdotool search --name " + Quote("^" + title + "$") +
-                               " getwindowgeometry --shell 2>/dev/null");
+  const std::string text = RunShellCommand("xdotool search --name " + Quote("^" + title + "$") +
+                                           " getwindowgeometry --shell 2>/dev/null")
+                               .output;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     const size_t equals = line.find('=');
@@ -252,15 +209,13 @@ Geometry DialogDriver::WindowGeometry(const std::string& title) const {
 }
 
 bool DialogDriver::WindowShown(const std::string& title) const {
-  int exitCode = -1;
-  Run("xdotool search --onlyvisible --name " + Quote("^" + title + "$") + " >/dev/null", &exitCode);
-  return exitCode == 0;
+  return RunShellCommand("xdotool search --onlyvisible --name " + Quote("^" + title + "$") +
+                         " >/dev/null")
+             .exitCode == 0;
 }
 
 bool DialogDriver::Screenshot(const std::string& path) const {
-  int exitCode = -1;
-  Run("import -window root " + Quote(path), &exitCode);
-  return exitCode == 0;
+  return RunShellCommand("import -window root " + Quote(path)).exitCode == 0;
 }
 
 }  // namespace ui_settings_test

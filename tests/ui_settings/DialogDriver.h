@@ -11,9 +11,11 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/SessionBus.h"
 #include "tests/support/XvfbProcess.h"
 
 namespace ui_settings_test {
@@ -72,10 +74,9 @@ class DialogDriver {
   bool Screenshot(const std::string& path) const;
 
  private:
-  std::string Run(const std::string& command, int* exitCode = nullptr) const;
-
   testing_support::XvfbProcess xvfb_;
-  pid_t bus_ = 0;
+  // Started once DISPLAY points at xvfb_ (see SessionBus.h).
+  std::optional<testing_support::SessionBus> bus_;
   pid_t harness_ = 0;
   std::string why_;
 };

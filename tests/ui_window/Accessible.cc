@@ -6,10 +6,13 @@
 
 namespace ui_window_test {
 
+using testing_support::RunShellCommand;
+using testing_support::ShellRun;
+
 AccessibleSnapshot AccessibleSnapshot::Take(pid_t pid) {
   AccessibleSnapshot snapshot;
-  const Shell run =
-      RunShell(std::string("/usr/bin/python3 ") + UI_WINDOW_PROBE + " " + std::to_string(pid));
+  const ShellRun run = RunShellCommand(std::string("/usr/bin/python3 ") + UI_WINDOW_PROBE + " " +
+                                       std::to_string(pid));
   std::istringstream lines(run.output);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream fields(line);

@@ -4,16 +4,18 @@
 // object lives DISPLAY and DBUS_SESSION_BUS_ADDRESS point at them; programs the test starts
 // inherit both. Ok() is false (and Why() says why) when either could not be started.
 //
-// Helpers run the desktop tools through the shell: xdotool, import (screenshots), the
-// accessibility probe. Destruction stops the bus and the X server. One per test process.
+// The desktop tools (xdotool, import for screenshots, the accessibility probe) run through the
+// shell (tests/support/ShellCommand.h). Destruction stops the bus and the X server. One per test
+// process.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "tests/support/SessionBus.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/support/XvfbProcess.h"
 
 namespace ui_window_test {
@@ -24,19 +26,9 @@ inline constexpr uint32_t kRootColour = 0xFF00FF;  // RGB
 inline constexpr int kParkedPointerX = 1270;
 inline constexpr int kParkedPointerY = 790;
 
-struct Shell {
-  int exitCode = -1;
-  std::string output;  // standard output only
-};
-// Runs `command` with /bin/sh; standard error goes to the test's log.
-Shell RunShell(const std::string& command);
-// `text` in single quotes for the shell.
-std::string Quote(const std::string& text);
-
 class Desktop {
  public:
   Desktop();
-  ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
 
@@ -52,7 +44,8 @@ class Desktop {
 
  private:
   testing_support::XvfbProcess xvfb_;
-  pid_t bus_ = 0;
+  // Started once DISPLAY points at xvfb_ (see SessionBus.h).
+  std::optional<testing_support::SessionBus> bus_;
   std::string why_;
 };
 

@@ -16,6 +16,9 @@ namespace ui_window_test {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Quote;
+using testing_support::RunShellCommand;
+using testing_support::ShellRun;
 
 class GameStartWindowTest : public WindowFixture {
  protected:
@@ -34,8 +37,8 @@ class GameStartWindowTest : public WindowFixture {
   }
   // The X window whose title is exactly `title`; empty when there is none within the wait.
   std::string WaitWindow(const std::string& title) const {
-    const Shell found =
-        RunShell("timeout 30 xdotool search --sync --name " + Quote("^" + title + "$"));
+    const ShellRun found =
+        RunShellCommand("timeout 30 xdotool search --sync --name " + Quote("^" + title + "$"));
     std::istringstream ids(found.output);
     std::string id;
     ids >> id;

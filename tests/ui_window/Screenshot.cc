@@ -7,6 +7,9 @@
 
 namespace ui_window_test {
 
+using testing_support::Quote;
+using testing_support::RunShellCommand;
+
 Picture::Picture(ui::SurfacePtr surface) : surface_(std::move(surface)) {
   if (!surface_ || cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS ||
       cairo_image_surface_get_format(surface_.get()) == CAIRO_FORMAT_INVALID) {
@@ -27,7 +30,7 @@ Picture::Picture(ui::SurfacePtr surface) : surface_(std::move(surface)) {
 }
 
 Picture Picture::Screenshot(const std::string& path) {
-  if (RunShell("import -window root " + Quote("png:" + path)).exitCode != 0) return {};
+  if (RunShellCommand("import -window root " + Quote("png:" + path)).exitCode != 0) return {};
   return Picture(ui::SurfacePtr(cairo_image_surface_create_from_png(path.c_str())));
 }
 
