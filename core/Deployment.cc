@@ -1,7 +1,7 @@
 #include "core/Deployment.h"
 
-#include <cstddef>
 #include <strings.h>
+#include <cstddef>
 
 namespace core {
 namespace {
@@ -26,9 +26,13 @@ bool KeyIs(std::string_view key, const char* name) {
 
 }  // namespace
 
-const DeploymentSettings& Deployment() { return Current(); }
+const DeploymentSettings& Deployment() {
+  return Current();
+}
 
-void SetDeployment(const DeploymentSettings& settings) { Current() = settings; }
+void SetDeployment(const DeploymentSettings& settings) {
+  Current() = settings;
+}
 
 int ApplyDeploymentOverrides(std::string_view text, DeploymentSettings* settings) {
   struct Field {

@@ -9,17 +9,27 @@
 namespace core {
 namespace {
 
-std::string Narrow(const Tinystr& s) { return ToNarrow(s.View()); }
-std::string Narrow(const char16_t* s) { return ToNarrow(std::u16string_view(s, WideLength(s))); }
+std::string Narrow(const Tinystr& s) {
+  return ToNarrow(s.View());
+}
+std::string Narrow(const char16_t* s) {
+  return ToNarrow(std::u16string_view(s, WideLength(s)));
+}
 
 }  // namespace
 
 SdirLayer::SdirLayer() = default;
-SdirLayer::~SdirLayer() { delete listing; }
+SdirLayer::~SdirLayer() {
+  delete listing;
+}
 
-FileMgr::~FileMgr() { Reset(); }
+FileMgr::~FileMgr() {
+  Reset();
+}
 
-void FileMgr::Reset() { DeleteAll(m_levels); }
+void FileMgr::Reset() {
+  DeleteAll(m_levels);
+}
 
 void FileMgr::DirScan(const char16_t* folder, int mode) {
   if (folder == nullptr) return;

@@ -24,9 +24,7 @@ class NedAllocatedObject {
     return operator new[](size);
   }
   static void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
-  static void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    operator delete[](p);
-  }
+  static void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete[](p); }
 };
 
 }  // namespace core

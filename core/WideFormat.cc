@@ -11,11 +11,16 @@ namespace core {
 
 int64_t FormatArg::AsSigned() const {
   switch (kind_) {
-    case Kind::kSigned: return i_;
-    case Kind::kUnsigned: return static_cast<int64_t>(u_);
-    case Kind::kDouble: return static_cast<int64_t>(d_);
-    case Kind::kPointer: return static_cast<int64_t>(reinterpret_cast<uintptr_t>(p_));
-    default: return 0;
+    case Kind::kSigned:
+      return i_;
+    case Kind::kUnsigned:
+      return static_cast<int64_t>(u_);
+    case Kind::kDouble:
+      return static_cast<int64_t>(d_);
+    case Kind::kPointer:
+      return static_cast<int64_t>(reinterpret_cast<uintptr_t>(p_));
+    default:
+      return 0;
   }
 }
 
@@ -29,10 +34,14 @@ uint64_t FormatArg::AsUnsigned() const {
 
 double FormatArg::AsDouble() const {
   switch (kind_) {
-    case Kind::kDouble: return d_;
-    case Kind::kSigned: return static_cast<double>(i_);
-    case Kind::kUnsigned: return static_cast<double>(u_);
-    default: return 0.0;
+    case Kind::kDouble:
+      return d_;
+    case Kind::kSigned:
+      return static_cast<double>(i_);
+    case Kind::kUnsigned:
+      return static_cast<double>(u_);
+    default:
+      return 0.0;
   }
 }
 
@@ -44,10 +53,14 @@ std::u16string FormatArg::AsText() const {
     case Kind::kNarrow:
       if (narrow_ == nullptr) return u"(null)";
       return ToWide(hasLength_ ? std::string_view(narrow_, length_) : std::string_view(narrow_));
-    case Kind::kSigned: return ToWide(std::to_string(i_));
-    case Kind::kUnsigned: return ToWide(std::to_string(u_));
-    case Kind::kDouble: return ToWide(std::to_string(d_));
-    case Kind::kPointer: return u"";
+    case Kind::kSigned:
+      return ToWide(std::to_string(i_));
+    case Kind::kUnsigned:
+      return ToWide(std::to_string(u_));
+    case Kind::kDouble:
+      return ToWide(std::to_string(d_));
+    case Kind::kPointer:
+      return u"";
   }
   return u"";
 }
@@ -86,7 +99,9 @@ struct Spec {
   char conversion = 0;
 };
 
-bool IsFlag(char16_t c) { return c == '-' || c == '+' || c == ' ' || c == '0' || c == '#'; }
+bool IsFlag(char16_t c) {
+  return c == '-' || c == '+' || c == ' ' || c == '0' || c == '#';
+}
 
 // Builds the narrow printf directive, such as "%-08.3", from the parsed one.
 std::string NarrowSpec(const Spec& spec) {
@@ -110,9 +125,8 @@ void PutText(Sink& sink, const Spec& spec, std::u16string text) {
   if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) {
     text.resize(static_cast<size_t>(spec.precision));
   }
-  const int pad = spec.width > static_cast<int>(text.size())
-                      ? spec.width - static_cast<int>(text.size())
-                      : 0;
+  const int pad =
+      spec.width > static_cast<int>(text.size()) ? spec.width - static_cast<int>(text.size()) : 0;
   const bool left = spec.flags.find('-') != std::string::npos;
   if (!left) sink.Pad(pad, u' ');
   sink.Put(text);
@@ -120,8 +134,8 @@ void PutText(Sink& sink, const Spec& spec, std::u16string text) {
 }
 
 void PutArgument(Sink& sink, const Spec& spec, const FormatArg& arg) {
-  const bool textual = arg.kind() == FormatArg::Kind::kWide ||
-                       arg.kind() == FormatArg::Kind::kNarrow;
+  const bool textual =
+      arg.kind() == FormatArg::Kind::kWide || arg.kind() == FormatArg::Kind::kNarrow;
   switch (spec.conversion) {
     case 'd':
     case 'i': {
@@ -230,8 +244,9 @@ size_t FormatV(char16_t* out, size_t capacity, const char16_t* pattern,
       }
     }
     const char16_t c = *p;
-    const bool known = c != 0 && c < 0x80 && std::string_view("diuxXofFeEgGaAcsSpn").find(
-                                                  static_cast<char>(c)) != std::string_view::npos;
+    const bool known = c != 0 && c < 0x80 &&
+                       std::string_view("diuxXofFeEgGaAcsSpn").find(static_cast<char>(c)) !=
+                           std::string_view::npos;
     if (!known) {
       // Not a directive: print it as written.
       while (start < p) sink.Put(*start++);

@@ -51,9 +51,9 @@ class FormatArg {
   FormatArg(const void* v) : kind_(Kind::kPointer), p_(v) {}
   // Anything that holds a wide text, such as Tinystr.
   template <typename T>
-    requires requires(const T& t) {
-      { t.Text() } -> std::convertible_to<const char16_t*>;
-    }
+  requires requires(const T& t) {
+    { t.Text() } -> std::convertible_to<const char16_t*>;
+  }
   FormatArg(const T& v) : FormatArg(static_cast<const char16_t*>(v.Text())) {}
 
   Kind kind() const { return kind_; }

@@ -32,8 +32,8 @@ TEST(LauncherMod, LinesAsTheLauncherReadsThem) {
       {"no digits", "Connect_Mode=x\n", &LauncherModSettings::connectMode, 0},
       {"no =", "OPT_HEADER 1\n", &LauncherModSettings::header, 0},
       {"leading line break", "\nOPT_NOSIGNAL=0", &LauncherModSettings::noSignal, 0},
-      {"huge number saturates", "OPT_TIMEOUT=99999999999999999999\n",
-       &LauncherModSettings::timeout, 2147483647},
+      {"huge number saturates", "OPT_TIMEOUT=99999999999999999999\n", &LauncherModSettings::timeout,
+       2147483647},
       {"last line wins", "OPT_TIMEOUT=1\nOPT_TIMEOUT=2\n", &LauncherModSettings::timeout, 2},
   };
   for (const auto& c : cases) {
@@ -76,8 +76,8 @@ TEST(ServerRecord, RoundTripAndBuiltInFallbacks) {
 }
 
 TEST(ServerRecord, PackModeIsASignedByte) {
-  for (const auto& [byte, packMode] : {std::pair{0, false}, {1, true}, {127, true}, {128, false},
-                                       {255, false}}) {
+  for (const auto& [byte, packMode] :
+       {std::pair{0, false}, {1, true}, {127, true}, {128, false}, {255, false}}) {
     ServerRecordBytes plain{};
     plain[server_record::kPackModeOffset] = static_cast<uint8_t>(byte);
     core::PkStreamCipher cipher;

@@ -52,10 +52,15 @@ TEST(WideFormat, OutputIsCutAndTerminated) {
 }
 
 TEST(TextCodec, Utf8RoundTripsAndInvalidBytesSurvive) {
-  const std::string samples[] = {
-      "plain", "caf\xC3\xA9", "\xE4\xB8\xAD\xE6\x96\x87", "\xF0\x9F\x98\x80",
-      "\xA4\xA4\xA4\xE5",          // Big5 bytes, not UTF-8
-      "\xC0\x80 overlong", "\xED\xA0\x80 surrogate", std::string("nul\0in", 6), "\xFF"};
+  const std::string samples[] = {"plain",
+                                 "caf\xC3\xA9",
+                                 "\xE4\xB8\xAD\xE6\x96\x87",
+                                 "\xF0\x9F\x98\x80",
+                                 "\xA4\xA4\xA4\xE5",  // Big5 bytes, not UTF-8
+                                 "\xC0\x80 overlong",
+                                 "\xED\xA0\x80 surrogate",
+                                 std::string("nul\0in", 6),
+                                 "\xFF"};
   for (const auto& s : samples) {
     EXPECT_EQ(ToNarrow(ToWide(s)), s);
   }

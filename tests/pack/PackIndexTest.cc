@@ -185,7 +185,9 @@ TEST_F(PackTest, EntryKeysAreTheWidenedNormalisedNames) {
       {"Data\\DB\\", "Items.BIN"},
       {"", "readme.txt"},
       {"data\\x\\..\\ui\\", "a.tga"},
-      {"donn\xc3\xa9" "es\\", "\xc3\x89t\xc3\xa9.txt"},
+      {"donn\xc3\xa9"
+       "es\\",
+       "\xc3\x89t\xc3\xa9.txt"},
       {"data\\", "bad\xff\xfe.bin"},
       {"data\\", "\xf0\x9f\x8e\xae.dds"},
   };
