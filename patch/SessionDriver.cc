@@ -18,6 +18,14 @@ SessionDriver::~SessionDriver() {
 }
 
 SessionDriver::StartResult SessionDriver::Start(SessionChecks checks) {
+  return Begin(checks, false);
+}
+
+SessionDriver::StartResult SessionDriver::FileCheck() {
+  return Begin({.full = true, .quick = false, .pack = true}, true);
+}
+
+SessionDriver::StartResult SessionDriver::Begin(SessionChecks checks, bool repair) {
   Close();
   m_Engine = std::make_unique<CPatchEngine>(m_Host, m_Pack, checks);
   CPatchEngine& engine = *m_Engine;
@@ -27,15 +35,13 @@ SessionDriver::StartResult SessionDriver::Start(SessionChecks checks) {
   engine.DownloadClient().SetRetryLimit(m_Settings.retryLimit);
   engine.DownloadClient().SetCauseStream(m_Settings.causeStream);
   engine.SetTransferOptions(m_Settings.maxTransfers, m_Settings.maxRecvSpeed);
+  // Only under the folder's lock: another launcher's install is not this one's to repair.
+  if (repair && engine.FolderLock().Held()) {
+    core::FileMgr().DirScan(kShaderCache, core::FileMgr::kDeleteTree);
+    ForgetInstalledState();
+  }
   if (engine.StartSession()) return StartResult::kStarted;
   return engine.FolderLock().Busy() ? StartResult::kFolderBusy : StartResult::kFailed;
-}
-
-SessionDriver::StartResult SessionDriver::FileCheck() {
-  Stop();
-  core::FileMgr().DirScan(kShaderCache, core::FileMgr::kDeleteTree);
-  ForgetInstalledState();
-  return Start({.full = true, .quick = false, .pack = true});
 }
 
 void SessionDriver::Stop() {

@@ -4,9 +4,9 @@
 //
 // Each session is an engine of its own (patch/CPatchEngine.h) with its own stop control, made
 // by Start or FileCheck and kept until the next one or the driver's end, so a stop never
-// outlives its session. FileCheck stops a running session, forgets the installed state
-// (patch/FileLists.h), deletes the shader cache the game rebuilds, and starts a full check with
-// the pack check.
+// outlives its session. FileCheck stops a running session and, once the new session holds the
+// install folder's lock, forgets the installed state (patch/FileLists.h) and deletes the shader
+// cache the game rebuilds; the session is a full check with the pack check.
 //
 // Stop waits for the worker, running `messagePump` meanwhile so boxes the worker shows stay
 // answerable; Stopping() is true during that wait, and hosts must not start or end sessions
@@ -91,6 +91,9 @@ class SessionDriver {
   uint64_t TotalBytes() const;
 
  private:
+  // Start's work; `repair` adds FileCheck's deletions once the new session holds the folder.
+  StartResult Begin(SessionChecks checks, bool repair);
+
   PatchHost& m_Host;
   pack::PackCtrl& m_Pack;
   const SessionSettings m_Settings;
