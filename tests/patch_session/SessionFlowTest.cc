@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/FolderLock.h"
 #include "tests/patch_session/SessionFixture.h"
 
 namespace patch_session {
@@ -63,6 +64,31 @@ TEST_F(SessionFlowTest, AStoppedSessionDoesNotStopTheNextOne) {
   EXPECT_EQ(run.state, patch::SessionState::kOk);
   EXPECT_NE(Report().find("LauncherVer:"), std::string::npos) << Report();
   EXPECT_TRUE(Installed(kPackedNames));
+}
+
+// A FILE CHECK in a folder another launcher holds repairs nothing there: its installed state and
+// shader cache stay, and the check says who holds the folder instead.
+TEST_F(SessionFlowTest, FileCheckInAFolderAnotherLauncherHoldsChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(SetUpSession(true));
+  ASSERT_TRUE(RunEngine().completed) << Report();
+  const fs::path oldList = install() / "GameDataFileList_old.txt";
+  ASSERT_TRUE(fs::exists(oldList));
+  fs::create_directory(install() / "shaders");
+  const platform::FolderLock other = platform::FolderLock::Acquire(install().string());
+  ASSERT_TRUE(other.Held());
+
+  fs::current_path(install());
+  testing_support::RecordingPatchHost host;
+  pack::PackCtrl pack;
+  {
+    patch::SessionDriver session(host, pack);
+    EXPECT_EQ(session.FileCheck(), patch::SessionDriver::StartResult::kFolderBusy);
+  }
+  fs::current_path(temp_.path());
+  EXPECT_TRUE(fs::exists(oldList));
+  EXPECT_TRUE(fs::exists(install() / "shaders"));
+  ASSERT_EQ(host.MessageBoxes().size(), 1u);
+  EXPECT_NE(host.MessageBoxes()[0].text.find("Another launcher"), std::string::npos);
 }
 
 TEST_F(SessionFlowTest, LauncherExitCodes) {
