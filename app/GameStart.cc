@@ -1,6 +1,8 @@
 #include "app/GameStart.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -20,9 +22,22 @@ namespace {
 // the first was ending the launcher.
 std::atomic<bool> g_gameStartRequested{false};
 
-GameStartOutcome OpenCommunityInstead(const GameStartRequest& request) {
-  return OpenCommunityPage(request.communityUrl) ? GameStartOutcome::kCommunityOpened
-                                                 : GameStartOutcome::kCommunityNotOpened;
+GameStartResult OpenCommunityInstead(const GameStartRequest& request) {
+  return {OpenCommunityPage(request.communityUrl) ? GameStartOutcome::kCommunityOpened
+                                                  : GameStartOutcome::kCommunityNotOpened,
+          {}};
+}
+
+// The absolute form of `path` for messages; `path` itself when it cannot be made.
+std::string Absolute(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal().string();
+}
+
+GameStartResult NotStarted(std::string problem) {
+  report::WriteReport(u"StartGame: %s\n", problem);
+  return {GameStartOutcome::kGameNotStarted, std::move(problem)};
 }
 
 struct GameProcess {
@@ -44,25 +59,34 @@ GameProcess GameProcessFor(const std::string& gamePath, const std::vector<std::s
   return GameProcess{std::move(program), std::move(argv)};
 }
 
-bool LaunchGame(const std::string& commandLine) {
+GameStartResult LaunchGame(const std::string& commandLine) {
   if (commandLine.size() > kMaxCommandLine) {
     // The command line holds the password: only its length is reported.
     report::WriteReport(
         u"StartGame: the command line of %d bytes is longer than %d; the game "
         u"is not started\n",
         static_cast<int>(commandLine.size()), static_cast<int>(kMaxCommandLine));
-    return false;
+    return {GameStartOutcome::kGameNotStarted,
+            "The game cannot be started: its command line is longer than " +
+                std::to_string(kMaxCommandLine) + " bytes."};
   }
   const std::string gamePath = platform::ResolveGamePath(kGameExecutable);
-  if (platform::GetPathKind(gamePath) != platform::PathKind::kFile) return false;
+  if (platform::GetPathKind(gamePath) != platform::PathKind::kFile) {
+    return NotStarted(GameStartProblem(Absolute(gamePath), false, ENOENT));
+  }
   const GameProcess process = GameProcessFor(gamePath, SplitCommandLine(commandLine));
-  return platform::SpawnDetached(process.program, process.argv) == 0;
+  const int error = platform::SpawnDetached(process.program, process.argv);
+  if (error == 0) return {GameStartOutcome::kGameStarted, {}};
+  const bool wrapper = !core::Deployment().gameWrapper.empty();
+  // A wrapper that runs but refuses the game is the wrapper's to say; here only its own start.
+  return NotStarted(
+      GameStartProblem(wrapper ? process.program : Absolute(gamePath), wrapper, error));
 }
 
 }  // namespace
 
-GameStartOutcome StartGame(const GameStartRequest& request) {
-  if (g_gameStartRequested.exchange(true)) return GameStartOutcome::kAlreadyStarted;
+GameStartResult StartGame(const GameStartRequest& request) {
+  if (g_gameStartRequested.exchange(true)) return {GameStartOutcome::kAlreadyStarted, {}};
 
   CSelectIDCDlg idc;
   const bool idcPresent = platform::GetPathKind("./idc.ini") != platform::PathKind::kMissing;
@@ -80,9 +104,33 @@ GameStartOutcome StartGame(const GameStartRequest& request) {
 
   report::SendLaunchLog(u"launch", report::LoadLocate());
 
-  return LaunchGame(GameCommandLine(request.account, request.password))
-             ? GameStartOutcome::kGameStarted
-             : GameStartOutcome::kGameNotStarted;
+  return LaunchGame(GameCommandLine(request.account, request.password));
+}
+
+std::string GameStartProblem(std::string_view program, bool wrapper, int error) {
+  std::string text = "The game cannot be started: ";
+  if (wrapper) {
+    text += "its compatibility layer " + std::string(program) +
+            " (gameWrapper in deployment.ini) cannot be run (" + std::strerror(error) + ").";
+    return text;
+  }
+  text += std::string(program);
+  switch (error) {
+    case ENOENT:
+      text += " is missing; a file check installs it again.";
+      break;
+    case EACCES:
+      text += " is not executable (" + std::string(std::strerror(error)) + ").";
+      break;
+    case ENOEXEC:
+      text += " is no program for this system (" + std::string(std::strerror(error)) +
+              "); gameWrapper in deployment.ini runs it through a compatibility layer.";
+      break;
+    default:
+      text += ": " + std::string(std::strerror(error)) + ".";
+      break;
+  }
+  return text;
 }
 
 std::string_view GameStartOutcomeName(GameStartOutcome outcome) {

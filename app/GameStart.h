@@ -19,9 +19,12 @@
 //     folder and standard streams, none of its other descriptors) and does not wait for it.
 //     With the deployment's gameWrapper (words separated by blanks), the wrapper runs
 //     instead, with the game's absolute path and the game's arguments after argv[0] behind
-//     its own words. A failed start is not reported.
-// The caller ends the launcher afterwards, whatever the outcome except kAlreadyStarted (that
-// call's first one is already ending it).
+//     its own words.
+// A game that did not start (not found, not executable, no program for this system, a wrapper
+// that cannot be run, a refused command line) is said in the error report, and the result names
+// the file and the cause in words a player can act on; the caller shows them (a box in the
+// window, a line on the console). The caller ends the launcher afterwards, whatever the outcome
+// except kAlreadyStarted (that call's first one is already ending it).
 //
 // Inputs are UTF-8 and come from the caller (the command line switches, CheckSwitches.h, or
 // the login). Call from the user-interface thread: it reads and writes files of the working
@@ -45,6 +48,12 @@ enum class GameStartOutcome {
   kAlreadyStarted,      // a call before this one started the game (or tried to)
 };
 
+struct GameStartResult {
+  GameStartOutcome outcome = GameStartOutcome::kGameNotStarted;
+  // kGameNotStarted: the file and the cause, one sentence without the account's values.
+  std::string problem;
+};
+
 struct GameStartRequest {
   std::string account;   // "-a " or the protocol argument; the login's authorisation code
   std::string password;  // "-p " or the protocol argument (or the login type)
@@ -55,7 +64,11 @@ struct GameStartRequest {
 inline constexpr size_t kMaxCommandLine = 2047;
 inline constexpr std::string_view kGameExecutable = "Game.bin";
 
-GameStartOutcome StartGame(const GameStartRequest& request);
+GameStartResult StartGame(const GameStartRequest& request);
+
+// The words of a failed start of `program` (the game, or its wrapper when `wrapper`) with the
+// errno value `error` of the failure (ENOENT for a game that is missing or no file). Pure.
+std::string GameStartProblem(std::string_view program, bool wrapper, int error);
 
 // "kGameStarted", ... for logs and tests.
 std::string_view GameStartOutcomeName(GameStartOutcome outcome);

@@ -197,6 +197,7 @@ void PrintLauncherHelp(std::FILE* out) {
       "  5    local disk: full, not writable, or a file that cannot be created or written\n"
       "  6    another launcher runs in this folder\n"
       "  7    needs a display\n"
+      "  8    the game cannot be started (-g or an address that starts it)\n"
       "  130  stopped (Ctrl-C); a second Ctrl-C ends at once\n"
       "\n"
       "Each failure prints its cause on standard error: the address, host and port, the\n"

@@ -6,7 +6,8 @@
 // otherwise), message boxes and failure causes on standard error. The check switches ("-f", "-q",
 // "-checkdetail") choose the compare; "-l <type>" sends the launch report of that type and ends;
 // "-g" and a "sociallogin" address start the game. The exit status follows patch/SessionResult.h: 0
-// completed, 2 usage, 3 to 6 the failure's kind, 130 stopped; the window always ends with 0.
+// completed, 2 usage, 3 to 6 the failure's kind, 8 the game did not start, 130 stopped; the window
+// always ends with 0.
 #include <signal.h>
 
 #include <algorithm>
@@ -155,8 +156,10 @@ int RunConsoleWindow(const std::string& commandLine, const launcher::LauncherOpt
     request.account = switches.account;
     request.password = switches.password;
     request.socialLogin = switches.socialLogin;
-    app::StartGame(request);
-    return 0;
+    const app::GameStartResult started = app::StartGame(request);
+    if (started.outcome != app::GameStartOutcome::kGameNotStarted) return 0;
+    std::fprintf(stderr, "Launcher: %s\n", started.problem.c_str());
+    return patch::ExitCode(patch::ExitStatus::kGameNotStarted);
   }
   launcher::InstallStopSignals();
   if (!options.quiet) launcher::NoteUnusableConfiguration(stderr);

@@ -15,6 +15,7 @@
 #include "pack/PackageFormat.h"
 #include "patch/CPatchEngine.h"
 #include "patch/FileLists.h"
+#include "patch/InstalledFileMode.h"
 #include "patch/PackageUnpack.h"
 #include "patch/TransferPool.h"
 #include "platform/File.h"
@@ -202,7 +203,9 @@ bool CPatchEngine::StoreOnDisk(std::u16string_view name, const std::u16string& u
   core::FileMgr::PathSplit(unpacked.c_str(), &workFolder, &workDrive, &workFile);
   core::FileMgr().DirCreate(workFolder.Text());
   platform::File out = platform::File::Open(Narrow(unpacked), platform::File::Mode::kWrite);
-  if (!out.IsOpen() || !out.WriteAll(data, size) || !out.Close()) {
+  // The rename carries the bits over the installed copy, so a program stays runnable.
+  if (!out.IsOpen() || !out.SetPermissions(InstalledFileMode(name, data, size)) ||
+      !out.WriteAll(data, size) || !out.Close()) {
     const int error = out.Error() != 0 ? out.Error() : EIO;
     ClearAndRemove(unpacked);
     report::WriteSessionReport(u"%s%s", name, m_Strings.GetText(u"IDS_FILEMOVE_FAILED"));

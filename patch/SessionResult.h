@@ -20,6 +20,7 @@
 //   5    local disk: full, not writable, or a file that cannot be created, written or moved
 //   6    another launcher runs in this folder (the copy lock or the folder lock is held)
 //   7    needs a display (the window was asked for and no display can be opened)
+//   8    the game cannot be started (missing, not executable, no program for this system)
 //   130  stopped by the user (Ctrl-C, SIGTERM)
 //
 // SessionResult keeps the first cause a run records (a stop recorded later wins over any
@@ -42,6 +43,7 @@ enum class ExitStatus : int {
   kLocalDisk = 5,
   kAnotherLauncher = 6,
   kNeedsDisplay = 7,
+  kGameNotStarted = 8,
   kStopped = 130,
 };
 

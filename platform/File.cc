@@ -148,6 +148,13 @@ bool File::Truncate(uint64_t size) {
   return false;
 }
 
+bool File::SetPermissions(uint32_t mode) {
+  if (::fchmod(fd_, static_cast<mode_t>(mode)) == 0) return true;
+  error_ = errno;
+  NoteStorageFailureOnFd(errno, fd_, "chmod");
+  return false;
+}
+
 bool File::Sync() {
   if (::fsync(fd_) == 0) return true;
   NoteStorageFailureOnFd(errno, fd_, "flush");

@@ -50,6 +50,8 @@ class File {
   // Gives back the disk space of `length` bytes from `offset` (they read as zeros after);
   // false where the file system cannot.
   bool Discard(uint64_t offset, uint64_t length);
+  // Sets the file's permission bits (0644, 0755, ...).
+  bool SetPermissions(uint32_t mode);
   bool Sync();
   // Closes now; false when the kernel reported a delayed write error.
   bool Close();

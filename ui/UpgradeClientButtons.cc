@@ -82,7 +82,12 @@ void CUpgradeClientDlg::StartGame() {
   request.password = m_strPassword;
   request.socialLogin = m_bSocialLogin.load();
   request.communityUrl = m_pages.communityUrl;
-  if (app::StartGame(request) == app::GameStartOutcome::kAlreadyStarted) return;
+  const app::GameStartResult started = app::StartGame(request);
+  if (started.outcome == app::GameStartOutcome::kAlreadyStarted) return;
+  if (started.outcome == app::GameStartOutcome::kGameNotStarted) {
+    m_boxHost->Show({started.problem, "Game start", platform::MessageButtons::kOk,
+                     platform::MessageIcon::kError, platform::MessageAnswer::kOk});
+  }
   Quit();
 }
 

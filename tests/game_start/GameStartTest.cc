@@ -114,7 +114,8 @@ TEST(GameStart, CommandLineForms) {
   };
   for (const auto& c : cases) {
     GameFolder folder;
-    EXPECT_EQ(StartGame(Request(c.account, c.password)), GameStartOutcome::kGameStarted) << c.name;
+    EXPECT_EQ(StartGame(Request(c.account, c.password)).outcome, GameStartOutcome::kGameStarted)
+        << c.name;
     EXPECT_EQ(folder.Arguments(), c.expected) << c.name;
   }
 }
@@ -126,7 +127,7 @@ TEST(GameStart, GameRunsInTheLauncherFolderDetachedWithoutItsDescriptors) {
   const platform::UniqueFd closeOnExec(open("/dev/null", O_RDONLY | O_CLOEXEC));
   ASSERT_TRUE(plain.IsValid() && closeOnExec.IsValid());
   std::filesystem::remove(folder.RecordPath());
-  ASSERT_EQ(StartGame(Request("a", "b")), GameStartOutcome::kGameStarted);
+  ASSERT_EQ(StartGame(Request("a", "b")).outcome, GameStartOutcome::kGameStarted);
   const std::vector<std::string> record = folder.Record();
   ASSERT_GE(record.size(), 3u);
   EXPECT_EQ(record[0], "cwd=" + folder.Folder().string());
@@ -136,12 +137,12 @@ TEST(GameStart, GameRunsInTheLauncherFolderDetachedWithoutItsDescriptors) {
 
 TEST(GameStart, StartsOnceOnly) {
   GameFolder folder;
-  ASSERT_EQ(StartGame(Request("a", "b")), GameStartOutcome::kGameStarted);
+  ASSERT_EQ(StartGame(Request("a", "b")).outcome, GameStartOutcome::kGameStarted);
   ASSERT_FALSE(folder.Record().empty());
   std::filesystem::remove(folder.RecordPath());
   std::filesystem::remove(folder.Path("connect.ini"));
-  EXPECT_EQ(StartGame(Request("a", "b")), GameStartOutcome::kAlreadyStarted);
-  EXPECT_EQ(StartGame(Request("", "", true)), GameStartOutcome::kAlreadyStarted);
+  EXPECT_EQ(StartGame(Request("a", "b")).outcome, GameStartOutcome::kAlreadyStarted);
+  EXPECT_EQ(StartGame(Request("", "", true)).outcome, GameStartOutcome::kAlreadyStarted);
   // Give a wrongly started second game the time to show itself.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(folder.temp().Exists("started.txt"));
@@ -151,7 +152,7 @@ TEST(GameStart, StartsOnceOnly) {
 TEST(GameStart, ExecutableFoundInAnyLetterCase) {
   for (const char* name : {"game.bin", "GAME.BIN", "gAmE.BiN"}) {
     GameFolder folder(name);
-    EXPECT_EQ(StartGame(Request("a", "b")), GameStartOutcome::kGameStarted) << name;
+    EXPECT_EQ(StartGame(Request("a", "b")).outcome, GameStartOutcome::kGameStarted) << name;
     EXPECT_EQ(folder.Arguments(),
               (std::vector<std::string>{"Game.bin", "Zephyra", "-a", "a", "-p", "b"}))
         << name;
@@ -165,43 +166,65 @@ TEST(GameStart, WrapperRunsInFrontOfTheGame) {
   core::ApplyDeploymentOverrides(
       "gameWrapper = " + folder.Path("echo-wrapper").string() + "  --flag\n", &settings);
   core::SetDeployment(settings);
-  ASSERT_EQ(StartGame(Request("player1", "two words")), GameStartOutcome::kGameStarted);
+  ASSERT_EQ(StartGame(Request("player1", "two words")).outcome, GameStartOutcome::kGameStarted);
   EXPECT_EQ(folder.Arguments(),
             (std::vector<std::string>{folder.Path("echo-wrapper").string(), "--flag",
                                       folder.Path("game.bin").string(), "Zephyra", "-a", "player1",
                                       "-p", "two", "words"}));
 }
 
+// A game that does not start is said: the result names the file and the cause, the error
+// report has the same line, and the account's values appear in neither.
 TEST(GameStart, GameNotStarted) {
   const std::string tooLong(2048 - std::string("Game.bin Zephyra -a  -p pw").size(), 'c');
+  enum class Game { kNone, kFolder, kRecorder, kNotExecutable, kWindowsProgram };
   const struct {
     const char* name;
-    const char* gameName;  // nullptr: no game executable
-    bool gameIsFolder;
+    Game game;
     const char* wrapper;
     std::string account;
-    const char* report;  // expected in the error report, or nullptr
+    const char* problem;  // expected in the result, after the game folder's path where named
+    const char* report;   // expected in the error report
   } cases[] = {
-      {"no Game.bin", nullptr, false, "", "a", nullptr},
-      {"no Game.bin behind a wrapper", nullptr, false, "/bin/true", "a", nullptr},
-      {"Game.bin is a folder", nullptr, true, "", "a", nullptr},
-      {"the wrapper does not exist", "Game.bin", false, "/nonexistent/wrapper", "a", nullptr},
-      {"command line over 2047 bytes", "Game.bin", false, "", tooLong,
+      {"no Game.bin", Game::kNone, "", "a", "/Game.bin is missing; a file check installs it again.",
+       "StartGame: The game cannot be started: "},
+      {"no Game.bin behind a wrapper", Game::kNone, "/bin/true", "a", "/Game.bin is missing",
+       "StartGame: The game cannot be started: "},
+      {"Game.bin is a folder", Game::kFolder, "", "a", "/game.bin is missing",
+       "StartGame: The game cannot be started: "},
+      {"Game.bin without the executable bit", Game::kNotExecutable, "", "a",
+       "/Game.bin is not executable (Permission denied).",
+       "StartGame: The game cannot be started: "},
+      {"Game.bin for another system", Game::kWindowsProgram, "", "a",
+       "/Game.bin is no program for this system (Exec format error); gameWrapper in "
+       "deployment.ini runs it through a compatibility layer.",
+       "StartGame: The game cannot be started: "},
+      {"the wrapper does not exist", Game::kRecorder, "/nonexistent/wrapper", "a",
+       "The game cannot be started: its compatibility layer /nonexistent/wrapper (gameWrapper in "
+       "deployment.ini) cannot be run (No such file or directory).",
+       "StartGame: The game cannot be started: its compatibility layer /nonexistent/wrapper"},
+      {"command line over 2047 bytes", Game::kRecorder, "", tooLong,
+       "The game cannot be started: its command line is longer than 2047 bytes.",
        "StartGame: the command line of 2048 bytes is longer than 2047; the game is not "
        "started\r\n"},
   };
   for (const auto& c : cases) {
-    GameFolder folder(c.gameName, c.wrapper);
-    if (c.gameIsFolder) std::filesystem::create_directory(folder.Path("game.bin"));
-    EXPECT_EQ(StartGame(Request(c.account, "pw")), GameStartOutcome::kGameNotStarted) << c.name;
+    GameFolder folder(c.game == Game::kRecorder ? "Game.bin" : nullptr, c.wrapper);
+    if (c.game == Game::kFolder) std::filesystem::create_directory(folder.Path("game.bin"));
+    if (c.game == Game::kNotExecutable) folder.temp().Write("Game.bin", "#!/bin/sh\nexit 0\n");
+    if (c.game == Game::kWindowsProgram) {
+      folder.temp().Write("Game.bin", std::string("MZ\x90\0\3\0\0\0", 8) + "PE");
+      std::filesystem::permissions(folder.Path("Game.bin"), std::filesystem::perms::owner_all);
+    }
+    const GameStartResult started = StartGame(Request(c.account, "pw"));
+    EXPECT_EQ(started.outcome, GameStartOutcome::kGameNotStarted) << c.name;
+    EXPECT_NE(started.problem.find(c.problem), std::string::npos)
+        << c.name << ": " << started.problem;
+    EXPECT_EQ(started.problem.find("pw"), std::string::npos) << c.name;
     EXPECT_EQ(folder.temp().Read("connect.ini").rfind("Server=", 0), 0u) << c.name;
     const std::string report = folder.temp().Read("UpgradeErrorReport.txt");
-    if (c.report) {
-      EXPECT_NE(report.find(c.report), std::string::npos) << c.name << ": " << report;
-      EXPECT_EQ(report.find("pw"), std::string::npos) << c.name;
-    } else {
-      EXPECT_EQ(report, "") << c.name;
-    }
+    EXPECT_NE(report.find(c.report), std::string::npos) << c.name << ": " << report;
+    EXPECT_EQ(report.find("pw"), std::string::npos) << c.name;
   }
 }
 
@@ -223,7 +246,7 @@ TEST(GameStart, ConnectIniThatCannotBeWrittenDoesNotStopTheGame) {
     } else {
       folder.temp().Write("connect.ini", "Server=kept,1\r\n");
     }
-    EXPECT_EQ(StartGame(Request("a", "b")), GameStartOutcome::kGameStarted) << c.name;
+    EXPECT_EQ(StartGame(Request("a", "b")).outcome, GameStartOutcome::kGameStarted) << c.name;
     EXPECT_FALSE(folder.Arguments().empty()) << c.name;
     if (c.serverRecord) {
       EXPECT_EQ(folder.temp().Read("connect.ini"), "Server=kept,1\r\n") << c.name;
@@ -260,7 +283,7 @@ TEST(GameStart, IdcIniSendsThePlayerToTheCommunityPage) {
   for (const auto& c : cases) {
     GameFolder folder;
     if (c.idcName) folder.temp().Write(c.idcName, c.idc);
-    EXPECT_EQ(StartGame(Request(c.account, "pw", c.social)), c.expected) << c.name;
+    EXPECT_EQ(StartGame(Request(c.account, "pw", c.social)).outcome, c.expected) << c.name;
     // Every path writes connect.ini: the community page draws a server as well.
     EXPECT_EQ(folder.temp().Read("connect.ini"),
               "Server=" + core::Deployment().loginHost + ",6543\r\n")

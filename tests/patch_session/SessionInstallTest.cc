@@ -31,6 +31,13 @@ FileStamp StampOf(const fs::path& path) {
   return {info.st_ino, int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
 }
 
+// The permission bits of `path`.
+unsigned ModeOf(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return static_cast<unsigned>(info.st_mode & 07777);
+}
+
 class SessionInstallTest : public SessionFixture, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SessionInstallTest, InstallsThenFetchesNothingThenOnlyTheChangedFile) {
@@ -59,6 +66,9 @@ TEST_P(SessionInstallTest, InstallsThenFetchesNothingThenOnlyTheChangedFile) {
     EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
   }
   EXPECT_EQ(report.find("map.nif \tcrc"), std::string::npos) << "map.nif is stored silently";
+  // The game is installed runnable; data is not.
+  EXPECT_EQ(ModeOf(install() / "Game.bin"), 0755u);
+  EXPECT_EQ(ModeOf(install() / "readme.txt"), 0644u);
 
   const FileStamp installed = StampOf(install() / "pkg" / "pkg.idx");
   const FileStamp installedList = StampOf(install() / "GameDataFileList_old.txt");
@@ -75,12 +85,15 @@ TEST_P(SessionInstallTest, InstallsThenFetchesNothingThenOnlyTheChangedFile) {
 
   patch_publish::WriteFile(game() / "readme.txt", "a new readme");
   patch_publish::WriteFile(game() / "data" / "db" / "items.bin", "new items");
+  patch_publish::WriteFile(game() / "Game.bin", "#!/bin/sh\necho a newer game\n");
   Publish();
   const EngineRun third = RunEngine();
   ASSERT_TRUE(third.completed);
   fetched = FetchedSinceLast();
   std::sort(fetched.begin(), fetched.end());
-  EXPECT_EQ(fetched, (std::vector<std::string>{"items.bin", "readme.txt"}));
+  EXPECT_EQ(fetched, (std::vector<std::string>{"Game.bin", "items.bin", "readme.txt"}));
+  // An update keeps the game runnable.
+  EXPECT_EQ(ModeOf(install() / "Game.bin"), 0755u);
   // A file went into the pack: the index was saved, a new file renamed over the old one.
   if (packMode) {
     EXPECT_NE(StampOf(install() / "pkg" / "pkg.idx").inode, unchanged.inode);

@@ -78,6 +78,34 @@ TEST_F(GameStartWindowTest, SocialStartsRunTheGameOnceWithTheAccountAndEndWithZe
   EXPECT_EQ(records, std::size(rows));
 }
 
+// A game that cannot start is said: with the window in a box naming the file and the cause
+// (then the launcher ends with 0), on the console in a line on standard error and status 8; the
+// error report has it either way.
+TEST_F(GameStartWindowTest, AGameThatCannotStartIsSaid) {
+  PrepareGame();
+  patch_publish::WriteFile(install() / "Game.bin", "#!/bin/sh\nexit 0\n");
+  fs::permissions(install() / "Game.bin", fs::perms::owner_read | fs::perms::owner_write);
+  const std::string cause = "Game.bin is not executable (Permission denied).";
+
+  StartLauncher({"-g", "-a", "acct", "-p", "pw"});
+  const std::string box = WaitWindow("Game start");
+  ASSERT_FALSE(box.empty()) << Report();
+  Screenshot("game-start-box");
+  EXPECT_TRUE(desktop_->Xdotool("windowfocus --sync " + box + " key Return"));
+  EXPECT_EQ(WaitExit(std::chrono::seconds(30)), std::optional<int>(0));
+  EXPECT_NE(Report().find("StartGame: The game cannot be started: "), std::string::npos)
+      << Report();
+  EXPECT_NE(Report().find(cause), std::string::npos) << Report();
+
+  fs::remove(install() / "launcher.out");
+  StartLauncher({"-g", "-a", "acct", "-p", "pw", "--headless"});
+  EXPECT_EQ(WaitExit(std::chrono::seconds(30)), std::optional<int>(8));
+  const std::string output = patch_publish::ReadFile(install() / "launcher.out");
+  EXPECT_NE(output.find("Launcher: The game cannot be started: "), std::string::npos) << output;
+  EXPECT_NE(output.find(cause), std::string::npos) << output;
+  EXPECT_EQ(output.find("pw"), std::string::npos) << output;
+}
+
 TEST_F(GameStartWindowTest, MissingBannerShowsItsBoxThenTheWindowAndEscapeEndsIt) {
   PrepareGame(0, /*banner=*/false);
   StartLauncher();
