@@ -84,11 +84,11 @@ std::string CheckFile(const fs::path& dataDir, const patch::ReleaseEntry& entry)
   const bool enciphered =
       pack::PackageEnciphered(patch::UnpackedPath(u".\\", core::ToWide(entry.name)));
   PackageDigests digests;
-  if (std::string error = DigestPackageFile(dataDir / served, enciphered, &digests);
-      !error.empty()) {
-    return entry.name + ": " + error;
+  const std::string error = DigestPackageFile(dataDir / served, enciphered, &digests);
+  if (digests.read && digests.package != entry.package) {
+    return served + ": the package differs from the record";
   }
-  if (digests.package != entry.package) return served + ": the package differs from the record";
+  if (!error.empty()) return entry.name + ": " + error;
   if (digests.size != entry.size || digests.installed != entry.installed) {
     return entry.name + ": the package unpacks to other bytes than the record names";
   }
@@ -109,6 +109,7 @@ std::string DigestPackageFile(const fs::path& package, bool enciphered, PackageD
     return package.string() + ": " + std::generic_category().message(rc);
   }
   digests->package = patch::Sha256Of(bytes);
+  digests->read = true;
   pack::PackageReader reader(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
   if (reader.Check(0, pack::split_file_format::kMaxEntrySize) != pack::PackageReader::Status::kOk) {
     return package.string() + ": not a package";

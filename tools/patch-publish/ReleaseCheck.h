@@ -13,7 +13,8 @@
 // record's. Packages are read on `workers` threads; the rest on the caller's.
 //
 // DigestPackageFile reads one package file and gives the SHA-256 of its bytes and of the bytes
-// it unpacks to; an empty result or the message of what failed.
+// it unpacks to; an empty result or the message of what failed (`read` says whether the
+// package's own digest was taken before).
 #pragma once
 
 #include <filesystem>
@@ -33,6 +34,7 @@ struct PackageDigests {
   patch::Sha256Digest package{};
   patch::Sha256Digest installed{};
   uint64_t size = 0;  // of the unpacked bytes
+  bool read = false;  // `package` holds the file's digest (also when it does not unpack)
 };
 std::string DigestPackageFile(const std::filesystem::path& package, bool enciphered,
                               PackageDigests* digests);
