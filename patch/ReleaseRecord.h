@@ -6,17 +6,23 @@
 // failing one is returned; the record is filled only with kOk, nothing of a refused record is
 // kept:
 //   kTooLarge       more than kMaxRecordBytes
-//   kMalformed      not this format: wrong format line, a field out of order or out of form,
-//                   a count past its cap, entries out of path-key order, bytes after the end
+//   kMalformed      the format line, the key line or the signature line out of form (these
+//                   three are read before the signature is proved)
 //   kWrongKey       the record names another signing key than `key` (another game's record)
 //   kBadSignature   the signature does not verify with `key` (a changed byte)
+//   kMalformed      the signed body out of form: a field out of order or out of form, a count
+//                   past its cap or not matching the lines, entries out of path-key order
 //   kBadName        a file name that is not a plain relative path (a line end, "..", ...)
 //   kBadNextKey     the next key's endorsement does not verify with `key`
 //   kExpired        `now` is at or past the record's expiry
-// Only the format line, the key line and the signature line are read before the signature is
-// proved; everything else is parsed from signed bytes. Rejecting an older record than one
-// installed before (the number) and comparing the data directory with version.txt's line are
-// the caller's: the record only states them.
+// Everything but those three lines is parsed from signed bytes only. What the record states is
+// the caller's to compare: the data directory against version.txt's line, the number against
+// the highest one installed before, and each served file's SHA-256 (Sha256.h) against its
+// digest: Digests().versionLine over version.txt's line without its line end, mainList and
+// translateList over the unpacked list text, the *Package digests over the packages as
+// served, deleteList over delfilelist.txt, and per file Find(name)->package over its package
+// and ->installed over the unpacked bytes (->size their length). A caller that trusts several
+// keys (a next key it has seen) picks the one NamedKey names and Reads with it.
 //
 // Writing (Encode): the contents with any entry order; entries are written sorted by path key.
 // Nothing (nullopt) when the contents cannot be written as a record a reader accepts: a name
