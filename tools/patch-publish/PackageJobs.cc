@@ -12,7 +12,9 @@
 #include "core/TextCodec.h"
 #include "pack/PackageBuild.h"
 #include "pack/SplitFileFormat.h"
+#include "platform/AtomicFile.h"
 #include "platform/ByteBuffer.h"
+#include "tools/patch-publish/ReleaseCheck.h"
 
 namespace publish {
 namespace {
@@ -46,12 +48,33 @@ std::string MakeFolderOf(const fs::path& path) {
   return "";
 }
 
+// The SHA-256 of a previous package this job links.
+std::string DigestFile(const fs::path& path, patch::Sha256Digest* digest) {
+  std::string bytes;
+  if (const int rc =
+          platform::ReadWholeFile(path.string(), pack::split_file_format::kMaxStoredSize, &bytes);
+      rc != 0) {
+    return path.string() + ": " + std::generic_category().message(rc);
+  }
+  *digest = patch::Sha256Of(bytes);
+  return "";
+}
+
 std::string RunJob(PackageJob& job) {
   if (job.source.empty()) {
     job.size = static_cast<uint64_t>(job.previous->size);
     job.crc = job.previous->crc;
     job.reused = true;
     if (!job.packaged) return "";
+    if (job.digest) {
+      PackageDigests digests;
+      if (std::string error = DigestPackageFile(job.previous->package, job.enciphered, &digests);
+          !error.empty()) {
+        return error;
+      }
+      job.installedDigest = digests.installed;
+      job.packageDigest = digests.package;
+    }
     return LinkOrCopy(job.previous->package, job.target);
   }
   platform::ByteBuffer bytes;
@@ -59,9 +82,15 @@ std::string RunJob(PackageJob& job) {
   job.size = bytes.size();
   job.crc = core::CCrc32().Crc32cBuffer(bytes.data(), bytes.size());
   if (!job.packaged) return "";
+  if (job.digest) job.installedDigest = patch::Sha256Of(std::span(bytes.data(), bytes.size()));
   const PreviousEntry* previous = job.previous ? &*job.previous : nullptr;
   if (previous && static_cast<uint64_t>(previous->size) == job.size && previous->crc == job.crc) {
     job.reused = true;
+    if (job.digest) {
+      if (std::string error = DigestFile(previous->package, &job.packageDigest); !error.empty()) {
+        return error;
+      }
+    }
     return LinkOrCopy(previous->package, job.target);
   }
   const std::u16string fileName = core::ToWide(job.target.filename().string().substr(1));
@@ -72,6 +101,7 @@ std::string RunJob(PackageJob& job) {
                           &package)) {
     return job.source.string() + ": the package could not be made";
   }
+  if (job.digest) job.packageDigest = patch::Sha256Of(package);
   return WriteNewFile(job.target, package.data(), package.size());
 }
 

@@ -5,7 +5,9 @@
 //
 // A job without a source file carries a previous package over unchanged (the launcher when
 // this publish names none). A job that is not packaged only gets its CRC: a main-list file
-// whose package comes from the translation folder.
+// whose package comes from the translation folder. A packaged job with `digest` also gets the
+// SHA-256 of the file's bytes and of the package it wrote or linked, for the release record
+// (a carried package's file bytes are those it unpacks to).
 //
 // RunJobs starts `workers` threads that take jobs in turn; each job is written by exactly one
 // worker. Meanwhile the calling thread calls `tick` about every 100 ms and once at the end; it
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "patch/Sha256.h"
 #include "tools/patch-publish/PreviousPublish.h"
 
 namespace publish {
@@ -33,10 +36,13 @@ struct PackageJob {
   std::filesystem::path target;
   bool enciphered = false;
   std::optional<PreviousEntry> previous;
+  bool digest = false;  // take the SHA-256 digests below
   // Results.
   uint64_t size = 0;
   uint32_t crc = 0;
   bool reused = false;
+  patch::Sha256Digest installedDigest{};
+  patch::Sha256Digest packageDigest{};
 };
 
 struct JobProgress {

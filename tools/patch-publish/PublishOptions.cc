@@ -28,6 +28,24 @@ std::string Walk(Args args, const OptionTable& table) {
   return "";
 }
 
+std::string ParseJobs(const std::string& jobs, unsigned* count) {
+  if (jobs.empty()) return "";
+  const auto [end, ec] = std::from_chars(jobs.data(), jobs.data() + jobs.size(), *count);
+  if (ec != std::errc() || end != jobs.data() + jobs.size() || *count == 0 || *count > 256) {
+    return "--jobs takes a number from 1 to 256";
+  }
+  return "";
+}
+
+std::string ParseValidFor(const std::optional<std::string>& days, unsigned* count) {
+  if (!days) return "";
+  const auto [end, ec] = std::from_chars(days->data(), days->data() + days->size(), *count);
+  if (ec != std::errc() || end != days->data() + days->size() || *count > 36500) {
+    return "--valid-for takes a number of days from 0 to 36500";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string CheckRemoteFolder(std::string_view folder) {
@@ -57,6 +75,7 @@ std::string CheckRemoteFolder(std::string_view folder) {
 std::string ParsePublishArgs(Args args, PublishOptions* o) {
   std::string jobs;
   std::optional<std::string> keep;
+  std::optional<std::string> validFor;
   OptionTable table;
   table.values = {
       {"--game", [&](std::string_view v) { o->game = v; }},
@@ -67,6 +86,8 @@ std::string ParsePublishArgs(Args args, PublishOptions* o) {
       {"--launcher", [&](std::string_view v) { o->launcher = std::string(v); }},
       {"--deployment", [&](std::string_view v) { o->deployment = std::string(v); }},
       {"--sign-key", [&](std::string_view v) { o->signKey = std::string(v); }},
+      {"--valid-for", [&](std::string_view v) { validFor = std::string(v); }},
+      {"--next-key", [&](std::string_view v) { o->nextKey = std::string(v); }},
       {"--jobs", [&](std::string_view v) { jobs = v; }},
       {"--keep", [&](std::string_view v) { keep = v; }},
   };
@@ -76,12 +97,11 @@ std::string ParsePublishArgs(Args args, PublishOptions* o) {
   if (std::string error = Walk(args, table); !error.empty()) return error;
   if (o->game.empty()) return "--game DIR is required";
   if (o->out.empty()) return "--out ROOT is required";
-  if (!jobs.empty()) {
-    const auto [end, ec] = std::from_chars(jobs.data(), jobs.data() + jobs.size(), o->jobs);
-    if (ec != std::errc() || end != jobs.data() + jobs.size() || o->jobs == 0 || o->jobs > 256) {
-      return "--jobs takes a number from 1 to 256";
-    }
+  if (std::string error = ParseJobs(jobs, &o->jobs); !error.empty()) return error;
+  if ((validFor || o->nextKey) && !o->signKey) {
+    return "--valid-for and --next-key go with --sign-key";
   }
+  if (std::string error = ParseValidFor(validFor, &o->validForDays); !error.empty()) return error;
   if (keep) {
     size_t count = 0;
     const auto [end, ec] = std::from_chars(keep->data(), keep->data() + keep->size(), count);
@@ -108,6 +128,42 @@ std::string ParseServerRecordArgs(Args args, ServerRecordOptions* o) {
   if (o->out.empty()) return "--out FILE is required";
   if (packMode != "0" && packMode != "1") return "--pack-mode takes 0 or 1";
   o->packMode = packMode == "1";
+  return CheckRemoteFolder(o->remoteFolder);
+}
+
+std::string ParseResignArgs(Args args, ResignOptions* o) {
+  std::string jobs;
+  std::optional<std::string> validFor;
+  OptionTable table;
+  table.values = {
+      {"--out", [&](std::string_view v) { o->out = v; }},
+      {"--remote-folder", [&](std::string_view v) { o->remoteFolder = v; }},
+      {"--sign-key", [&](std::string_view v) { o->signKey = v; }},
+      {"--valid-for", [&](std::string_view v) { validFor = std::string(v); }},
+      {"--next-key", [&](std::string_view v) { o->nextKey = std::string(v); }},
+      {"--jobs", [&](std::string_view v) { jobs = v; }},
+  };
+  if (std::string error = Walk(args, table); !error.empty()) return error;
+  if (o->out.empty()) return "--out ROOT is required";
+  if (o->signKey.empty()) return "--sign-key FILE is required";
+  if (std::string error = ParseJobs(jobs, &o->jobs); !error.empty()) return error;
+  if (std::string error = ParseValidFor(validFor, &o->validForDays); !error.empty()) return error;
+  return CheckRemoteFolder(o->remoteFolder);
+}
+
+std::string ParseVerifyArgs(Args args, VerifyOptions* o) {
+  std::string jobs;
+  OptionTable table;
+  table.values = {
+      {"--out", [&](std::string_view v) { o->out = v; }},
+      {"--remote-folder", [&](std::string_view v) { o->remoteFolder = v; }},
+      {"--key", [&](std::string_view v) { o->key = v; }},
+      {"--jobs", [&](std::string_view v) { jobs = v; }},
+  };
+  if (std::string error = Walk(args, table); !error.empty()) return error;
+  if (o->out.empty()) return "--out ROOT is required";
+  if (o->key.empty()) return "--key PUB is required";
+  if (std::string error = ParseJobs(jobs, &o->jobs); !error.empty()) return error;
   return CheckRemoteFolder(o->remoteFolder);
 }
 

@@ -22,6 +22,8 @@
 #include "tools/patch-publish/PreviousPublish.h"
 #include "tools/patch-publish/ProgressLine.h"
 #include "tools/patch-publish/PublishPlan.h"
+#include "tools/patch-publish/ReleaseCheck.h"
+#include "tools/patch-publish/ReleaseSigning.h"
 #include "tools/patch-publish/ServerLayout.h"
 
 namespace publish {
@@ -88,8 +90,11 @@ std::string MakeDataDir(const fs::path& versionFolder, fs::path* dataDir) {
   return versionFolder.string() + ": no free data directory name for " + stamp;
 }
 
+// Writes the list of jobs [from, to) as a package; `text` and `package` get the SHA-256 of the
+// list's text and of the package.
 std::string WriteListPackage(const fs::path& dataDir, const char* listName,
-                             const std::vector<PackageJob>& jobs, size_t from, size_t to) {
+                             const std::vector<PackageJob>& jobs, size_t from, size_t to,
+                             patch::Sha256Digest* textDigest, patch::Sha256Digest* packageDigest) {
   std::string text;
   for (size_t i = from; i < to; ++i) {
     text += patch::FormatListLine(jobs[i].name, jobs[i].time, static_cast<int32_t>(jobs[i].size),
@@ -105,7 +110,9 @@ std::string WriteListPackage(const fs::path& dataDir, const char* listName,
                           enciphered ? password.c_str() : nullptr, kListLevel, &package)) {
     return std::string(listName) + ": the list package could not be made";
   }
-  return WriteNewFile(dataDir / ("_" + std::string(listName)), package.data(), package.size());
+  *textDigest = patch::Sha256Of(text);
+  *packageDigest = patch::Sha256Of(package);
+  return WriteNewFile(dataDir / ListPackageName(listName), package.data(), package.size());
 }
 
 std::string WriteDeleteList(const fs::path& dataDir, const std::optional<std::string>& given,
@@ -133,7 +140,7 @@ std::string PreviousDeleteList(const PreviousPublish& previous) {
 
 std::string Run(const PublishOptions& o, std::FILE* messages, const fs::path& dataDir,
                 const PreviousPublish& previous, PublishPlan& plan,
-                const std::optional<std::string>& deleteList) {
+                const std::optional<std::string>& deleteList, patch::ReleaseDigests* digests) {
   uint64_t totalBytes = 0;
   for (const PackageJob& job : plan.jobs) {
     std::error_code ec;
@@ -148,12 +155,14 @@ std::string Run(const PublishOptions& o, std::FILE* messages, const fs::path& da
                     [&] { line.Update(progress.jobsDone, progress.bytesDone, progress.reused); });
   }
   if (!error.empty()) return error;
-  if (std::string e = WriteListPackage(dataDir, kMainListName, plan.jobs, 0, plan.mainCount);
+  if (std::string e = WriteListPackage(dataDir, kMainListName, plan.jobs, 0, plan.mainCount,
+                                       &digests->mainList, &digests->mainListPackage);
       !e.empty()) {
     return e;
   }
-  if (std::string e = WriteListPackage(dataDir, kTranslateListName, plan.jobs, plan.mainCount,
-                                       plan.jobs.size());
+  if (std::string e =
+          WriteListPackage(dataDir, kTranslateListName, plan.jobs, plan.mainCount, plan.jobs.size(),
+                           &digests->translateList, &digests->translateListPackage);
       !e.empty()) {
     return e;
   }
@@ -171,11 +180,22 @@ std::string ApplyDeploymentFile(const std::string& path) {
   return "";
 }
 
-std::string Publish(const PublishOptions& o, std::FILE* messages, PublishResult* result) {
-  patch::SecretKey signKey{};
+std::string Publish(const PublishOptions& o, std::FILE* messages, PublishResult* result,
+                    const std::function<void(const fs::path&)>& beforeReadBack) {
+  ReleaseSigning signing;
   if (o.signKey) {
-    if (std::string error = LoadSignKey(*o.signKey, &signKey); !error.empty()) return error;
+    if (std::string error = LoadSignKey(*o.signKey, &signing.key); !error.empty()) return error;
   }
+  if (o.nextKey) {
+    signing.nextKey.emplace();
+    if (std::string error = LoadPublicKey("--next-key", *o.nextKey, &*signing.nextKey);
+        !error.empty()) {
+      return error;
+    }
+  }
+  signing.validForDays = o.validForDays;
+  signing.workers = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+  signing.beforeReadBack = beforeReadBack;
   if (o.deployment) {
     if (std::string error = ApplyDeploymentFile(*o.deployment); !error.empty()) return error;
   }
@@ -239,8 +259,21 @@ std::string Publish(const PublishOptions& o, std::FILE* messages, PublishResult*
   std::string error =
       MakePlan(game, translate, o.reuse ? &previous : nullptr, dataDir, &plan, &notes);
   for (const std::string& line : notes) std::fprintf(messages, "patch-publish: %s\n", line.c_str());
-  if (error.empty()) error = Run(o, messages, dataDir, previous, plan, deleteList);
-  if (error.empty() && o.signKey) error = SignLauncher(dataDir, signKey);
+  for (PackageJob& job : plan.jobs) job.digest = job.packaged && o.signKey;
+  patch::ReleaseContents release;
+  if (error.empty())
+    error = Run(o, messages, dataDir, previous, plan, deleteList, &release.digests);
+  if (error.empty() && o.signKey) error = SignLauncher(dataDir, signing.key);
+  if (error.empty() && o.signKey) {
+    release.digests.deleteList = patch::Sha256Of(newDeleteList);
+    for (const PackageJob& job : plan.jobs) {
+      if (job.packaged) {
+        release.entries.push_back({job.name, job.size, job.installedDigest, job.packageDigest});
+      }
+    }
+    // Before version.txt: a launcher never sees the new data directory without its record.
+    error = SignRelease(versionFolder, dataDir, std::move(release), signing, &result->release);
+  }
   const std::string versionLine = VersionLine(dataDir.filename().string());
   if (error.empty()) {
     const int rc = platform::WriteFileAtomically((versionFolder / kVersionFile).string(),

@@ -17,15 +17,23 @@
 // (PublishChanges.h): with nothing changed nothing is written. --dry-run stops after that
 // comparison. --keep N then removes the older data directories (KeepVersions.h), after the new
 // version.txt is in place.
-// Single-threaded apart from the package workers.
+//
+// With --sign-key the publish also signs the launcher's package (LauncherSigning.h) and writes
+// the release record of the new data directory (ReleaseSigning.h): every package's digests are
+// taken as it is written, the served files are read back against them, and the record is
+// written only when they match, before version.txt. A mismatch fails the publish like any
+// write error. `beforeReadBack` (tests only) runs between writing and reading back.
+// Single-threaded apart from the package workers and the read-back.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tools/patch-publish/PublishChanges.h"
 #include "tools/patch-publish/PublishOptions.h"
+#include "tools/patch-publish/ReleaseSigning.h"
 
 namespace publish {
 
@@ -39,6 +47,7 @@ struct PublishResult {
   PublishChanges changes;
   bool published = false;            // a new version.txt was written
   std::vector<std::string> removed;  // data directories removed (with --dry-run: to remove)
+  SignedRelease release;             // number 0: no record written
 };
 
 // Applies the "Key=Value" deployment settings of the file at `path` (core/Deployment.h) before
@@ -46,6 +55,8 @@ struct PublishResult {
 std::string ApplyDeploymentFile(const std::string& path);
 
 // Empty on success, otherwise what failed.
-std::string Publish(const PublishOptions& options, std::FILE* messages, PublishResult* result);
+std::string Publish(
+    const PublishOptions& options, std::FILE* messages, PublishResult* result,
+    const std::function<void(const std::filesystem::path& dataDir)>& beforeReadBack = {});
 
 }  // namespace publish

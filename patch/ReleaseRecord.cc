@@ -1,0 +1,388 @@
+#include "patch/ReleaseRecord.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "core/TextCodec.h"
+#include "core/Tinystr.h"
+#include "patch/ReleaseRecordFormat.h"
+#include "patch/SafeGamePath.h"
+
+namespace patch {
+namespace {
+
+namespace fmt = release_record_format;
+using Status = ReleaseRecord::Status;
+
+void Initialise() {
+  // Fails only without a randomness source; nothing here can work without one.
+  if (sodium_init() < 0) std::abort();
+}
+
+std::u16string PathKey(std::u16string_view name) {
+  core::Tinystr key(name);
+  key.PathNormalize();
+  return std::u16string(key.View());
+}
+
+std::string Hex(const uint8_t* bytes, size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(size * 2);
+  for (size_t i = 0; i < size; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 15];
+  }
+  return text;
+}
+
+// Exactly 2 * size lower-case digits.
+bool ParseHex(std::string_view text, uint8_t* out, size_t size) {
+  if (text.size() != size * 2) return false;
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < size; ++i) {
+    const int high = digit(text[2 * i]);
+    const int low = digit(text[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    out[i] = static_cast<uint8_t>(high << 4 | low);
+  }
+  return true;
+}
+
+// Canonical decimal: digits only, no leading zero, at most `max`.
+bool ParseDecimal(std::string_view text, uint64_t max, uint64_t* value) {
+  if (text.empty() || text.size() > 19 || (text.size() > 1 && text[0] == '0')) return false;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return ec == std::errc() && end == text.data() + text.size() && *value <= max;
+}
+
+bool PlainDataDir(std::string_view name) {
+  if (name.empty() || name.size() > fmt::kMaxDataDirBytes || name == "." || name == "..") {
+    return false;
+  }
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
+  });
+}
+
+// A relative game path without control bytes and without a component that climbs or names
+// nothing.
+bool PlainName(std::string_view name) {
+  if (name.empty() || name.size() > fmt::kMaxNameBytes) return false;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  }
+  size_t from = 0;
+  while (from <= name.size()) {
+    size_t end = name.find_first_of("\\/", from);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(from, end - from);
+    if (part.find_first_not_of(". ") == std::string_view::npos) return false;
+    from = end + 1;
+  }
+  return IsSafeGamePath(core::ToWide(name));
+}
+
+// Reads the record from the front, each step checking the bytes left.
+class Cursor {
+ public:
+  explicit Cursor(std::string_view text) : m_rest(text) {}
+
+  // "<field> <value>\n": the value.
+  bool Line(std::string_view field, std::string_view* value) {
+    return Prefix(field) && RestOfLine(value);
+  }
+  // Everything up to the next LF, which is passed over.
+  bool RestOfLine(std::string_view* value) {
+    const size_t end = m_rest.find('\n');
+    if (end == std::string_view::npos) return false;
+    *value = m_rest.substr(0, end);
+    m_rest.remove_prefix(end + 1);
+    return true;
+  }
+  bool HexLine(std::string_view field, uint8_t* out, size_t size) {
+    std::string_view value;
+    return Line(field, &value) && ParseHex(value, out, size);
+  }
+  bool DecimalLine(std::string_view field, uint64_t max, uint64_t* out) {
+    std::string_view value;
+    return Line(field, &value) && ParseDecimal(value, max, out);
+  }
+  // "<field> " when the text goes on with it.
+  bool Prefix(std::string_view field) {
+    if (m_rest.size() <= field.size() || !m_rest.starts_with(field) ||
+        m_rest[field.size()] != ' ') {
+      return false;
+    }
+    m_rest.remove_prefix(field.size() + 1);
+    return true;
+  }
+  bool Starts(std::string_view field) const {
+    return m_rest.size() > field.size() && m_rest.starts_with(field) && m_rest[field.size()] == ' ';
+  }
+  // Decimal digits up to a blank, which is passed over.
+  bool Number(uint64_t max, uint64_t* value) {
+    const size_t end = m_rest.find(' ');
+    if (end == std::string_view::npos || !ParseDecimal(m_rest.substr(0, end), max, value)) {
+      return false;
+    }
+    m_rest.remove_prefix(end + 1);
+    return true;
+  }
+  bool Bytes(size_t count, std::string_view* bytes) {
+    if (m_rest.size() < count) return false;
+    *bytes = m_rest.substr(0, count);
+    m_rest.remove_prefix(count);
+    return true;
+  }
+  bool End() const { return m_rest.empty(); }
+
+ private:
+  std::string_view m_rest;
+};
+
+// "<size> <installed> <package>" after a file line's name and its blank.
+bool ParseFileTail(std::string_view tail, ReleaseEntry* entry) {
+  const size_t first = tail.find(' ');
+  if (first == std::string_view::npos) return false;
+  const size_t second = tail.find(' ', first + 1);
+  if (second == std::string_view::npos) return false;
+  return ParseDecimal(tail.substr(0, first), fmt::kMaxFileSize, &entry->size) &&
+         ParseHex(tail.substr(first + 1, second - first - 1), entry->installed.data(),
+                  kSha256Bytes) &&
+         ParseHex(tail.substr(second + 1), entry->package.data(), kSha256Bytes);
+}
+
+std::string EndorsementMessage(const PublicKey& next) {
+  std::string message = fmt::kNextKeyContext;
+  message.append(next.begin(), next.end());
+  return message;
+}
+
+// The signed body after the key line, into `contents`; kOk, kMalformed or kBadName.
+Status ParseBody(Cursor& in, ReleaseContents* contents, std::vector<std::u16string>* keys,
+                 Signature* endorsement) {
+  std::string_view dataDir;
+  uint64_t expires = 0;
+  ReleaseDigests& d = contents->digests;
+  if (!in.Line(fmt::kDataDirField, &dataDir) || !PlainDataDir(dataDir) ||
+      !in.DecimalLine(fmt::kNumberField, fmt::kMaxNumber, &contents->number) ||
+      contents->number == 0 || !in.DecimalLine(fmt::kExpiresField, fmt::kMaxNumber, &expires) ||
+      !in.HexLine(fmt::kVersionLineField, d.versionLine.data(), kSha256Bytes) ||
+      !in.HexLine(fmt::kMainListField, d.mainList.data(), kSha256Bytes) ||
+      !in.HexLine(fmt::kMainListPackageField, d.mainListPackage.data(), kSha256Bytes) ||
+      !in.HexLine(fmt::kTranslateListField, d.translateList.data(), kSha256Bytes) ||
+      !in.HexLine(fmt::kTranslateListPackageField, d.translateListPackage.data(), kSha256Bytes) ||
+      !in.HexLine(fmt::kDeleteListField, d.deleteList.data(), kSha256Bytes)) {
+    return Status::kMalformed;
+  }
+  contents->dataDir = dataDir;
+  contents->expires = static_cast<int64_t>(expires);
+  uint64_t count = 0;
+  if (!in.DecimalLine(fmt::kFilesField, fmt::kMaxEntries, &count)) return Status::kMalformed;
+  contents->entries.reserve(count);
+  keys->reserve(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    uint64_t length = 0;
+    std::string_view name;
+    std::string_view blank;
+    std::string_view tail;
+    ReleaseEntry entry;
+    if (!in.Prefix(fmt::kFileField) || !in.Number(fmt::kMaxNameBytes, &length) || length == 0 ||
+        !in.Bytes(length, &name)) {
+      return Status::kMalformed;
+    }
+    if (!PlainName(name)) return Status::kBadName;
+    std::u16string key = PathKey(core::ToWide(name));
+    if (!in.Bytes(1, &blank) || blank != " " || !in.RestOfLine(&tail) ||
+        !ParseFileTail(tail, &entry) || (!keys->empty() && !(keys->back() < key))) {
+      return Status::kMalformed;
+    }
+    entry.name = name;
+    contents->entries.push_back(std::move(entry));
+    keys->push_back(std::move(key));
+  }
+  if (in.Starts(fmt::kNextKeyField)) {
+    std::string_view value;
+    PublicKey next;
+    if (!in.Line(fmt::kNextKeyField, &value) || value.size() != 64 + 1 + 128 || value[64] != ' ' ||
+        !ParseHex(value.substr(0, 64), next.data(), next.size()) ||
+        !ParseHex(value.substr(65), endorsement->data(), endorsement->size())) {
+      return Status::kMalformed;
+    }
+    contents->nextKey = next;
+  }
+  return in.End() ? Status::kOk : Status::kMalformed;
+}
+
+// The format line and the key line; false when they are not there in form.
+bool ReadHead(Cursor& head, PublicKey* named) {
+  std::string_view format;
+  return head.Bytes(sizeof fmt::kFormatLine, &format) &&
+         format.substr(0, format.size() - 1) == fmt::kFormatLine && format.back() == '\n' &&
+         head.HexLine(fmt::kKeyField, named->data(), named->size());
+}
+
+}  // namespace
+
+Status ReleaseRecord::Read(std::string_view bytes, const PublicKey& key, int64_t now,
+                           ReleaseRecord* record) {
+  Initialise();
+  if (bytes.size() > fmt::kMaxRecordBytes) return Status::kTooLarge;
+  Cursor head(bytes);
+  PublicKey named;
+  if (!ReadHead(head, &named)) return Status::kMalformed;
+  // Both lines have a fixed length: the body starts right after them.
+  const size_t headBytes = sizeof fmt::kFormatLine + 4 + 64 + 1;
+  if (bytes.size() < headBytes + fmt::kSignatureLineBytes) return Status::kMalformed;
+  const std::string_view body =
+      bytes.substr(headBytes, bytes.size() - headBytes - fmt::kSignatureLineBytes);
+  Cursor tail(bytes.substr(bytes.size() - fmt::kSignatureLineBytes));
+  Signature signature;
+  if (!tail.HexLine(fmt::kSignatureField, signature.data(), signature.size()) || !tail.End()) {
+    return Status::kMalformed;
+  }
+  if (named != key) return Status::kWrongKey;
+  const std::string_view signedBytes = bytes.substr(0, bytes.size() - fmt::kSignatureLineBytes);
+  if (crypto_sign_verify_detached(signature.data(),
+                                  reinterpret_cast<const unsigned char*>(signedBytes.data()),
+                                  signedBytes.size(), key.data()) != 0) {
+    return Status::kBadSignature;
+  }
+  ReleaseRecord read;
+  Cursor in(body);
+  if (const Status status = ParseBody(in, &read.m_contents, &read.m_keys, &read.m_endorsement);
+      status != Status::kOk) {
+    return status;
+  }
+  if (read.m_contents.nextKey &&
+      !CheckNextKeyEndorsement(key, *read.m_contents.nextKey, read.m_endorsement)) {
+    return Status::kBadNextKey;
+  }
+  if (now >= read.m_contents.expires) return Status::kExpired;
+  read.m_key = key;
+  *record = std::move(read);
+  return Status::kOk;
+}
+
+std::optional<std::string> ReleaseRecord::Encode(const ReleaseContents& contents,
+                                                 const SecretKey& key) {
+  Initialise();
+  if (!PlainDataDir(contents.dataDir) || contents.number == 0 ||
+      contents.number > fmt::kMaxNumber || contents.expires < 0 ||
+      contents.entries.size() > fmt::kMaxEntries) {
+    return std::nullopt;
+  }
+  std::vector<std::pair<std::u16string, const ReleaseEntry*>> sorted;
+  sorted.reserve(contents.entries.size());
+  for (const ReleaseEntry& entry : contents.entries) {
+    if (!PlainName(entry.name) || entry.size > fmt::kMaxFileSize) return std::nullopt;
+    sorted.emplace_back(PathKey(core::ToWide(entry.name)), &entry);
+  }
+  std::sort(sorted.begin(), sorted.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 1; i < sorted.size(); ++i) {
+    if (sorted[i - 1].first == sorted[i].first) return std::nullopt;
+  }
+  PublicKey publicKey;
+  crypto_sign_ed25519_sk_to_pk(publicKey.data(), key.data());
+  const auto line = [](std::string_view field, std::string_view value) {
+    return std::string(field) + " " + std::string(value) + "\n";
+  };
+  const auto digest = [&](std::string_view field, const Sha256Digest& d) {
+    return line(field, Sha256Hex(d));
+  };
+  const ReleaseDigests& d = contents.digests;
+  std::string text = std::string(fmt::kFormatLine) + "\n";
+  text += line(fmt::kKeyField, Hex(publicKey.data(), publicKey.size()));
+  text += line(fmt::kDataDirField, contents.dataDir);
+  text += line(fmt::kNumberField, std::to_string(contents.number));
+  text += line(fmt::kExpiresField, std::to_string(contents.expires));
+  text += digest(fmt::kVersionLineField, d.versionLine);
+  text += digest(fmt::kMainListField, d.mainList);
+  text += digest(fmt::kMainListPackageField, d.mainListPackage);
+  text += digest(fmt::kTranslateListField, d.translateList);
+  text += digest(fmt::kTranslateListPackageField, d.translateListPackage);
+  text += digest(fmt::kDeleteListField, d.deleteList);
+  text += line(fmt::kFilesField, std::to_string(sorted.size()));
+  for (const auto& [pathKey, entry] : sorted) {
+    text +=
+        line(fmt::kFileField, std::to_string(entry->name.size()) + " " + entry->name + " " +
+                                  std::to_string(entry->size) + " " + Sha256Hex(entry->installed) +
+                                  " " + Sha256Hex(entry->package));
+  }
+  if (contents.nextKey) {
+    const std::string message = EndorsementMessage(*contents.nextKey);
+    Signature endorsement;
+    crypto_sign_detached(endorsement.data(), nullptr,
+                         reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                         key.data());
+    text += line(fmt::kNextKeyField, Hex(contents.nextKey->data(), contents.nextKey->size()) + " " +
+                                         Hex(endorsement.data(), endorsement.size()));
+  }
+  Signature signature;
+  crypto_sign_detached(signature.data(), nullptr,
+                       reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                       key.data());
+  text += line(fmt::kSignatureField, Hex(signature.data(), signature.size()));
+  if (text.size() > fmt::kMaxRecordBytes) return std::nullopt;
+  return text;
+}
+
+std::optional<PublicKey> ReleaseRecord::NamedKey(std::string_view bytes) {
+  Cursor head(bytes);
+  PublicKey named;
+  if (!ReadHead(head, &named)) return std::nullopt;
+  return named;
+}
+
+bool ReleaseRecord::CheckNextKeyEndorsement(const PublicKey& signer, const PublicKey& next,
+                                            const Signature& endorsement) {
+  Initialise();
+  const std::string message = EndorsementMessage(next);
+  return crypto_sign_verify_detached(endorsement.data(),
+                                     reinterpret_cast<const unsigned char*>(message.data()),
+                                     message.size(), signer.data()) == 0;
+}
+
+const char* ReleaseRecord::StatusText(Status status) {
+  switch (status) {
+    case Status::kOk:
+      return "valid";
+    case Status::kTooLarge:
+      return "too large";
+    case Status::kMalformed:
+      return "malformed";
+    case Status::kWrongKey:
+      return "signed by another key";
+    case Status::kBadSignature:
+      return "bad signature";
+    case Status::kBadName:
+      return "a file name that is not a plain relative path";
+    case Status::kBadNextKey:
+      return "the next key's endorsement does not verify";
+    case Status::kExpired:
+      return "expired";
+  }
+  return "unknown";
+}
+
+const ReleaseEntry* ReleaseRecord::Find(std::u16string_view name) const {
+  const std::u16string key = PathKey(name);
+  const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+  if (at == m_keys.end() || *at != key) return nullptr;
+  return &m_contents.entries[static_cast<size_t>(at - m_keys.begin())];
+}
+
+}  // namespace patch

@@ -1,0 +1,38 @@
+// Arbitrary bytes as a downloaded release record, read twice: as they are (the checks before
+// the signature), and with a valid signature by the fuzzing key appended, so that the signed
+// body's parser sees them too (a seed carries that key's key line).
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "patch/LauncherSignature.h"
+#include "patch/ReleaseRecord.h"
+
+namespace {
+
+// The secret key of seed 32 bytes of 0x11 (as the corpus's seeds are signed).
+const patch::SecretKey& FuzzKey() {
+  static const patch::SecretKey key = *patch::ParseSecretKeyFile(std::string(64, '1'));
+  return key;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  patch::PublicKey key;
+  std::copy(FuzzKey().begin() + 32, FuzzKey().end(), key.begin());
+  patch::ReleaseRecord record;
+  patch::ReleaseRecord::Read(text, key, 1, &record);
+  patch::ReleaseRecord::NamedKey(text);
+  const std::string signedText =
+      text + "signature " + patch::SignatureText(std::span(data, size), FuzzKey());
+  if (patch::ReleaseRecord::Read(signedText, key, 1, &record) ==
+      patch::ReleaseRecord::Status::kOk) {
+    for (const patch::ReleaseEntry& entry : record.Entries()) {
+      record.Find(std::u16string(entry.name.begin(), entry.name.end()));
+    }
+  }
+  return 0;
+}
