@@ -16,9 +16,15 @@
 // never reaches another. Thread-safety: construction, StartSession, StopSession and
 // destruction on the owner's thread; RequestStop from any thread (also a signal handler); the
 // session procedure, the checks and the applying on the worker. The source is split by job:
-// CPatchEngine.cc (life cycle, stop), PatchSession.cc (the session procedure), PatchVerify.cc
-// (the per-file check over the rules of patch/CheckPolicy.h), PatchApply.cc (fetching and
-// storing).
+// CPatchEngine.cc (life cycle, stop), PatchSession.cc (the session procedure), PatchRelease.cc
+// (the signed release record the session is held to), PatchVerify.cc (the per-file check over
+// the rules of patch/CheckPolicy.h), PatchApply.cc (fetching and storing).
+//
+// With an update key in the deployment the session is held to the release record the server
+// signed (patch/ReleaseGuard.h): a record that is refused, or a list or delete list that differs
+// from it, ends the session before anything is installed, replaced or deleted; a package or
+// file that differs is not stored, and the session goes on with the others but does not
+// complete. Each refusal is one bad-data cause (exit status 4) and the status line.
 #pragma once
 
 #include <atomic>
@@ -42,6 +48,7 @@
 #include "patch/FileListMap.h"
 #include "patch/PackageDecodeAhead.h"
 #include "patch/PatchHost.h"
+#include "patch/ReleaseGuard.h"
 #include "patch/SessionChecks.h"
 #include "patch/SessionResult.h"
 #include "patch/SessionState.h"
@@ -114,6 +121,11 @@ class CPatchEngine {
   // The worker's check point: true while a stop is requested; the first time, the session's
   // state becomes kStopped.
   bool StopCheck();
+  // Fetches and proves the release record after version.txt (`versionFetched`: it was); true
+  // when the session may go on: no key is configured, or the record was accepted.
+  bool ProveRelease(bool versionFetched);
+  // Ends what the session trusts with `cause` (bad data): the result, report and status line.
+  void RefuseRelease(const Cause& cause);
   // The pack check, said on the status line; true when every entry was read back sound.
   bool RunPackCheck();
   // The pack check's progress: the file bar counts its entries.
@@ -189,6 +201,9 @@ class CPatchEngine {
   std::function<void()> m_MessagePump;
   std::atomic<bool> m_Completed{false};
   bool m_FileFailed = false;  // a file failed this session: the "_old" lists are not renewed
+  // The signed release this session is held to (none without a key); set by ProveRelease.
+  ReleaseGuard m_Release{std::string_view()};
+  bool m_ReleaseRefused = false;  // something the server sent was refused: no completion
   // This session's pack check read every entry back against its record's CRC-32C.
   bool m_PackProven = false;
   int32_t m_EntryIndex = 0;  // the entry the loop is at, for the bytes still needed

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <span>
 #include <system_error>
 
 #include "core/CCrc32.h"
@@ -121,6 +122,8 @@ void PackageDecodeAhead::Decode(Slot* slot) {
   result.arrived = job.arrived;
   result.package = std::move(job.package);
   if (!result.arrived) return;
+  // Before the cipher runs in place: the record names the package as served.
+  if (job.digests) result.packageDigest = Sha256Of(result.package);
   if (result.data.size() != size_t{job.length} + 1) return;  // no memory for it
   using Status = pack::PackageReader::Status;
   std::vector<uint8_t>& package = result.package;
@@ -134,6 +137,8 @@ void PackageDecodeAhead::Decode(Slot* slot) {
   if (decoded.status != Status::kTooShort) result.packageCrc = reader.Record().crc;
   result.decoded = decoded.status == Status::kOk;
   if (!result.decoded) return;
+  if (job.digests)
+    result.dataDigest = Sha256Of(std::span<const uint8_t>(result.data.data(), job.length));
   if (reader.Record().size == job.length) {
     result.crc = decoded.crc;
     result.storedStreamLength = decoded.storedStreamLength;

@@ -9,7 +9,9 @@
 // thread stores the file without computing either again (PackCtrl::FileAddPackage). No pack
 // controller is involved; the session's own adopts the package header (PackageHeaderAdopt). A
 // package that did not arrive passes through as such, so every list entry has a result in its
-// place.
+// place. A job that asks for digests (a session held to a signed release record) also gets
+// the SHA-256 of its package as received, before it is deciphered, and of the listed length
+// of decoded bytes, beside the CRC; other jobs hash nothing.
 //
 // Memory: the caller bounds it; QueuedBytes() counts the packages and their decoded sizes from
 // submission until Take(). `finished` is called on a worker's thread when it finishes the
@@ -32,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "patch/Sha256.h"
 #include "platform/ByteBuffer.h"
 
 namespace patch {
@@ -42,6 +45,7 @@ struct PackageJob {
   std::string password;          // empty: the stream is not enciphered
   uint32_t expectedCrc = 0;      // the list's CRC-32C of the file
   uint32_t length = 0;           // the list's size of the file
+  bool digests = false;          // take the SHA-256 digests below
 };
 
 struct DecodedPackage {
@@ -54,6 +58,9 @@ struct DecodedPackage {
   // When decoded: the length of the package's stream (at kStreamOffset in `package`) when it is
   // the stored form of those bytes, else 0.
   uint32_t storedStreamLength = 0;
+  // With the job's digests: the package's as received (arrived), the decoded bytes' (decoded).
+  Sha256Digest packageDigest{};
+  Sha256Digest dataDigest{};
 };
 
 class PackageDecodeAhead {

@@ -109,6 +109,7 @@ PackageJob CPatchEngine::DecodeJob(const FILELIST& entry, bool arrived,
   }
   job.expectedCrc = entry.crc;
   job.length = static_cast<uint32_t>(entry.size);
+  job.digests = m_Release.Record() != nullptr;
   return job;
 }
 
@@ -141,6 +142,16 @@ bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t siz
   if (m_Control.StopRequested()) {
     StopCheck();
     return false;
+  }
+  // Before anything of the package is used, even its header: the record names every byte.
+  if (m_Release.Record() != nullptr) {
+    const std::string problem =
+        m_Release.CheckFile(name, static_cast<uint64_t>(size), decoded.packageDigest,
+                            decoded.decoded ? &decoded.dataDigest : nullptr);
+    if (!problem.empty()) {
+      RefuseRelease({CauseKind::kBadData, Narrow(name), problem});
+      return false;
+    }
   }
   const std::vector<uint8_t>& package = decoded.package;
   if (package.size() >= kPackageHead) m_Pack.PackageHeaderAdopt(package.data());

@@ -59,6 +59,7 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   m_Client.SetupCurl();
   m_Client.ResetTotalBytes();
   m_FileFailed = false;
+  m_ReleaseRefused = false;
   m_PackProven = false;
   platform::MakeFolder("pkg");
   CutPackTails();
@@ -80,9 +81,16 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   steps.SetWorkPrefix(m_WorkPrefix);
   // The list step's log lines add the version directory to this base themselves.
   steps.SetLogBase(m_BaseUrl);
-  if (!steps.GetVersion()) m_Client.SetVersionDir(VersionAndLists::kDefaultVersionDir);
+  const bool versionFetched = steps.GetVersion();
+  if (!versionFetched) m_Client.SetVersionDir(VersionAndLists::kDefaultVersionDir);
+  if (!ProveRelease(versionFetched)) return;
+  steps.SetRelease(&m_Release);
   if (!steps.LoadFileLists()) {
-    PostStatus(u"Load FileList failed!!", kStatusAlert);
+    if (steps.Refusal().kind != CauseKind::kNone) {
+      RefuseRelease(steps.Refusal());
+    } else {
+      PostStatus(u"Load FileList failed!!", kStatusAlert);
+    }
     return;
   }
   PostPhase(u"IDS_CHECKING", kStatusBlack);
@@ -114,6 +122,8 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
     report::WriteSessionReport(u"Patch OK Start Button UP");
   }
   if (faults.First().error != 0) return;
+  // A refused file was said when it was refused; the session has not brought the release.
+  if (m_ReleaseRefused) return;
   PostPhase(u"IDS_CHECK_COMPLETE", kStatusBlack);
   CompleteSession();
   platform::RemoveFile("LoadFail.log");

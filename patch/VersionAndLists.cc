@@ -82,7 +82,14 @@ bool VersionAndLists::GetVersion() {
   return false;
 }
 
+bool VersionAndLists::Proved(std::u16string_view file, const std::string& problem) {
+  if (problem.empty()) return true;
+  m_Refusal = {CauseKind::kBadData, Narrow(file), problem};
+  return false;
+}
+
 bool VersionAndLists::LoadFileLists() {
+  m_Refusal = {};
   g_NewFileList.Clear();
   core::FileMgr files;
   files.DirCreate((m_WorkPrefix + u"new_gamedata\\data").c_str());
@@ -95,7 +102,16 @@ bool VersionAndLists::LoadFileLists() {
     return false;
   }
   ClearAndRemove(kDeleteListFile);
-  m_Client.Download(kDeleteListFile, kDeleteListFile, kDeleteListFile, 0);
+  const bool fetched = m_Client.Download(kDeleteListFile, kDeleteListFile, kDeleteListFile, 0);
+  if (!Guarded()) return true;
+  std::string deleteList;
+  if (!fetched || !ReadTextFile(kDeleteListFile, &deleteList)) {
+    return Proved(kDeleteListFile, "not fetched, so not proved against the signed release");
+  }
+  if (!Proved(kDeleteListFile, m_Release->CheckDeleteList(deleteList))) {
+    ClearAndRemove(kDeleteListFile);
+    return false;
+  }
   return true;
 }
 
@@ -110,6 +126,13 @@ bool VersionAndLists::FetchList(std::u16string_view listName) {
     m_StopCheck();
     return false;
   }
+  std::string served;
+  if (Guarded() &&
+      (!ReadTextFile(package, &served) ||
+       !Proved(u"_" + std::u16string(listName), m_Release->CheckListPackage(listName, served)))) {
+    if (m_Refusal.kind == CauseKind::kNone) Proved(package, "cannot be read back");
+    return false;
+  }
   uint32_t packageCrc = 0;
   if (!UnpackToDisk(m_Pack, unpacked, 0, &packageCrc)) {
     report::WriteSessionReport(u"__Error___2!! File : %s", unpacked);
@@ -117,6 +140,12 @@ bool VersionAndLists::FetchList(std::u16string_view listName) {
   }
   const int removed = ClearAndRemove(package);
   if (removed != 0 && removed != ENOENT) report::WriteSessionReport(u"__Error___3!!");
+  std::string text;
+  if (Guarded() && (!ReadTextFile(unpacked, &text) ||
+                    !Proved(listName, m_Release->CheckListText(listName, text)))) {
+    if (m_Refusal.kind == CauseKind::kNone) Proved(unpacked, "cannot be read back");
+    return false;
+  }
   CopyOver(unpacked, listName);
   PostPhase(u"IDS_RELOAD_FILELIST", kStatusAlert);
   if (!ParseFileList(g_NewFileList, unpacked)) return false;

@@ -15,6 +15,11 @@
 // Downloads only end without the file when a stop is requested (or, for the translate list,
 // after 4 attempts): see CDownloadClient.
 //
+// With a release record in force (SetRelease, ReleaseGuard.h) each list's package is compared
+// with the record as served and its text once unpacked, before the text is copied or parsed, and
+// the delete list once fetched; a mismatch ends LoadFileLists with false and Refusal() naming
+// the file and why (a refused delete list is deleted, so nothing applies it).
+//
 // The client, host, pack and the two session callbacks are the engine's and must outlive this
 // object. `stopCheck` is the engine's StopCheck (acknowledges a pending stop once; true while
 // stopping); `state` reads the engine's result code. Used on the session's worker thread only.
@@ -30,6 +35,8 @@
 #include "pack/PackCtrl.h"
 #include "patch/CDownloadClient.h"
 #include "patch/PatchHost.h"
+#include "patch/ReleaseGuard.h"
+#include "patch/SessionResult.h"
 
 namespace patch {
 
@@ -48,6 +55,11 @@ class VersionAndLists {
   // lines (the engine's "http://<server>/<remote folder>").
   void SetWorkPrefix(std::u16string_view prefix) { m_WorkPrefix = prefix; }
   void SetLogBase(std::u16string_view base) { m_LogBase = base; }
+  // The record the lists are held to; null (the default) or one without a key: none. The
+  // guard is the caller's and outlives the calls.
+  void SetRelease(const ReleaseGuard* release) { m_Release = release; }
+  // Why the last LoadFileLists refused what the server sent; kNone when it did not.
+  const Cause& Refusal() const { return m_Refusal; }
 
   bool GetVersion();
   bool LoadFileLists();
@@ -56,6 +68,9 @@ class VersionAndLists {
  private:
   bool StopRequested() const { return m_StopRequested.load(); }
   void PostPhase(const char16_t* key, uint32_t colour);
+  bool Guarded() const { return m_Release != nullptr && m_Release->KeyConfigured(); }
+  // False, with the refusal kept, when `problem` is not empty.
+  bool Proved(std::u16string_view file, const std::string& problem);
 
   CDownloadClient& m_Client;
   PatchHost& m_Host;
@@ -66,6 +81,8 @@ class VersionAndLists {
   app::CStringTable m_Strings;
   std::u16string m_WorkPrefix = u".\\";
   std::u16string m_LogBase;
+  const ReleaseGuard* m_Release = nullptr;
+  Cause m_Refusal;
 };
 
 }  // namespace patch

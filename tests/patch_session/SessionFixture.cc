@@ -57,13 +57,14 @@ void SessionFixture::AddExtraFiles(int count, size_t size, bool incompressible) 
   }
 }
 
-void SessionFixture::SetUpSession(bool packMode, bool builtLauncher) {
+void SessionFixture::SetUpSession(bool packMode, bool builtLauncher,
+                                  const std::string& publishArguments) {
   if (builtLauncher) {
     const char* build = std::getenv("LAUNCHER_BUILD_DIR");
     fs::copy_file(fs::path(build ? build : ".") / "launcher" / "Launcher.exe", launcher(),
                   fs::copy_options::overwrite_existing);
   }
-  Publish();
+  Publish(publishArguments);
   ASSERT_TRUE(http_.Start(root())) << http_.Error();
   fs::create_directories(install());
   const patch_publish::ToolRun record = patch_publish::RunPublisher(
@@ -162,6 +163,7 @@ EngineRun SessionFixture::RunEngine(testing_support::RecordingPatchHost& host,
     session.Stop();
     run.completed = session.Completed();
     run.state = session.State();
+    run.cause = session.Result();
     if (stopWhen) host.SetHook({});
   }
   fs::current_path(temp_.path());

@@ -27,6 +27,7 @@ namespace patch_session {
 struct EngineRun {
   bool completed = false;
   patch::SessionState state = patch::SessionState::kOk;
+  patch::Cause cause;  // what the session ended with
 };
 
 struct EngineOptions {
@@ -42,8 +43,10 @@ using StopWhen = std::function<bool(const patch::PatchNotification&)>;
 class SessionFixture : public patch_publish::PublishFixture {
  protected:
   // Publishes the fixture's game, starts nginx and prepares the install folder. With
-  // `builtLauncher` the launcher published and installed is the built Launcher.exe.
-  void SetUpSession(bool packMode, bool builtLauncher = false);
+  // `builtLauncher` the launcher published and installed is the built Launcher.exe;
+  // `publishArguments` go to the publisher (a signing key).
+  void SetUpSession(bool packMode, bool builtLauncher = false,
+                    const std::string& publishArguments = "");
   // Adds `count` files "data\extra\fNNN.bin" of `size` bytes to the game (before SetUpSession);
   // Installed() checks them in the pack. Their bytes repeat, so their packages are small, or
   // with `incompressible` are as large as the files (a throttled server then sets their pace).

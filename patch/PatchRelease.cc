@@ -1,0 +1,86 @@
+// The signed release record a session of CPatchEngine is held to: fetched from the data
+// directory right after version.txt, proved before any list is used (patch/ReleaseGuard.h).
+#include <optional>
+#include <string>
+
+#include "core/Deployment.h"
+#include "core/FileMgr.h"
+#include "core/TextCodec.h"
+#include "patch/CPatchEngine.h"
+#include "patch/ReleaseRecordFormat.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
+#include "platform/GamePath.h"
+#include "report/ErrorReport.h"
+
+namespace patch {
+namespace {
+
+namespace fmt = release_record_format;
+
+// Single attempts, as for the launcher's signature: a record that is not there must not keep
+// the session waiting, and the cause is said at once.
+constexpr int kRecordAttempts = 3;
+constexpr char16_t kRecordName[] = u"release.rec";
+
+}  // namespace
+
+bool CPatchEngine::ProveRelease(bool versionFetched) {
+  m_Release = ReleaseGuard(core::Deployment().updatePublicKey);
+  if (!m_Release.KeyConfigured()) {
+    report::WriteSessionReport(
+        u"The release is not signed: no updatePublicKey is configured, files are trusted on "
+        u"their CRC-32C");
+    return true;
+  }
+  if (!versionFetched) {
+    RefuseRelease(
+        {CauseKind::kBadData, "version.txt", "not fetched, so no signed release can be proved"});
+    return false;
+  }
+  const std::u16string folder = m_WorkPrefix + u"new_gamedata\\data\\";
+  core::FileMgr().DirCreate(folder.c_str());
+  const std::u16string local = folder + kRecordName;
+  const std::string localPath = platform::ResolveGamePath(core::ToNarrow(local));
+  platform::RemoveFile(localPath);
+  std::optional<std::string> bytes;
+  for (int attempt = 0; attempt < kRecordAttempts && !bytes; ++attempt) {
+    if (m_Control.StopRequested()) {
+      StopCheck();
+      return false;
+    }
+    if (m_Client.Transfer(kRecordName, kRecordName, local, 0) != TransferResult::kOk) continue;
+    std::string read;
+    if (platform::ReadWholeFile(localPath, fmt::kMaxRecordBytes, &read) == 0) {
+      bytes = std::move(read);
+    }
+  }
+  platform::RemoveFile(localPath);
+  if (!bytes && m_Client.LastCause().kind == CauseKind::kServer) {
+    m_Result.Record(m_Client.LastCause());
+    PostStatus(core::ToWide(CauseText(m_Client.LastCause())), kStatusAlert);
+    m_ReleaseRefused = true;
+    return false;
+  }
+  const std::string problem =
+      m_Release.Accept(bytes, platform::Now(), m_Client.VersionDir().View(), {}, 0);
+  if (!problem.empty()) {
+    RefuseRelease({CauseKind::kBadData, fmt::kFileName, problem});
+    return false;
+  }
+  report::WriteSessionReport(u"Signed release %s number %s accepted",
+                             core::ToWide(m_Release.Record()->DataDir()),
+                             std::to_string(m_Release.Record()->Number()));
+  return true;
+}
+
+void CPatchEngine::RefuseRelease(const Cause& cause) {
+  m_ReleaseRefused = true;
+  m_State = SessionState::kChecksum;
+  m_Result.Record(cause);
+  const std::u16string text = core::ToWide("Refused: " + CauseText(cause));
+  report::WriteSessionReport(u"%s", text);
+  PostStatus(text, kStatusAlert);
+}
+
+}  // namespace patch

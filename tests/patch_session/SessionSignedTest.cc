@@ -1,0 +1,223 @@
+// A launcher with an update key against a signed tree served by nginx on 127.0.0.1, changed
+// as an attacker on the network path would change it: each change is refused with its cause
+// before anything is installed (or, for one file, that file is not), and the next session
+// against the good tree installs the release.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/CCrc32.h"
+#include "core/Deployment.h"
+#include "core/TextCodec.h"
+#include "pack/PackageBuild.h"
+#include "pack/PackageCipherRule.h"
+#include "tests/patch_session/SessionFixture.h"
+#include "tests/support/Crc32cForge.h"
+#include "tools/patch-publish/PreviousPublish.h"
+
+namespace patch_session {
+namespace {
+
+namespace fs = std::filesystem;
+using patch_publish::ReadFile;
+using patch_publish::RunPublisher;
+using patch_publish::ToolRun;
+using patch_publish::WriteFile;
+
+// What SetUpSession puts into the install folder; everything else a session wrote.
+const char* const kInstallInputs[] = {"UpgradeClient.bin", "LauncherMod.ini", "Launcher.exe"};
+
+// A served file replaced by other bytes (a new file: the publisher's hard links keep theirs).
+void Replace(const fs::path& path, const std::string& bytes) {
+  fs::remove(path);
+  WriteFile(path, bytes);
+}
+
+std::string Package(const std::string& bytes, const std::u16string& name,
+                    const char16_t* password) {
+  std::vector<uint8_t> package;
+  EXPECT_TRUE(pack::PackageBuild(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                 static_cast<uint32_t>(bytes.size()), name.c_str(), 0, password, 9,
+                                 &package));
+  return std::string(package.begin(), package.end());
+}
+
+class SessionSignedTest : public SessionFixture {
+ protected:
+  SessionSignedTest() : saved_(core::Deployment()) {
+    for (const char* name : {"k1", "k2"}) {
+      const ToolRun run = RunPublisher("keygen --out '" + Key(name).string() + "'");
+      EXPECT_EQ(run.exitCode, 0) << run.output;
+    }
+  }
+  void TearDown() override {
+    core::SetDeployment(saved_);
+    SessionFixture::TearDown();
+  }
+
+  fs::path Key(const std::string& name) const { return temp_.path() / name; }
+  std::string SignWith(const std::string& name) const {
+    return "--sign-key '" + Key(name).string() + ".key'";
+  }
+  void TrustKey(const std::string& name) {
+    core::DeploymentSettings settings = saved_;
+    settings.updatePublicKey = ReadFile(Key(name).string() + ".pub");
+    core::SetDeployment(settings);
+  }
+  // The install folder as SetUpSession left it: nothing installed.
+  void ForgetInstall() {
+    for (const fs::directory_entry& entry : fs::directory_iterator(install())) {
+      const std::string name = entry.path().filename().string();
+      if (std::find(std::begin(kInstallInputs), std::end(kInstallInputs), name) ==
+          std::end(kInstallInputs)) {
+        fs::remove_all(entry.path());
+      }
+    }
+  }
+  void SaveTree() { fs::copy(root(), saved(), fs::copy_options::recursive); }
+  void RestoreTree() {
+    fs::remove_all(root());
+    fs::copy(saved(), root(), fs::copy_options::recursive);
+  }
+  fs::path saved() const { return temp_.path() / "saved"; }
+
+  // The session refused `what` for `why` with bad data; it did not complete.
+  static void ExpectRefused(const EngineRun& run, const std::string& what, const std::string& why) {
+    EXPECT_FALSE(run.completed);
+    EXPECT_EQ(run.cause.kind, patch::CauseKind::kBadData) << patch::CauseText(run.cause);
+    EXPECT_EQ(run.cause.what, what) << patch::CauseText(run.cause);
+    EXPECT_NE(run.cause.detail.find(why), std::string::npos) << patch::CauseText(run.cause);
+  }
+  // The good tree served again: the next session installs it whole.
+  void ExpectConverges() {
+    RestoreTree();
+    TrustKey("k1");
+    const EngineRun run = RunEngine();
+    EXPECT_TRUE(run.completed) << patch::CauseText(run.cause);
+    EXPECT_EQ(run.cause.kind, patch::CauseKind::kNone) << patch::CauseText(run.cause);
+    EXPECT_TRUE(Installed(kPackedNames));
+  }
+
+  const core::DeploymentSettings saved_;
+};
+
+TEST_F(SessionSignedTest, ASignedReleaseIsInstalledAndARoutineStartFetchesNothing) {
+  SetUpSession(true, false, SignWith("k1"));
+  TrustKey("k1");
+  const EngineRun first = RunEngine();
+  EXPECT_TRUE(first.completed) << patch::CauseText(first.cause);
+  EXPECT_TRUE(Installed(kPackedNames));
+  EXPECT_NE(Report().find("Signed release "), std::string::npos);
+  FetchedSinceLast();
+  const EngineRun again = RunEngine();
+  EXPECT_TRUE(again.completed) << patch::CauseText(again.cause);
+  EXPECT_TRUE(FetchedSinceLast().empty());
+}
+
+// Each change is refused before any list is used: nothing is fetched, installed or deleted.
+TEST_F(SessionSignedTest, ARecordOrListThatIsNotTheSignedOneEndsTheSessionBeforeAnyChange) {
+  SetUpSession(true, false, SignWith("k1"));
+  SaveTree();
+  const fs::path data = DataDir();
+  const std::u16string password = core::ToWide(core::Deployment().dataPackagePassword);
+  struct Case {
+    const char* attack;
+    std::function<void()> change;
+    std::string what;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"the record removed", [&] { fs::remove(data / "release.rec"); }, "release.rec",
+       "no release record"},
+      {"an expired record",
+       [&] {
+         const ToolRun resign = RunPublisher("resign --out '" + root().string() + "' " +
+                                             SignWith("k1") + " --valid-for 0");
+         ASSERT_EQ(resign.exitCode, 0) << resign.output;
+       },
+       "release.rec", "refused: expired"},
+      {"another game's key", [&] { TrustKey("k2"); }, "release.rec",
+       "refused: signed by another key"},
+      {"a changed byte of the record",
+       [&] {
+         std::string record = ReadFile(data / "release.rec");
+         record[record.find("number ") + 7] = '7';
+         Replace(data / "release.rec", record);
+       },
+       "release.rec", "refused: bad signature"},
+      {"a list that adds deployment.ini",
+       [&] {
+         std::string text;
+         ASSERT_TRUE(publish::ReadListPackage(data / "_GameDataFileList.txt", &text));
+         text += "deployment.ini:20240102030405:10:0\r\n";
+         const std::u16string name = u"GameDataFileList.txt";
+         const bool enciphered = pack::PackageEnciphered(u".\\new_gamedata\\data\\" + name);
+         Replace(data / "_GameDataFileList.txt",
+                 Package(text, name, enciphered ? password.c_str() : nullptr));
+       },
+       "_GameDataFileList.txt", "package differs from the signed release"},
+      {"a delete list that deletes deployment.ini",
+       [&] { Replace(data / "delfilelist.txt", kDeleteList + "deployment.ini\r\n"); },
+       "delfilelist.txt", "differs from the signed release"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attack);
+    ForgetInstall();
+    WriteFile(install() / "deployment.ini", "# the operator's\n");
+    RestoreTree();
+    TrustKey("k1");
+    c.change();
+    FetchedSinceLast();
+    const EngineRun run = RunEngine();
+    ExpectRefused(run, c.what, c.why);
+    EXPECT_TRUE(FetchedSinceLast().empty());
+    EXPECT_FALSE(fs::exists(install() / "Game.bin"));
+    EXPECT_FALSE(fs::exists(install() / "GameDataFileList_old.txt"));
+    EXPECT_FALSE(fs::exists(install() / "delfilelist.txt"));
+    EXPECT_EQ(ReadFile(install() / "deployment.ini"), "# the operator's\n");
+    EXPECT_NE(Report().find("Refused: " + c.what), std::string::npos);
+    ExpectConverges();
+  }
+}
+
+// A package of the listed size and CRC-32C but other bytes: without a record only the CRC
+// guards it, and four bytes are enough to force any CRC-32C.
+TEST_F(SessionSignedTest, AFileOfTheListedSizeAndCrcButOtherBytesIsNotStored) {
+  SetUpSession(true, false, SignWith("k1"));
+  SaveTree();
+  const std::string real = ReadFile(SourceOf("Game.bin", false));
+  std::string forged(real.size(), 'x');
+  const uint32_t crc = core::CCrc32().Crc32cBuffer(real.data(), real.size());
+  testing_support::ForceCrc32c(&forged, crc);
+  ASSERT_EQ(core::CCrc32().Crc32cBuffer(forged.data(), forged.size()), crc);
+  Replace(DataDir() / "_Game.bin", Package(forged, u"Game.bin", nullptr));
+  TrustKey("k1");
+  const EngineRun run = RunEngine();
+  ExpectRefused(run, "Game.bin", "package differs from the signed release");
+  EXPECT_FALSE(fs::exists(install() / "Game.bin"));
+  // The other files are stored; the installed state is not renewed.
+  EXPECT_TRUE(fs::exists(install() / "readme.txt"));
+  EXPECT_FALSE(fs::exists(install() / "GameDataFileList_old.txt"));
+  ExpectConverges();
+}
+
+// Mix and match: a package of the same name from another signed release of the same game.
+TEST_F(SessionSignedTest, APackageFromAnotherReleaseIsNotStored) {
+  SetUpSession(true, false, SignWith("k1"));
+  const std::string older = ReadFile(DataDir() / "_readme.txt");
+  WriteFile(game() / "readme.txt", "the next release's readme");
+  Publish(SignWith("k1"));
+  SaveTree();
+  Replace(DataDir() / "_readme.txt", older);
+  TrustKey("k1");
+  const EngineRun run = RunEngine();
+  ExpectRefused(run, "readme.txt", "package differs from the signed release");
+  EXPECT_FALSE(fs::exists(install() / "readme.txt"));
+  ExpectConverges();
+}
+
+}  // namespace
+}  // namespace patch_session
