@@ -49,6 +49,7 @@
 #include "patch/PackageDecodeAhead.h"
 #include "patch/PatchHost.h"
 #include "patch/ReleaseGuard.h"
+#include "patch/ReleaseTrust.h"
 #include "patch/SessionChecks.h"
 #include "patch/SessionResult.h"
 #include "patch/SessionState.h"
@@ -124,6 +125,11 @@ class CPatchEngine {
   // Fetches and proves the release record after version.txt (`versionFetched`: it was); true
   // when the session may go on: no key is configured, or the record was accepted.
   bool ProveRelease(bool versionFetched);
+  // Keeps the accepted record's number and next key (patch/ReleaseTrust.h) once the session
+  // installed its release completely; nothing without a record.
+  void KeepInstalledRelease();
+  // The kept state of the install folder (the working folder).
+  ReleaseTrust InstalledTrust() const;
   // Ends what the session trusts with `cause` (bad data): the result, report and status line.
   void RefuseRelease(const Cause& cause);
   // The pack check, said on the status line; true when every entry was read back sound.

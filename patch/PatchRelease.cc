@@ -1,5 +1,6 @@
 // The signed release record a session of CPatchEngine is held to: fetched from the data
 // directory right after version.txt, proved before any list is used (patch/ReleaseGuard.h).
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/GamePath.h"
+#include "platform/WorkingFolder.h"
 #include "report/ErrorReport.h"
 
 namespace patch {
@@ -62,8 +64,11 @@ bool CPatchEngine::ProveRelease(bool versionFetched) {
     m_ReleaseRefused = true;
     return false;
   }
-  const std::string problem =
-      m_Release.Accept(bytes, platform::Now(), m_Client.VersionDir().View(), {}, 0);
+  // What earlier sessions installed: the lowest number accepted, the keys rotated to.
+  ReleaseTrustState trust;
+  if (m_Release.Key()) trust = InstalledTrust().Load(*m_Release.Key());
+  const std::string problem = m_Release.Accept(bytes, platform::Now(), m_Client.VersionDir().View(),
+                                               trust.nextKeys, trust.highestNumber);
   if (!problem.empty()) {
     RefuseRelease({CauseKind::kBadData, fmt::kFileName, problem});
     return false;
@@ -72,6 +77,20 @@ bool CPatchEngine::ProveRelease(bool versionFetched) {
                              core::ToWide(m_Release.Record()->DataDir()),
                              std::to_string(m_Release.Record()->Number()));
   return true;
+}
+
+void CPatchEngine::KeepInstalledRelease() {
+  const ReleaseRecord* record = m_Release.Record();
+  if (record == nullptr) return;
+  if (const int error = InstalledTrust().Save(*record); error != 0) {
+    report::WriteSessionReport(u"The installed release's number could not be kept: %s",
+                               std::string(std::strerror(error)));
+  }
+}
+
+ReleaseTrust CPatchEngine::InstalledTrust() const {
+  const std::string folder = platform::CurrentFolder();
+  return ReleaseTrust(folder, ReleaseTrust::OutsidePath(folder));
 }
 
 void CPatchEngine::RefuseRelease(const Cause& cause) {

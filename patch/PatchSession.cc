@@ -124,6 +124,8 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   if (faults.First().error != 0) return;
   // A refused file was said when it was refused; the session has not brought the release.
   if (m_ReleaseRefused) return;
+  // Only a release installed whole raises the number an older record is refused below.
+  if (!m_FileFailed) KeepInstalledRelease();
   PostPhase(u"IDS_CHECK_COMPLETE", kStatusBlack);
   CompleteSession();
   platform::RemoveFile("LoadFail.log");

@@ -36,6 +36,8 @@ class ReleaseGuard {
   explicit ReleaseGuard(std::string_view keyText);
 
   bool KeyConfigured() const { return m_Configured; }
+  // The configured key; nothing without one or when its text is no key.
+  const std::optional<PublicKey>& Key() const { return m_Key; }
   // The accepted record; null before Accept succeeded (and always without a key).
   const ReleaseRecord* Record() const { return m_Accepted ? &m_Record : nullptr; }
 

@@ -4,8 +4,10 @@
 // against the good tree installs the release.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "core/TextCodec.h"
 #include "pack/PackageBuild.h"
 #include "pack/PackageCipherRule.h"
+#include "patch/ReleaseTrust.h"
 #include "tests/patch_session/SessionFixture.h"
 #include "tests/support/Crc32cForge.h"
 #include "tools/patch-publish/PreviousPublish.h"
@@ -48,6 +51,10 @@ std::string Package(const std::string& bytes, const std::u16string& name,
 class SessionSignedTest : public SessionFixture {
  protected:
   SessionSignedTest() : saved_(core::Deployment()) {
+    // The kept release numbers go below the test's folder, never the user's.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    savedConfigHome_ = config != nullptr ? std::optional<std::string>(config) : std::nullopt;
+    setenv("XDG_CONFIG_HOME", (temp_.path() / "config").c_str(), 1);
     for (const char* name : {"k1", "k2"}) {
       const ToolRun run = RunPublisher("keygen --out '" + Key(name).string() + "'");
       EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -55,6 +62,11 @@ class SessionSignedTest : public SessionFixture {
   }
   void TearDown() override {
     core::SetDeployment(saved_);
+    if (savedConfigHome_) {
+      setenv("XDG_CONFIG_HOME", savedConfigHome_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
     SessionFixture::TearDown();
   }
 
@@ -101,7 +113,13 @@ class SessionSignedTest : public SessionFixture {
     EXPECT_TRUE(Installed(kPackedNames));
   }
 
+  // The copy of the kept release state outside the install folder.
+  fs::path OutsideCopy() const {
+    return patch::ReleaseTrust::OutsidePath(fs::canonical(install()).string());
+  }
+
   const core::DeploymentSettings saved_;
+  std::optional<std::string> savedConfigHome_;
 };
 
 TEST_F(SessionSignedTest, ASignedReleaseIsInstalledAndARoutineStartFetchesNothing) {
@@ -217,6 +235,65 @@ TEST_F(SessionSignedTest, APackageFromAnotherReleaseIsNotStored) {
   ExpectRefused(run, "readme.txt", "package differs from the signed release");
   EXPECT_FALSE(fs::exists(install() / "readme.txt"));
   ExpectConverges();
+}
+
+// Rollback: once release 2 is installed, release 1's tree (valid, signed, not expired) is
+// refused, with either copy of the kept number deleted.
+TEST_F(SessionSignedTest, AnOlderSignedReleaseIsRefusedOnceANewerOneIsInstalled) {
+  SetUpSession(true, false, SignWith("k1"));
+  const fs::path first = temp_.path() / "first";
+  fs::copy(root(), first, fs::copy_options::recursive);
+  WriteFile(game() / "readme.txt", "the next release's readme");
+  Publish(SignWith("k1"));
+  SaveTree();
+  TrustKey("k1");
+  ASSERT_TRUE(RunEngine().completed);
+  ASSERT_TRUE(fs::exists(install() / patch::ReleaseTrust::kInstallCopy));
+  ASSERT_TRUE(fs::exists(OutsideCopy()));
+
+  const std::string kept = ReadFile(install() / patch::ReleaseTrust::kInstallCopy);
+  const std::string readme = ReadFile(install() / "readme.txt");
+  struct Case {
+    const char* deleted;
+    fs::path path;
+  };
+  const Case cases[] = {
+      {"nothing", {}},
+      {"the install folder's copy", install() / patch::ReleaseTrust::kInstallCopy},
+      {"the copy outside", OutsideCopy()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deleted);
+    const std::string outside = ReadFile(OutsideCopy());
+    if (!c.path.empty()) fs::remove(c.path);
+    fs::remove_all(root());
+    fs::copy(first, root(), fs::copy_options::recursive);
+    const EngineRun run = RunEngine();
+    ExpectRefused(run, "release.rec", "release 1 is older than release 2 installed before");
+    EXPECT_EQ(ReadFile(install() / "readme.txt"), readme);
+    WriteFile(install() / patch::ReleaseTrust::kInstallCopy, kept);
+    WriteFile(OutsideCopy(), outside);
+  }
+  ExpectConverges();
+}
+
+// Rotation: a record endorsing the next key makes a launcher that installed it accept the
+// releases that key signs; a launcher that never saw the endorsement refuses them.
+TEST_F(SessionSignedTest, ANextKeyIsTrustedOnceARecordEndorsingItIsInstalled) {
+  SetUpSession(true, false, SignWith("k1") + " --next-key '" + Key("k2").string() + ".pub'");
+  TrustKey("k1");
+  ASSERT_TRUE(RunEngine().completed);
+  WriteFile(game() / "readme.txt", "signed with the next key");
+  Publish(SignWith("k2"));
+  SaveTree();
+  const EngineRun rotated = RunEngine();
+  EXPECT_TRUE(rotated.completed) << patch::CauseText(rotated.cause);
+  EXPECT_EQ(ReadFile(install() / "readme.txt"), "signed with the next key");
+
+  ForgetInstall();
+  fs::remove(OutsideCopy());
+  const EngineRun stranger = RunEngine();
+  ExpectRefused(stranger, "release.rec", "refused: signed by another key");
+  EXPECT_FALSE(fs::exists(install() / "readme.txt"));
 }
 
 }  // namespace
