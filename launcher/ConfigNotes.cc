@@ -49,6 +49,11 @@ void NoteUnusableConfiguration(std::FILE* out) {
     std::fprintf(out, "Launcher: LauncherMod.ini: %s; using the built-in transfer settings\n",
                  std::strerror(error));
   }
+  if (core::Deployment().updatePublicKey.empty()) {
+    std::fprintf(out,
+                 "Launcher: the release is not signed: no updatePublicKey in deployment.ini, the "
+                 "server's files are trusted on their CRC-32C\n");
+  }
 }
 
 }  // namespace launcher

@@ -3,7 +3,9 @@
 //
 //   "UpgradeClient.bin" missing, unreadable, short, or deciphering to text that is no server
 //   address: the built-in patch server (core::Deployment()) is used;
-//   "LauncherMod.ini" missing or unreadable: the built-in transfer settings are used.
+//   "LauncherMod.ini" missing or unreadable: the built-in transfer settings are used;
+//   no "updatePublicKey" in the deployment: the release is not signed (the session's error
+//   report says so too), the server's files are trusted on their CRC-32C alone.
 //
 // Reads the files only; call from the main thread after moving to the game folder.
 #pragma once

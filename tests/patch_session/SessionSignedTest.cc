@@ -237,6 +237,36 @@ TEST_F(SessionSignedTest, APackageFromAnotherReleaseIsNotStored) {
   ExpectConverges();
 }
 
+// The built launcher on the console: a refusal ends it with 4 and its cause on standard
+// error; without a key it says once that the release is not signed (not with --quiet).
+TEST_F(SessionSignedTest, TheBuiltLauncherEndsWithBadDataOrSaysTheReleaseIsNotSigned) {
+  SetUpSession(true, true, SignWith("k1"));
+  const fs::path output = install() / "launcher.out";
+  const auto run = [&](const std::vector<std::string>& arguments) {
+    fs::remove(output);
+    const int status = WaitLauncher(SpawnLauncher(arguments));
+    return std::make_pair(status, ReadFile(output));
+  };
+  const std::string notSigned = "Launcher: the release is not signed";
+  const auto [unsignedStatus, unsignedOut] = run({"--headless", "--retries", "0"});
+  EXPECT_EQ(unsignedStatus, 0) << unsignedOut;
+  EXPECT_EQ(testing_support::Count(unsignedOut, notSigned), 1u) << unsignedOut;
+  const auto [quietStatus, quietOut] = run({"--headless", "--quiet", "--retries", "0"});
+  EXPECT_EQ(quietStatus, 0) << quietOut;
+  EXPECT_EQ(quietOut.find(notSigned), std::string::npos) << quietOut;
+
+  ForgetInstall();
+  WriteFile(install() / "deployment.ini",
+            "updatePublicKey=" + ReadFile(Key("k1").string() + ".pub"));
+  fs::remove(DataDir() / "release.rec");
+  const auto [refusedStatus, refusedOut] = run({"--headless", "--retries", "0"});
+  EXPECT_EQ(refusedStatus, 4) << refusedOut;
+  EXPECT_NE(refusedOut.find("Launcher: release.rec: no release record"), std::string::npos)
+      << refusedOut;
+  EXPECT_EQ(refusedOut.find(notSigned), std::string::npos) << refusedOut;
+  EXPECT_FALSE(fs::exists(install() / "Game.bin"));
+}
+
 // Rollback: once release 2 is installed, release 1's tree (valid, signed, not expired) is
 // refused, with either copy of the kept number deleted.
 TEST_F(SessionSignedTest, AnOlderSignedReleaseIsRefusedOnceANewerOneIsInstalled) {
