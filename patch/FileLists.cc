@@ -49,8 +49,7 @@ void ParseFileListText(FileListMap& map, std::string_view text,
       continue;
     }
     // The one decision on an own file named by a list.
-    if (const std::u16string_view own = LauncherOwnFile(fields->name);
-        !own.empty() && own != kSelfUpdateFile) {
+    if (!LauncherOwnFile(fields->name).empty() && !IsSelfUpdateEntry(fields->name)) {
       report::WriteSessionReport(u"The launcher's own file in list refused: %s",
                                  EscapedForLog(fields->name));
       if (refused != nullptr) refused->emplace_back(fields->name);

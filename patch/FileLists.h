@@ -4,7 +4,7 @@
 // TextLineReader::kListLine bytes, each converted from 8-bit text; lines that are no list line
 // are skipped silently; a line whose name would leave the game folder (SafeGamePath.h) is
 // skipped and written to the error report, and so is an entry naming one of the launcher's own
-// files (LauncherOwnFile.h) other than the self-update's "Launcher.exe": with `refused` its
+// files (LauncherOwnFile.h) other than the self-update's "Launcher.exe" entry: with `refused` its
 // name, as written, is added there too, so the session can name the refusal. It fails only
 // when the file cannot be read.
 //

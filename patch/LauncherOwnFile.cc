@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "core/PathKeyBuffer.h"
 #include "patch/SafeGamePath.h"
 
 namespace patch {
@@ -10,7 +11,7 @@ namespace {
 constexpr std::u16string_view kOwnFiles[] = {
     u"deployment.ini", u"UpgradeClient.bin", u"locale.info",           u"LauncherMod.ini",
     u"regpath.ini",    u"regpath_1.ini",     u"libsteam_companion.so", u"Launcher.lock",
-    kSelfUpdateFile,   u"_Launcher.exe",
+    u"Launcher.exe",   u"_Launcher.exe",
 };
 // Longer than every own file's name: a component this long names none of them.
 constexpr size_t kNameArea = 32;
@@ -29,6 +30,10 @@ char16_t Lower(char16_t c) {
 
 // The own file that the name `component` (dropped characters still in it) spells, or empty.
 std::u16string_view OwnFileNamed(std::u16string_view component) {
+  while (!component.empty() &&
+         (component.back() == u'.' || component.back() == u' ' || Dropped(component.back()))) {
+    component.remove_suffix(1);
+  }
   char16_t name[kNameArea];
   size_t length = 0;
   for (const char16_t c : component) {
@@ -36,7 +41,6 @@ std::u16string_view OwnFileNamed(std::u16string_view component) {
     if (length == kNameArea) return {};
     name[length++] = Lower(c);
   }
-  while (length > 0 && (name[length - 1] == u'.' || name[length - 1] == u' ')) --length;
   const std::u16string_view lowered(name, length);
   for (const std::u16string_view own : kOwnFiles) {
     if (own.size() != lowered.size()) continue;
@@ -76,6 +80,10 @@ std::u16string_view LauncherOwnFile(std::u16string_view path) {
     start = end + 1;
   }
   return depth == 1 ? OwnFileNamed(top) : std::u16string_view();
+}
+
+bool IsSelfUpdateEntry(std::u16string_view name) {
+  return std::u16string_view(core::PathKeyBuffer(name).Text()) == u"launcher.exe";
 }
 
 Cause OwnFileRefusal(std::u16string_view name, OwnFileSource source) {

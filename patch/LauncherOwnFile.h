@@ -20,6 +20,10 @@
 // "data\..\deployment.ini"), and an empty view otherwise ("data\deployment.ini", a path that
 // leaves the folder). Allocates nothing.
 //
+// IsSelfUpdateEntry(name) tells whether a list entry is the self-update's: its path key is
+// "launcher.exe", the entry SelfUpdate looks up and the per-file check passes over. Another
+// spelling that reaches "Launcher.exe" ("Launcher.exe.") is refused like any own file.
+//
 // OwnFileRefusal is the cause a session records for a refused entry or line: bad data from the
 // server, naming it as the server wrote it (escaped, SafeGamePath.h).
 //
@@ -32,10 +36,8 @@
 
 namespace patch {
 
-// The own file the self-update replaces through the list entry of this name.
-inline constexpr std::u16string_view kSelfUpdateFile = u"Launcher.exe";
-
 std::u16string_view LauncherOwnFile(std::u16string_view path);
+bool IsSelfUpdateEntry(std::u16string_view name);
 
 // Where a server named an own file.
 enum class OwnFileSource {

@@ -62,8 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (static_cast<size_t>(map.Count()) > size / 4 + 1) __builtin_trap();
   for (patch::FILELIST* entry : map.Entries()) {
     if (entry->name.Length() == 0 || !patch::IsSafeGamePath(entry->name.View())) __builtin_trap();
-    const std::u16string_view own = patch::LauncherOwnFile(entry->name.View());
-    if (!own.empty() && own != patch::kSelfUpdateFile) __builtin_trap();
+    if (!patch::LauncherOwnFile(entry->name.View()).empty() &&
+        !patch::IsSelfUpdateEntry(entry->name.View())) {
+      __builtin_trap();
+    }
     if (map.Find(entry->name.Text()) != entry) __builtin_trap();
   }
   CheckLinesSplitAsTinystr(text);

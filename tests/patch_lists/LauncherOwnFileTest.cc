@@ -22,6 +22,15 @@ namespace fs = std::filesystem;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
+TEST(LauncherOwnFileTest, OnlyTheLaunchersOwnKeyIsTheSelfUpdateEntry) {
+  EXPECT_TRUE(IsSelfUpdateEntry(u"Launcher.exe"));
+  EXPECT_TRUE(IsSelfUpdateEntry(u".\\LAUNCHER.EXE"));
+  EXPECT_TRUE(IsSelfUpdateEntry(u"data\\..\\launcher.exe"));
+  EXPECT_FALSE(IsSelfUpdateEntry(u"Launcher.exe."));
+  EXPECT_FALSE(IsSelfUpdateEntry(u"_Launcher.exe"));
+  EXPECT_FALSE(IsSelfUpdateEntry(u"data\\Launcher.exe"));
+}
+
 TEST(LauncherOwnFileTest, NamesResolveAsTheGameFolderResolvesThem) {
   struct Case {
     std::u16string path;
@@ -35,6 +44,7 @@ TEST(LauncherOwnFileTest, NamesResolveAsTheGameFolderResolvesThem) {
       {u"a\\b\\..\\ ..\\deployment.ini", u"deployment.ini"},  // " .." steps up too
       {u"deploy\tment.ini\r", u"deployment.ini"},             // dropped as the path key drops them
       {u"deployment.ini. .", u"deployment.ini"},              // trailing dots and blanks
+      {u"deployment.ini" + std::u16string(40, u'.'), u"deployment.ini"},
       {u"deployment.ini\\", u"deployment.ini"},
       {u"\\\\.\\deployment.ini", u"deployment.ini"},  // empty components name no level
       {u"upgradeclient.BIN", u"UpgradeClient.bin"},
@@ -81,16 +91,19 @@ TEST_F(OwnFileRefusalTest, ListEntriesNamingOwnFilesAreLeftOutAndNamed) {
       "Launcher.exe:20240102030405:30:3\r\n"  // the self-update's entry
       "data\\..\\UpgradeClient.bin:20240102030405:40:4\r\n"
       "data\\deployment.ini:20240102030405:50:5\r\n"
-      "_Launcher.exe:20240102030405:60:6\r\n";
+      "_Launcher.exe:20240102030405:60:6\r\n"
+      ".\\launcher.EXE:20240102030405:70:7\r\n"  // the self-update's entry, replacing the first
+      "Launcher.exe.:20240102030405:80:8\r\n";   // Launcher.exe, but not the entry
   FileListMap map;
   std::vector<std::u16string> refused;
   ParseFileListText(map, list, &refused);
   std::vector<std::u16string> taken;
   for (const FILELIST* entry : map.Entries()) taken.emplace_back(entry->name.View());
-  EXPECT_EQ(taken, (std::vector<std::u16string>{u"data\\a.bin", u"Launcher.exe",
+  EXPECT_EQ(taken, (std::vector<std::u16string>{u"data\\a.bin", u".\\launcher.EXE",
                                                 u"data\\deployment.ini"}));
-  EXPECT_EQ(refused, (std::vector<std::u16string>{
-                         u".\\Deployment.ini", u"data\\..\\UpgradeClient.bin", u"_Launcher.exe"}));
+  EXPECT_EQ(refused,
+            (std::vector<std::u16string>{u".\\Deployment.ini", u"data\\..\\UpgradeClient.bin",
+                                         u"_Launcher.exe", u"Launcher.exe."}));
   const std::string report = Report();
   for (const char* line :
        {"The launcher's own file in list refused: .\\Deployment.ini\r\n",
@@ -102,6 +115,7 @@ TEST_F(OwnFileRefusalTest, ListEntriesNamingOwnFilesAreLeftOutAndNamed) {
   FileListMap old;
   ParseFileListText(old, list);
   EXPECT_EQ(old.Count(), 3);
+  EXPECT_EQ(map.Find(u"launcher.exe")->crc, 7u);
 
   const Cause cause = OwnFileRefusal(refused.front(), OwnFileSource::kFileList);
   EXPECT_EQ(ExitStatusOf(cause.kind), ExitStatus::kBadData);

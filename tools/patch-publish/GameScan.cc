@@ -110,8 +110,8 @@ std::string ScanFolder(const fs::path& folder, bool gameRoot, std::vector<Source
     }
     // Launchers refuse a list entry naming one, in either list; the launcher itself is the
     // self-update's entry.
-    if (const std::u16string_view own = patch::LauncherOwnFile(core::ToWide(name));
-        !own.empty() && own != patch::kSelfUpdateFile) {
+    if (const std::u16string wide = core::ToWide(name);
+        !patch::LauncherOwnFile(wide).empty() && !patch::IsSelfUpdateEntry(wide)) {
       notes->push_back("not published (the launcher's own file): " + name);
       continue;
     }
