@@ -188,7 +188,8 @@ class CPatchEngine {
   bool m_HasRestartArguments = false;
   std::function<void()> m_MessagePump;
   std::atomic<bool> m_Completed{false};
-  bool m_FileFailed = false;  // a file failed this session: the "_old" lists are not renewed
+  // A file failed or a list entry was refused this session: the "_old" lists are not renewed.
+  bool m_FileFailed = false;
   // This session's pack check read every entry back against its record's CRC-32C.
   bool m_PackProven = false;
   int32_t m_EntryIndex = 0;  // the entry the loop is at, for the bytes still needed

@@ -8,6 +8,7 @@
 #include "patch/DeleteList.h"
 #include "patch/FileListMap.h"
 #include "patch/FileLists.h"
+#include "patch/LauncherOwnFile.h"
 #include "patch/PackageUnpack.h"
 #include "patch/TextLineReader.h"
 #include "platform/File.h"
@@ -84,6 +85,7 @@ bool VersionAndLists::GetVersion() {
 
 bool VersionAndLists::LoadFileLists() {
   g_NewFileList.Clear();
+  m_Refused.clear();
   core::FileMgr files;
   files.DirCreate((m_WorkPrefix + u"new_gamedata\\data").c_str());
   for (const char16_t* list : {kMainList, kTranslateList}) {
@@ -119,11 +121,16 @@ bool VersionAndLists::FetchList(std::u16string_view listName) {
   if (removed != 0 && removed != ENOENT) report::WriteSessionReport(u"__Error___3!!");
   CopyOver(unpacked, listName);
   PostPhase(u"IDS_RELOAD_FILELIST", kStatusAlert);
-  if (!ParseFileList(g_NewFileList, unpacked)) return false;
+  if (!ParseFileList(g_NewFileList, unpacked, &m_Refused)) return false;
   if (!StopRequested()) {
     m_Host.Post(PatchNotification::Range(kOverallBar, g_NewFileList.Count() - 1));
   }
   return true;
+}
+
+std::optional<Cause> VersionAndLists::Refusal() const {
+  if (m_Refused.empty()) return std::nullopt;
+  return OwnFileRefusal(m_Refused.front(), OwnFileSource::kFileList);
 }
 
 }  // namespace patch

@@ -7,7 +7,10 @@
 // fetches "GameDataFileList.txt" and then "GameDataTranslateFileList.txt" with FetchList and
 // finally "delfilelist.txt", whose fetch is not examined. FetchList downloads the list's
 // package "_" + name into "<work prefix>new_gamedata\data\", unpacks it there, copies the list
-// over the working folder's copy, and reads it into g_NewFileList (FileLists.h).
+// over the working folder's copy, and reads it into g_NewFileList (FileLists.h). An entry naming
+// one of the launcher's own files is left out of g_NewFileList there; Refusal() then gives the
+// cause of the first one of this LoadFileLists (the engine records it and keeps the "_old"
+// lists, copies of the server's, from naming it).
 //
 // Failures: GetVersion writes "m_UseFtp = false 2" and returns false (the session then uses
 // "/CompressionGameData"); a list that cannot be fetched, unpacked or read ends LoadFileLists
@@ -23,13 +26,16 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/CStringTable.h"
 #include "pack/PackCtrl.h"
 #include "patch/CDownloadClient.h"
 #include "patch/PatchHost.h"
+#include "patch/SessionResult.h"
 
 namespace patch {
 
@@ -52,6 +58,9 @@ class VersionAndLists {
   bool GetVersion();
   bool LoadFileLists();
   bool FetchList(std::u16string_view listName);
+  // The cause for the first entry refused since LoadFileLists began; none when every entry was
+  // taken.
+  std::optional<Cause> Refusal() const;
 
  private:
   bool StopRequested() const { return m_StopRequested.load(); }
@@ -66,6 +75,8 @@ class VersionAndLists {
   app::CStringTable m_Strings;
   std::u16string m_WorkPrefix = u".\\";
   std::u16string m_LogBase;
+  // Names of the refused entries, as the lists wrote them.
+  std::vector<std::u16string> m_Refused;
 };
 
 }  // namespace patch
