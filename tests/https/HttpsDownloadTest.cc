@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "app/LauncherMod.h"
-#include "core/Deployment.h"
 #include "core/TextCodec.h"
 #include "patch/CDownloadClient.h"
 #include "patch/SessionResult.h"
 #include "report/ErrorReport.h"
+#include "tests/https/DeploymentScope.h"
 #include "tests/https/TestAuthority.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/HttpServer.h"
@@ -33,21 +33,6 @@ using patch::CDownloadClient;
 using testing_support::HttpServer;
 
 const std::string kSmall = testing_support::Pattern(5000, 3);
-
-// The deployment of one case, the process's own put back afterwards.
-class DeploymentScope {
- public:
-  DeploymentScope(bool httpsTransport, const std::string& caFile) : m_saved(core::Deployment()) {
-    core::DeploymentSettings settings = m_saved;
-    settings.httpsTransport = httpsTransport;
-    settings.caFile = caFile;
-    core::SetDeployment(settings);
-  }
-  ~DeploymentScope() { core::SetDeployment(m_saved); }
-
- private:
-  core::DeploymentSettings m_saved;
-};
 
 // One client that makes a single attempt and records why it gave up. The handle is set up for
 // FTP first, as a session's is: the first transfer must be an HTTPS one all the same.
