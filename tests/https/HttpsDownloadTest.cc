@@ -109,6 +109,10 @@ class HttpsDownloadTest : public testing::Test {
     report::ResetBannersForTest();
   }
 
+  // A repeat count still pending would be written at the process's end, into whatever folder
+  // is the working one then.
+  void TearDown() override { report::ResetBannersForTest(); }
+
   static HttpServer& Of(Server server) { return *servers_[static_cast<int>(server)]; }
 
   static fs::path* work_;
