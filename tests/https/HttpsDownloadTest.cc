@@ -1,7 +1,7 @@
 // The HTTPS transport against real nginx servers on 127.0.0.1 holding certificates of a test
 // authority made here: what verifies is fetched, every other certificate fails the attempt
 // with a TLS cause that names the host, nothing is stored, and nothing falls back to plain
-// HTTP or FTP.
+// HTTP or FTP, not even by a redirect.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/LauncherMod.h"
 #include "core/TextCodec.h"
@@ -84,10 +85,15 @@ class HttpsDownloadTest : public testing::Test {
       return;
     }
     strangerCa_ = new fs::path(stranger.Certificate());
+    // The plain server first: the trusted one redirects to it.
     const IssuedCertificate* tls[] = {&trusted, &otherHost, &expired, nullptr};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 3; i >= 0; --i) {
       servers_[i] = new HttpServer;
       if (tls[i] != nullptr) servers_[i]->SetTls(tls[i]->certificate, tls[i]->key);
+      if (i == static_cast<int>(Server::kTrusted)) {
+        servers_[i]->AddRedirect("/to-plain/", "http://" + Of(Server::kPlain).Address() + "/");
+        servers_[i]->AddRedirect("/to-self/", "/");
+      }
       if (!servers_[i]->Start(*work_ / "served")) startError_ += "nginx: " + servers_[i]->Error();
     }
   }
@@ -129,33 +135,50 @@ fs::path* HttpsDownloadTest::strangerCa_ = nullptr;
 HttpServer* HttpsDownloadTest::servers_[4] = {};
 std::string HttpsDownloadTest::startError_;
 
+// Whether a logged request after the first `from` lines was answered with the file.
+bool Served(const std::vector<std::string>& requests, size_t from) {
+  for (size_t i = from; i < requests.size(); ++i) {
+    if (requests[i].size() >= 4 && requests[i].compare(requests[i].size() - 4, 4, " 200") == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 TEST_F(HttpsDownloadTest, FetchesOnlyFromAServerThatVerifies) {
   enum class Ca { kTestAuthority, kNone, kStranger, kUnreadable };
   struct Case {
     const char* what;
     Server server;
     const char* host;
+    const char* path;  // of the server record, after the port
     Ca ca;
-    const char* words;  // of libcurl's, in the cause; nullptr: the file is fetched
+    const char* words;  // libcurl's, in the cause; nullptr: the file is fetched
+    const char* kind = "no trusted TLS connection: ";  // the cause's, after "host:port: "
   };
   const Case cases[] = {
-      {"the test authority given as caFile", Server::kTrusted, "127.0.0.1", Ca::kTestAuthority,
+      {"the test authority given as caFile", Server::kTrusted, "127.0.0.1", "", Ca::kTestAuthority,
        nullptr},
-      {"the same by host name", Server::kTrusted, "localhost", Ca::kTestAuthority, nullptr},
+      {"the same by host name", Server::kTrusted, "localhost", "", Ca::kTestAuthority, nullptr},
       {"no caFile: the system's store does not know the test authority", Server::kTrusted,
-       "127.0.0.1", Ca::kNone, "SSL certificate problem: unable to get local issuer certificate"},
-      {"a caFile of another authority", Server::kTrusted, "127.0.0.1", Ca::kStranger,
+       "127.0.0.1", "", Ca::kNone,
        "SSL certificate problem: unable to get local issuer certificate"},
-      {"a caFile that cannot be read", Server::kTrusted, "127.0.0.1", Ca::kUnreadable,
+      {"a caFile of another authority", Server::kTrusted, "127.0.0.1", "", Ca::kStranger,
+       "SSL certificate problem: unable to get local issuer certificate"},
+      {"a caFile that cannot be read", Server::kTrusted, "127.0.0.1", "", Ca::kUnreadable,
        "error setting certificate file"},
-      {"a certificate for another host name", Server::kOtherHost, "127.0.0.1", Ca::kTestAuthority,
+      {"a certificate for another host name", Server::kOtherHost, "127.0.0.1", "",
+       Ca::kTestAuthority, "no alternative certificate subject name matches"},
+      {"the same by host name", Server::kOtherHost, "localhost", "", Ca::kTestAuthority,
        "no alternative certificate subject name matches"},
-      {"the same by host name", Server::kOtherHost, "localhost", Ca::kTestAuthority,
-       "no alternative certificate subject name matches"},
-      {"an expired certificate", Server::kExpired, "127.0.0.1", Ca::kTestAuthority,
+      {"an expired certificate", Server::kExpired, "127.0.0.1", "", Ca::kTestAuthority,
        "SSL certificate problem: certificate has expired"},
-      {"a plain HTTP server: no request in the clear", Server::kPlain, "127.0.0.1",
+      {"a plain HTTP server: no request in the clear", Server::kPlain, "127.0.0.1", "",
        Ca::kTestAuthority, "wrong version number"},
+      {"a redirect on the same server", Server::kTrusted, "127.0.0.1", "/to-self",
+       Ca::kTestAuthority, nullptr},
+      {"a redirect to plain HTTP is not followed", Server::kTrusted, "127.0.0.1", "/to-plain",
+       Ca::kTestAuthority, "Protocol \"http\" not supported", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -166,26 +189,27 @@ TEST_F(HttpsDownloadTest, FetchesOnlyFromAServerThatVerifies) {
     const DeploymentScope deployment(true, caFile);
     HttpServer& server = Of(c.server);
     const std::string hostPort = c.host + (":" + std::to_string(server.Port()));
+    const std::string address =
+        "https://" + hostPort + c.path + "/release//1.0.0.1/data/_small.dat?";
     const size_t requestsBefore = server.Requests().size();
+    const size_t plainBefore = Of(Server::kPlain).Requests().size();
     fs::remove("fetched.dat");
-    Rig rig(hostPort, 1);
+    Rig rig(hostPort + c.path, 1);
 
     const bool fetched = rig.client.Download(u"file", u"data/_small.dat", u"fetched.dat", 1);
     const patch::Cause cause = rig.result.Kept();
     if (c.words == nullptr) {
       EXPECT_TRUE(fetched) << patch::CauseText(cause);
-      EXPECT_EQ(testing_support::ReadFile("fetched.dat"), kSmall);
+      EXPECT_TRUE(testing_support::ReadFile("fetched.dat") == kSmall);
       const std::string report = testing_support::ReadFile("UpgradeErrorReport.txt");
-      EXPECT_NE(report.find("HTTP https://" + hostPort + "/release//1.0.0.1/data/_small.dat?"),
-                std::string::npos)
-          << report;
+      EXPECT_NE(report.find("HTTP " + address), std::string::npos) << report;
       // Its log line is awaited, so that it is not taken for a later case's.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (server.Requests().size() == requestsBefore &&
+      while (!Served(server.Requests(), requestsBefore) &&
              std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
-      EXPECT_EQ(server.Requests().size(), requestsBefore + 1);
+      EXPECT_TRUE(Served(server.Requests(), requestsBefore));
       continue;
     }
     EXPECT_FALSE(fetched);
@@ -193,14 +217,13 @@ TEST_F(HttpsDownloadTest, FetchesOnlyFromAServerThatVerifies) {
     EXPECT_TRUE(!fs::exists("fetched.dat") || fs::file_size("fetched.dat") == 0);
     EXPECT_EQ(cause.kind, CauseKind::kServer);
     EXPECT_EQ(patch::ExitStatusOf(cause.kind), patch::ExitStatus::kServer);
-    EXPECT_EQ(cause.what.rfind("https://" + hostPort + "/release//1.0.0.1/data/_small.dat?", 0), 0u)
-        << cause.what;
-    const std::string prefix = hostPort + ": no trusted TLS connection: ";
-    EXPECT_EQ(cause.detail.rfind(prefix, 0), 0u) << cause.detail;
+    EXPECT_EQ(cause.what.rfind(address, 0), 0u) << cause.what;
+    EXPECT_EQ(cause.detail.rfind(hostPort + ": " + c.kind, 0), 0u) << cause.detail;
     EXPECT_NE(cause.detail.find(c.words), std::string::npos) << cause.detail;
-    // No request reached the server as HTTP.
-    for (size_t i = requestsBefore; i < server.Requests().size(); ++i) {
-      EXPECT_EQ(server.Requests()[i].rfind("GET ", 0), std::string::npos) << server.Requests()[i];
+    // No request reached the plain server.
+    const std::vector<std::string> plain = Of(Server::kPlain).Requests();
+    for (size_t i = plainBefore; i < plain.size(); ++i) {
+      EXPECT_EQ(plain[i].rfind("GET ", 0), std::string::npos) << plain[i];
     }
   }
 }

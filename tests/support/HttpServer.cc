@@ -16,8 +16,14 @@ struct TlsFiles {
   std::filesystem::path key;
 };
 
+struct Extras {
+  TlsFiles tls;
+  std::string locations;  // more "location" blocks of the server
+};
+
 std::string Config(const std::filesystem::path& root, const std::filesystem::path& work,
-                   uint16_t port, bool logRequests, uint64_t limitRate, const TlsFiles& tls) {
+                   uint16_t port, bool logRequests, uint64_t limitRate, const Extras& extras) {
+  const TlsFiles& tls = extras.tls;
   const std::string w = work.string();
   std::string text;
   text += "daemon off;\nmaster_process off;\nworker_processes 1;\n";
@@ -46,6 +52,7 @@ std::string Config(const std::filesystem::path& root, const std::filesystem::pat
   text += "    root " + root.string() + ";\n";
   text += "    location /doctype404/ { error_page 404 /__doctype404.html; }\n";
   text += "    location = /__doctype404.html { root " + w + "; internal; }\n";
+  text += extras.locations;
   text += "  }\n}\n";
   return text;
 }
@@ -65,12 +72,17 @@ bool HttpServer::Start(const std::filesystem::path& root, bool logRequests) {
   std::filesystem::create_directories(m_work / "temp");
   std::ofstream(m_work / "__doctype404.html") << kDoctypePage;
   const std::filesystem::path absoluteRoot = std::filesystem::absolute(root);
+  Extras extras{{m_certificate, m_key}, {}};
+  for (const Redirect& redirect : m_redirects) {
+    extras.locations += "    location " + redirect.prefix + " { rewrite ^" + redirect.prefix +
+                        "(.*)$ " + redirect.target + "$1 redirect; }\n";
+  }
   // The port may be taken between choosing and binding it: try a few.
   for (int attempt = 0; attempt < 3; ++attempt) {
     m_port = FreeLoopbackPort();
     const std::string config = (m_work / "nginx.conf").string();
     std::ofstream(config, std::ios::trunc)
-        << Config(absoluteRoot, m_work, m_port, logRequests, m_limitRate, {m_certificate, m_key});
+        << Config(absoluteRoot, m_work, m_port, logRequests, m_limitRate, extras);
     const std::string errorLog = (m_work / "error.log").string();
     if (m_process.Start({kNginx, "-p", m_work.string(), "-c", config, "-e", errorLog}, {},
                         (m_work / "output.log").string(), m_port)) {
