@@ -3,7 +3,9 @@
 //
 //   "UpgradeClient.bin" missing, unreadable, short, or deciphering to text that is no server
 //   address: the built-in patch server (core::Deployment()) is used;
-//   "LauncherMod.ini" missing or unreadable: the built-in transfer settings are used.
+//   "LauncherMod.ini" missing or unreadable: the built-in transfer settings are used;
+//   the deployment's caFile (with httpsTransport) unreadable or without a PEM certificate:
+//   nothing is used instead, so every HTTPS transfer then fails verification.
 //
 // Reads the files only; call from the main thread after moving to the game folder.
 #pragma once

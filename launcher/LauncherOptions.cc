@@ -192,7 +192,7 @@ void PrintLauncherHelp(std::FILE* out) {
       "  0    completed (or the report or game start was handled)\n"
       "  1    another failure (the lists could not be loaded, a file could not be stored)\n"
       "  2    usage: an unknown option or a bad value\n"
-      "  3    the patch server cannot be reached or refuses (connection, timeout, HTTP 5xx)\n"
+      "  3    the patch server cannot be reached or refuses (connection, TLS, timeout, HTTP 5xx)\n"
       "  4    bad data from the server (HTTP 4xx, an HTML page, a damaged list or package, a\n"
       "       list or delete list naming the launcher's own files)\n"
       "  5    local disk: full, not writable, or a file that cannot be created or written\n"
