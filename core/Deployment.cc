@@ -59,6 +59,7 @@ int ApplyDeploymentOverrides(std::string_view text, DeploymentSettings* settings
       {"steamNoticePage", &DeploymentSettings::steamNoticePage},
       {"communityPage", &DeploymentSettings::communityPage},
       {"gameWrapper", &DeploymentSettings::gameWrapper},
+      {"caFile", &DeploymentSettings::caFile},
   };
   int applied = 0;
   while (!text.empty()) {
@@ -72,6 +73,12 @@ int ApplyDeploymentOverrides(std::string_view text, DeploymentSettings* settings
     const std::string_view value = Trim(line.substr(eq + 1));
     if (KeyIs(key, "packMode")) {
       settings->packMode = value != "0";
+      ++applied;
+      continue;
+    }
+    // Only "0" turns it off: a value mistyped never leaves the transport unprotected.
+    if (KeyIs(key, "httpsTransport")) {
+      settings->httpsTransport = value != "0";
       ++applied;
       continue;
     }

@@ -55,6 +55,14 @@ struct DeploymentSettings {
   // A command and its arguments, separated by blanks, put in front of the game executable
   // (a compatibility layer); empty: the game runs by itself.
   std::string gameWrapper;
+  // Patch transport: with httpsTransport (any value but "0"), every request of the HTTP
+  // transport goes to https:// on the server record's host (and port, as written), the server's
+  // certificate and host name always verified, and no request goes over FTP or plain HTTP.
+  // caFile names a PEM file of CA certificates trusted besides the system's store (a path
+  // relative to the executable's folder, made absolute by the start-up); empty: the system's
+  // store alone. A caFile that cannot be read makes every HTTPS transfer fail verification.
+  bool httpsTransport = false;
+  std::string caFile;
 };
 
 // The process-wide settings.

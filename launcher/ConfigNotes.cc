@@ -13,6 +13,8 @@ namespace launcher {
 namespace {
 
 constexpr size_t kMaxModBytes = 64 * 1024;
+// Far more than a system's whole CA bundle (about 200 KiB).
+constexpr size_t kMaxCaFileBytes = 16 * 1024 * 1024;
 
 bool IsAddressText(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
@@ -35,6 +37,21 @@ std::string RecordProblem() {
   return {};
 }
 
+// Why the deployment's CA file cannot be used; empty when it can (or is not used).
+std::string CaFileProblem() {
+  const core::DeploymentSettings& deployment = core::Deployment();
+  if (!deployment.httpsTransport || deployment.caFile.empty()) return {};
+  std::string text;
+  if (const int error = platform::ReadWholeFile(deployment.caFile, kMaxCaFileBytes, &text);
+      error != 0) {
+    return std::strerror(error);
+  }
+  if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+    return "no PEM certificate in it";
+  }
+  return {};
+}
+
 }  // namespace
 
 void NoteUnusableConfiguration(std::FILE* out) {
@@ -48,6 +65,11 @@ void NoteUnusableConfiguration(std::FILE* out) {
       error != 0) {
     std::fprintf(out, "Launcher: LauncherMod.ini: %s; using the built-in transfer settings\n",
                  std::strerror(error));
+  }
+  // The transfers are not made to work without it: they fail verification and say so.
+  if (const std::string problem = CaFileProblem(); !problem.empty()) {
+    std::fprintf(out, "Launcher: caFile %s: %s; HTTPS transfers will fail verification\n",
+                 core::Deployment().caFile.c_str(), problem.c_str());
   }
   if (core::Deployment().updatePublicKey.empty()) {
     std::fprintf(out,

@@ -5,7 +5,9 @@
 //   address: the built-in patch server (core::Deployment()) is used;
 //   "LauncherMod.ini" missing or unreadable: the built-in transfer settings are used;
 //   no "updatePublicKey" in the deployment: the release is not signed (the session's error
-//   report says so too), the server's files are trusted on their CRC-32C alone.
+//   report says so too), the server's files are trusted on their CRC-32C alone;
+//   the deployment's caFile (with httpsTransport) unreadable or without a PEM certificate:
+//   nothing is used instead, so every HTTPS transfer then fails verification.
 //
 // Reads the files only; call from the main thread after moving to the game folder.
 #pragma once

@@ -57,15 +57,19 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// "deployment.ini" beside the executable overrides the built-in deployment values.
+// "deployment.ini" beside the executable overrides the built-in deployment values; a relative
+// caFile is taken from the executable's folder too, whatever the working folder.
 void ReadDeployment() {
   std::string text;
-  if (platform::ReadWholeFile(platform::ExecutableFolder() + "/deployment.ini", kMaxDeploymentBytes,
-                              &text) != 0) {
+  const std::string folder = platform::ExecutableFolder();
+  if (platform::ReadWholeFile(folder + "/deployment.ini", kMaxDeploymentBytes, &text) != 0) {
     return;
   }
   core::DeploymentSettings settings = core::Deployment();
   core::ApplyDeploymentOverrides(text, &settings);
+  if (!settings.caFile.empty() && settings.caFile.front() != '/') {
+    settings.caFile = folder + "/" + settings.caFile;
+  }
   core::SetDeployment(settings);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "core/Deployment.h"
 #include "core/TextCodec.h"
 #include "core/WideFormat.h"
 #include "patch/DownloadAddress.h"
@@ -37,6 +38,20 @@ const char16_t* FaultPattern(TransferFault fault) {
     default:
       return u"%s:%s\n dumpfile Error: Fail res: %d";
   }
+}
+
+// The HTTPS transport's options. Neither the request nor a redirect may leave TLS, and the
+// server's certificate chain and host name are always verified (libcurl's defaults, set here so
+// that nothing set before can have changed them). libcurl with OpenSSL loads the CA file of
+// CURLOPT_CAINFO beside its CA directory (CURLOPT_CAPATH, left at the system's: /etc/ssl/certs
+// on Debian), so `caFile` adds to the system's store instead of replacing it; a file that
+// cannot be read fails every transfer (CURLE_SSL_CACERT_BADFILE), never verification itself.
+void ConfigureTls(CURL* curl, const std::string& caFile) {
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
 }
 
 }  // namespace
@@ -86,9 +101,18 @@ void CDownloadClient::ConfigureHandle(CURL* curl, bool useFtp, char* errorText) 
   } else {
     curl_easy_setopt(curl, CURLOPT_HEADER, static_cast<long>(m_Settings.header));
   }
+  // Also on a handle first set up for FTP: its first transfer is an HTTPS one all the same.
+  const core::DeploymentSettings& deployment = core::Deployment();
+  if (deployment.httpsTransport) ConfigureTls(curl, deployment.caFile);
 }
 
 bool CDownloadClient::ChooseTransport(int32_t retries, bool current) {
+  // With HTTPS, "Connect_Mode" never switches to FTP: that would send the files over a
+  // transport that nothing verifies.
+  if (core::Deployment().httpsTransport) {
+    m_UseFtp.store(false);
+    return false;
+  }
   const int32_t r = retries;
   const bool tenth = r > 0 && r % 10 == 0;
   bool ftp = current;
@@ -159,7 +183,10 @@ bool CDownloadClient::PrepareAttempt(std::u16string_view name, std::u16string_vi
                                      uint64_t size, int32_t retries, std::u16string* address,
                                      std::string* request) {
   const bool useFtp = m_UseFtp.load();
-  *address = BuildAddress(useFtp, m_ServerAddress.View(), m_RemoteFolder.View(),
+  const Scheme scheme = useFtp                              ? Scheme::kFtp
+                        : core::Deployment().httpsTransport ? Scheme::kHttps
+                                                            : Scheme::kHttp;
+  *address = BuildAddress(scheme, m_ServerAddress.View(), m_RemoteFolder.View(),
                           m_VersionDir.View(), remote);
   if (retries == 0) {
     if (name == kQuietName) {

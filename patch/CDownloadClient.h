@@ -21,6 +21,12 @@
 // receiving a byte, not a limit on the whole transfer. The file bar follows the transfer through
 // WM_PATCH_PROGRESS and WM_PATCH_RANGE; each new file and each retry wait shows a status line.
 //
+// With core::Deployment().httpsTransport, the HTTP transport requests https:// addresses on the
+// server record's host and port, with the server's certificate and host name verified against
+// the system's CA store and the deployment's caFile; "Connect_Mode" then never picks FTP, and
+// no redirect leaves HTTPS. A connection that cannot be trusted fails the attempt like an
+// unreachable server, its cause naming the host and libcurl's words.
+//
 // What an attempt's outcome means (done, retry after which wait, resume from where, give up with
 // which cause) is patch/TransferAttempt.h's rule; the retry limit and pause form the client's
 // RetrySchedule. The transfer pool (patch/TransferPool.h) runs many downloads of game files at
@@ -96,7 +102,7 @@ class CDownloadClient {
   // Creates a fresh handle with the options of the current transport; false when libcurl
   // cannot provide one (transfers then fail and are retried).
   bool SetupCurl();
-  // Sets the options of a transfer over FTP (`useFtp`) or HTTP on `curl`, libcurl's error
+  // Sets the options of a transfer over FTP (`useFtp`) or HTTP(S) on `curl`, libcurl's error
   // words going to `errorText` (CURL_ERROR_SIZE bytes, outliving the transfer). The body and
   // progress callbacks are the caller's.
   void ConfigureHandle(CURL* curl, bool useFtp, char* errorText) const;

@@ -206,7 +206,8 @@ class CPatchEngine {
   bool m_HasRestartArguments = false;
   std::function<void()> m_MessagePump;
   std::atomic<bool> m_Completed{false};
-  bool m_FileFailed = false;  // a file failed this session: the "_old" lists are not renewed
+  // A file failed or a list entry was refused this session: the "_old" lists are not renewed.
+  bool m_FileFailed = false;
   // The signed release this session is held to (none without a key); set by ProveRelease.
   ReleaseGuard m_Release{std::string_view()};
   bool m_ReleaseRefused = false;  // something the server sent was refused: no completion

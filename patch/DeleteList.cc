@@ -7,6 +7,7 @@
 #include "core/CCrc32.h"
 #include "core/TextCodec.h"
 #include "core/WideFormat.h"
+#include "patch/LauncherOwnFile.h"
 #include "patch/ListLine.h"
 #include "patch/SafeGamePath.h"
 #include "patch/TextLineReader.h"
@@ -62,8 +63,8 @@ void RecordApplied(uint32_t crc, std::string history) {
 }
 
 // Removes every listed path; true when each one is gone afterwards (removed now or absent).
-// A path that stays is named once with the system's reason.
-bool RemoveListed(pack::PackCtrl* pack, std::string_view list) {
+// A path that stays is named once with the system's reason, or as refused.
+bool RemoveListed(pack::PackCtrl* pack, std::string_view list, SessionResult& result) {
   TextLineReader lines(list, TextLineReader::kDeleteListLine);
   std::string_view line;
   bool allGone = true;
@@ -72,6 +73,14 @@ bool RemoveListed(pack::PackCtrl* pack, std::string_view list) {
     const std::u16string path = core::ToWide(line);
     if (!IsSafeGamePath(path)) {
       report::WriteSessionReport(u"Unsafe path in delete list skipped: %s", EscapedForLog(line));
+      continue;
+    }
+    // The one decision on an own file named by the delete list.
+    if (!LauncherOwnFile(path).empty()) {
+      report::WriteSessionReport(u"The launcher's own file in delete list refused: %s",
+                                 EscapedForLog(line));
+      result.Record(OwnFileRefusal(path, OwnFileSource::kDeleteList));
+      allGone = false;
       continue;
     }
     if (pack != nullptr && pack->FileRemove(path.c_str(), u".\\pkg")) {
@@ -109,13 +118,13 @@ bool DeleteHistoryHolds(std::string_view history, uint32_t crc) {
   return false;
 }
 
-bool ApplyDeleteList(pack::PackCtrl* pack) {
+bool ApplyDeleteList(pack::PackCtrl* pack, SessionResult& result) {
   std::string list;
   const bool readable = ReadTextFile(kDeleteListFile, &list);
   const uint32_t crc = readable ? core::CCrc32().Crc32cBuffer(list.data(), list.size()) : 0;
   std::string history;
   if (AppliedBefore(crc, &history)) return true;
-  const bool allGone = !readable || RemoveListed(pack, list);
+  const bool allGone = !readable || RemoveListed(pack, list, result);
   if (allGone) RecordApplied(crc, std::move(history));
   report::WriteSessionReport(u"---------------------------------------------------");
   return allGone;

@@ -7,7 +7,10 @@
 // TextLineReader::kDeleteListLine bytes; empty lines skipped) is removed: from the pack when it
 // holds that path ("Remove Pack File[%s]" in the error report), else as a loose file below the
 // working folder ("Remove Raw File[%s]" when one was deleted). A path that would leave the game
-// folder (SafeGamePath.h) is written to the report, escaped, and skipped.
+// folder (SafeGamePath.h) is written to the report, escaped, and skipped. A path naming one of
+// the launcher's own files (LauncherOwnFile.h) is never removed: it is written to the report,
+// its cause (bad data, naming it) is recorded in `result`, and the list counts as not carried
+// out, so every start that gets this list refuses it again.
 //
 // The CRC goes into the history only when the list was carried out: every path is gone
 // (removed now or already absent) and the pack index that forgets the removed entries is saved.
@@ -15,14 +18,15 @@
 // is left as it was and the next start tries the whole list again. The history is rewritten
 // whole (write to a temporary file, flush, rename). A line of 51 "-" closes the step.
 //
-// `pack` may be null (no pack: loose files only); it is the caller's. Runs on the session's
-// worker thread.
+// `pack` may be null (no pack: loose files only); it and `result` are the caller's. Runs on the
+// session's worker thread.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "pack/PackCtrl.h"
+#include "patch/SessionResult.h"
 
 namespace patch {
 
@@ -30,7 +34,7 @@ inline constexpr char16_t kDeleteListFile[] = u"delfilelist.txt";
 inline constexpr char16_t kDeleteHistoryFile[] = u"delFileHistory.txt";
 
 // True when the list was carried out (or had been before).
-bool ApplyDeleteList(pack::PackCtrl* pack);
+bool ApplyDeleteList(pack::PackCtrl* pack, SessionResult& result);
 
 // True when a line of the history text (UTF-16LE bytes) holds `crc`.
 bool DeleteHistoryHolds(std::string_view history, uint32_t crc);

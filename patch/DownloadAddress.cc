@@ -7,16 +7,38 @@
 
 namespace patch {
 
-std::u16string BuildAddress(bool useFtp, std::u16string_view server,
+namespace {
+
+const char16_t* SchemeText(Scheme scheme) {
+  switch (scheme) {
+    case Scheme::kFtp:
+      return u"ftp:";
+    case Scheme::kHttps:
+      return u"https:";
+    default:
+      return u"http:";
+  }
+}
+
+}  // namespace
+
+std::u16string BuildAddress(Scheme scheme, std::u16string_view server,
                             std::u16string_view remoteFolder, std::u16string_view versionDir,
                             std::u16string_view remotePath) {
   if (!remotePath.empty() && remotePath.front() == u'.') remotePath.remove_prefix(1);
-  std::u16string address(useFtp ? u"ftp:" : u"http:");
+  std::u16string address(SchemeText(scheme));
   address.append(u"//").append(server).append(u"/").append(remoteFolder).append(u"/");
   if (!versionDir.empty()) address.append(versionDir).append(u"/");
   address.append(remotePath);
   std::replace(address.begin(), address.end(), u'\\', u'/');
   return address;
+}
+
+std::u16string BuildAddress(bool useFtp, std::u16string_view server,
+                            std::u16string_view remoteFolder, std::u16string_view versionDir,
+                            std::u16string_view remotePath) {
+  return BuildAddress(useFtp ? Scheme::kFtp : Scheme::kHttp, server, remoteFolder, versionDir,
+                      remotePath);
 }
 
 std::u16string AppendTimeQuery(std::u16string_view address, const platform::CalendarTime& now) {

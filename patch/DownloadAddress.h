@@ -1,7 +1,7 @@
 // The address a file is requested from, built from the server record, the version directory
 // and the file's remote path.
 //
-//   scheme  "ftp:" or "http:"
+//   scheme  "ftp:", "http:" or "https:"
 //   address scheme "//" server "/" remote folder "/" version directory "/" remote path
 //           (without the version directory part while none is known)
 //
@@ -27,6 +27,12 @@ namespace patch {
 
 inline constexpr size_t kMaxAddressBytes = 1023;
 
+enum class Scheme { kFtp, kHttp, kHttps };
+
+std::u16string BuildAddress(Scheme scheme, std::u16string_view server,
+                            std::u16string_view remoteFolder, std::u16string_view versionDir,
+                            std::u16string_view remotePath);
+// The FTP (`useFtp`) or plain HTTP address.
 std::u16string BuildAddress(bool useFtp, std::u16string_view server,
                             std::u16string_view remoteFolder, std::u16string_view versionDir,
                             std::u16string_view remotePath);

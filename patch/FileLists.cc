@@ -5,6 +5,7 @@
 
 #include "core/FileMgr.h"
 #include "core/TextCodec.h"
+#include "patch/LauncherOwnFile.h"
 #include "patch/ListLine.h"
 #include "patch/PatchNotification.h"
 #include "patch/SafeGamePath.h"
@@ -31,7 +32,8 @@ std::u16string_view WideLine(std::string_view line, char16_t (&area)[TextLineRea
 
 }  // namespace
 
-void ParseFileListText(FileListMap& map, std::string_view text) {
+void ParseFileListText(FileListMap& map, std::string_view text,
+                       std::vector<std::u16string>* refused) {
   TextLineReader lines(text, TextLineReader::kListLine);
   std::string_view line;
   LocalHourCache hours;
@@ -46,6 +48,13 @@ void ParseFileListText(FileListMap& map, std::string_view text) {
                                  EscapedForLog(fields->name));
       continue;
     }
+    // The one decision on an own file named by a list.
+    if (!LauncherOwnFile(fields->name).empty() && !IsSelfUpdateEntry(fields->name)) {
+      report::WriteSessionReport(u"The launcher's own file in list refused: %s",
+                                 EscapedForLog(fields->name));
+      if (refused != nullptr) refused->emplace_back(fields->name);
+      continue;
+    }
     // A size that is no exact 32-bit count (beyond 4 GiB, negative, not a number) is never
     // cut down into another one: the entry is refused before anything is allocated for it.
     if (!fields->sizeExact) {
@@ -57,10 +66,11 @@ void ParseFileListText(FileListMap& map, std::string_view text) {
   }
 }
 
-bool ParseFileList(FileListMap& map, std::u16string_view path) {
+bool ParseFileList(FileListMap& map, std::u16string_view path,
+                   std::vector<std::u16string>* refused) {
   std::string text;
   if (!ReadTextFile(path, &text)) return false;
-  ParseFileListText(map, text);
+  ParseFileListText(map, text, refused);
   return true;
 }
 

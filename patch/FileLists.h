@@ -3,7 +3,10 @@
 // ParseFileList reads one list file (ListLine.h) into a map: lines in pieces of
 // TextLineReader::kListLine bytes, each converted from 8-bit text; lines that are no list line
 // are skipped silently; a line whose name would leave the game folder (SafeGamePath.h) is
-// skipped and written to the error report. It fails only when the file cannot be read.
+// skipped and written to the error report, and so is an entry naming one of the launcher's own
+// files (LauncherOwnFile.h) other than the self-update's "Launcher.exe" entry: with `refused` its
+// name, as written, is added there too, so the session can name the refusal. It fails only
+// when the file cannot be read.
 //
 // ReloadOldLists reads the installed state, the two "_old" lists of the working folder, into
 // g_OldFileList, posting the "IDS_RELOAD_FILELIST" status before each; it tells whether the
@@ -18,7 +21,9 @@
 // engine is made); the maps are the caller's.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/CStringTable.h"
 #include "core/TinyMap.h"
@@ -33,9 +38,11 @@ inline constexpr char16_t kMainOldList[] = u"GameDataFileList_old.txt";
 inline constexpr char16_t kTranslateOldList[] = u"GameDataTranslateFileList_old.txt";
 inline constexpr char16_t kForcedListFile[] = u"./LoadFail.log";
 
-bool ParseFileList(FileListMap& map, std::u16string_view path);
+bool ParseFileList(FileListMap& map, std::u16string_view path,
+                   std::vector<std::u16string>* refused = nullptr);
 // The same over the bytes of a list file.
-void ParseFileListText(FileListMap& map, std::string_view text);
+void ParseFileListText(FileListMap& map, std::string_view text,
+                       std::vector<std::u16string>* refused = nullptr);
 
 bool ReloadOldLists(PatchHost& host, app::CStringTable& strings);
 

@@ -1,6 +1,7 @@
 // The session procedure of CPatchEngine, in the order the window expects its effects.
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,15 +87,22 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   if (!ProveRelease(versionFetched)) return;
   steps.SetRelease(&m_Release);
   if (!steps.LoadFileLists()) {
-    if (steps.Refusal().kind != CauseKind::kNone) {
-      RefuseRelease(steps.Refusal());
+    if (steps.ReleaseRefusal().kind != CauseKind::kNone) {
+      RefuseRelease(steps.ReleaseRefusal());
     } else {
       PostStatus(u"Load FileList failed!!", kStatusAlert);
     }
     return;
   }
+  // A refused entry is the run's cause; the "_old" lists, copies of the server's, would claim
+  // it, so they are not renewed and the next session compares every file again.
+  if (const std::optional<Cause> refusal = steps.Refusal()) {
+    m_Result.Record(*refusal);
+    m_FileFailed = true;
+    ForgetInstalledState();
+  }
   PostPhase(u"IDS_CHECKING", kStatusBlack);
-  ApplyDeleteList(&m_Pack);
+  ApplyDeleteList(&m_Pack, m_Result);
   RunSelfUpdate();
 
   PostBar(PatchNotification::Progress(kOverallBar, 0));

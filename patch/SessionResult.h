@@ -14,9 +14,11 @@
 //   0    completed (or the report / game start was handled)
 //   1    another failure (lists not loaded, a file failed to store for a one-off reason)
 //   2    usage: an unknown option or a bad option value
-//   3    server unreachable or refusing (DNS, connect, timeout, HTTP 5xx, FTP refusal)
+//   3    server unreachable or refusing (DNS, connect, timeout, HTTP 5xx, FTP refusal, an
+//        HTTPS server whose certificate does not verify or that speaks no TLS)
 //   4    bad data from the server (HTTP 4xx, an HTML page for a file, a list or package that
-//        does not parse, a size or CRC that does not match, an unsafe name)
+//        does not parse, a size or CRC that does not match, an unsafe name, a list entry or
+//        delete list line naming the launcher's own files: the run goes on without it)
 //   5    local disk: full, not writable, or a file that cannot be created, written or moved
 //   6    another launcher runs in this folder (the copy lock or the folder lock is held)
 //   7    needs a display (the window was asked for and no display can be opened)

@@ -32,6 +32,27 @@ bool IsBadDataCode(CURLcode code) {
          code == CURLE_REMOTE_FILE_NOT_FOUND || code == CURLE_FTP_COULDNT_RETR_FILE;
 }
 
+// Failures to set up a trusted TLS connection: a certificate that does not verify (no trusted
+// issuer, expired, made for another host name), a failed handshake (a plain HTTP server on the
+// port answers one), or trust settings that cannot be loaded (a CA file that cannot be read).
+bool IsTlsCode(CURLcode code) {
+  switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_USE_SSL_FAILED:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A range request answered with the whole file, a 416 or a range error: the server ignores or
 // refuses ranges.
 bool RangeRefused(const AttemptOutcome& outcome) {
@@ -106,6 +127,14 @@ Cause TransferAttempt::CauseOf(CURLcode code, long httpStatus, TransferFault fau
   }
   const std::string words = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
   const std::string host = HostAndPort(request);
+  // No connection to the server could be trusted, so nothing it sent was read: the server is
+  // not reached, as with a refused connection (3), rather than sending bad data (4). An
+  // attacker on the path and a server with the wrong certificate both look like this, and the
+  // remedy is on the server's side or the network's, not in the files.
+  if (IsTlsCode(code)) {
+    return Cause{CauseKind::kServer, std::string(request),
+                 (host.empty() ? "" : host + ": ") + "no trusted TLS connection: " + words};
+  }
   return Cause{IsBadDataCode(code) ? CauseKind::kBadData : CauseKind::kServer, std::string(request),
                host.empty() ? words : host + ": " + words};
 }

@@ -90,7 +90,8 @@ class TransferAttempt {
   static TransferFault ContentVerdict(std::string_view head);
   // The cause of a failed attempt: a local fault (`localError`, or no code at all: the local
   // file could not be opened or read back), a stop, an HTTP status (5xx the server's, others
-  // bad data), an HTML page, or libcurl's words with the server's "host:port".
+  // bad data), an HTML page, a TLS failure (the server's: "host:port: no trusted TLS
+  // connection: " and libcurl's words), or libcurl's words with the server's "host:port".
   static Cause CauseOf(CURLcode code, long httpStatus, TransferFault fault,
                        std::string_view request, std::u16string_view local, int localError,
                        const char* errorText);

@@ -8,6 +8,7 @@
 #include "patch/DeleteList.h"
 #include "patch/FileListMap.h"
 #include "patch/FileLists.h"
+#include "patch/LauncherOwnFile.h"
 #include "patch/PackageUnpack.h"
 #include "patch/TextLineReader.h"
 #include "platform/File.h"
@@ -84,13 +85,14 @@ bool VersionAndLists::GetVersion() {
 
 bool VersionAndLists::Proved(std::u16string_view file, const std::string& problem) {
   if (problem.empty()) return true;
-  m_Refusal = {CauseKind::kBadData, Narrow(file), problem};
+  m_ReleaseRefusal = {CauseKind::kBadData, Narrow(file), problem};
   return false;
 }
 
 bool VersionAndLists::LoadFileLists() {
-  m_Refusal = {};
+  m_ReleaseRefusal = {};
   g_NewFileList.Clear();
+  m_Refused.clear();
   core::FileMgr files;
   files.DirCreate((m_WorkPrefix + u"new_gamedata\\data").c_str());
   for (const char16_t* list : {kMainList, kTranslateList}) {
@@ -130,7 +132,7 @@ bool VersionAndLists::FetchList(std::u16string_view listName) {
   if (Guarded() &&
       (!ReadTextFile(package, &served) ||
        !Proved(u"_" + std::u16string(listName), m_Release->CheckListPackage(listName, served)))) {
-    if (m_Refusal.kind == CauseKind::kNone) Proved(package, "cannot be read back");
+    if (m_ReleaseRefusal.kind == CauseKind::kNone) Proved(package, "cannot be read back");
     return false;
   }
   uint32_t packageCrc = 0;
@@ -143,16 +145,21 @@ bool VersionAndLists::FetchList(std::u16string_view listName) {
   std::string text;
   if (Guarded() && (!ReadTextFile(unpacked, &text) ||
                     !Proved(listName, m_Release->CheckListText(listName, text)))) {
-    if (m_Refusal.kind == CauseKind::kNone) Proved(unpacked, "cannot be read back");
+    if (m_ReleaseRefusal.kind == CauseKind::kNone) Proved(unpacked, "cannot be read back");
     return false;
   }
   CopyOver(unpacked, listName);
   PostPhase(u"IDS_RELOAD_FILELIST", kStatusAlert);
-  if (!ParseFileList(g_NewFileList, unpacked)) return false;
+  if (!ParseFileList(g_NewFileList, unpacked, &m_Refused)) return false;
   if (!StopRequested()) {
     m_Host.Post(PatchNotification::Range(kOverallBar, g_NewFileList.Count() - 1));
   }
   return true;
+}
+
+std::optional<Cause> VersionAndLists::Refusal() const {
+  if (m_Refused.empty()) return std::nullopt;
+  return OwnFileRefusal(m_Refused.front(), OwnFileSource::kFileList);
 }
 
 }  // namespace patch

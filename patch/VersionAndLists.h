@@ -7,7 +7,10 @@
 // fetches "GameDataFileList.txt" and then "GameDataTranslateFileList.txt" with FetchList and
 // finally "delfilelist.txt", whose fetch is not examined. FetchList downloads the list's
 // package "_" + name into "<work prefix>new_gamedata\data\", unpacks it there, copies the list
-// over the working folder's copy, and reads it into g_NewFileList (FileLists.h).
+// over the working folder's copy, and reads it into g_NewFileList (FileLists.h). An entry naming
+// one of the launcher's own files is left out of g_NewFileList there; Refusal() then gives the
+// cause of the first one of this LoadFileLists (the engine records it and keeps the "_old"
+// lists, copies of the server's, from naming it).
 //
 // Failures: GetVersion writes "m_UseFtp = false 2" and returns false (the session then uses
 // "/CompressionGameData"); a list that cannot be fetched, unpacked or read ends LoadFileLists
@@ -17,8 +20,8 @@
 //
 // With a release record in force (SetRelease, ReleaseGuard.h) each list's package is compared
 // with the record as served and its text once unpacked, before the text is copied or parsed, and
-// the delete list once fetched; a mismatch ends LoadFileLists with false and Refusal() naming
-// the file and why (a refused delete list is deleted, so nothing applies it).
+// the delete list once fetched; a mismatch ends LoadFileLists with false and ReleaseRefusal()
+// naming the file and why (a refused delete list is deleted, so nothing applies it).
 //
 // The client, host, pack and the two session callbacks are the engine's and must outlive this
 // object. `stopCheck` is the engine's StopCheck (acknowledges a pending stop once; true while
@@ -28,8 +31,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/CStringTable.h"
 #include "pack/PackCtrl.h"
@@ -58,12 +63,16 @@ class VersionAndLists {
   // The record the lists are held to; null (the default) or one without a key: none. The
   // guard is the caller's and outlives the calls.
   void SetRelease(const ReleaseGuard* release) { m_Release = release; }
-  // Why the last LoadFileLists refused what the server sent; kNone when it did not.
-  const Cause& Refusal() const { return m_Refusal; }
+  // Why the last LoadFileLists refused a list or the delete list as not the signed release's;
+  // kNone when it did not.
+  const Cause& ReleaseRefusal() const { return m_ReleaseRefusal; }
 
   bool GetVersion();
   bool LoadFileLists();
   bool FetchList(std::u16string_view listName);
+  // The cause for the first entry refused since LoadFileLists began; none when every entry was
+  // taken.
+  std::optional<Cause> Refusal() const;
 
  private:
   bool StopRequested() const { return m_StopRequested.load(); }
@@ -82,7 +91,9 @@ class VersionAndLists {
   std::u16string m_WorkPrefix = u".\\";
   std::u16string m_LogBase;
   const ReleaseGuard* m_Release = nullptr;
-  Cause m_Refusal;
+  Cause m_ReleaseRefusal;
+  // Names of the refused entries, as the lists wrote them.
+  std::vector<std::u16string> m_Refused;
 };
 
 }  // namespace patch

@@ -145,5 +145,30 @@ TEST(Deployment, OverridesByKey) {
   EXPECT_EQ(s.recordPassword, "quartzpen");
 }
 
+// Only "0" leaves the transport plain: a mistyped value never turns protection off.
+TEST(Deployment, HttpsTransportIsOnForAnyValueButZero) {
+  const struct {
+    const char* text;
+    bool https;
+  } cases[] = {
+      {"httpsTransport=1\n", true},
+      {"HTTPSTRANSPORT = 1\r\n", true},
+      {"httpsTransport=yes\n", true},
+      {"httpsTransport=\n", true},
+      {"httpsTransport=0\n", false},
+      {"# httpsTransport=1\n", false},
+      {"httpsTransport=1\nhttpsTransport=0\n", false},
+  };
+  for (const auto& c : cases) {
+    core::DeploymentSettings s;
+    core::ApplyDeploymentOverrides(c.text, &s);
+    EXPECT_EQ(s.httpsTransport, c.https) << c.text;
+  }
+  core::DeploymentSettings s;
+  EXPECT_EQ(core::ApplyDeploymentOverrides("caFile = certs/ours.pem\r\n", &s), 1);
+  EXPECT_EQ(s.caFile, "certs/ours.pem");
+  EXPECT_FALSE(s.httpsTransport);
+}
+
 }  // namespace
 }  // namespace app

@@ -60,11 +60,12 @@ TEST(DeleteRefusedTest, ListIsRecordedOnlyOnceEveryPathIsGone) {
   const std::string list = "old\\readme.txt\r\nstale.bin\r\nnever-there.bin\r\n";
   std::ofstream("delfilelist.txt", std::ios::binary) << list;
   report::ResetBannersForTest();
+  patch::SessionResult result;
 
   {
     ReadOnlyMount refusing(temp.path() / "old");
     ASSERT_TRUE(refusing.ReadOnly());
-    EXPECT_FALSE(patch::ApplyDeleteList(nullptr));
+    EXPECT_FALSE(patch::ApplyDeleteList(nullptr, result));
     EXPECT_TRUE(fs::exists("old/readme.txt"));
     EXPECT_FALSE(fs::exists("stale.bin"));
     EXPECT_EQ(ReadFile("delFileHistory.txt").find(HistoryLine(list)), std::string::npos);
@@ -74,13 +75,14 @@ TEST(DeleteRefusedTest, ListIsRecordedOnlyOnceEveryPathIsGone) {
         << report;
   }
   // The next start, the folder writable again.
-  EXPECT_TRUE(patch::ApplyDeleteList(nullptr));
+  EXPECT_TRUE(patch::ApplyDeleteList(nullptr, result));
   EXPECT_FALSE(fs::exists("old/readme.txt"));
   EXPECT_EQ(ReadFile("delFileHistory.txt"), HistoryLine(list));
   // Carried out: not again.
   std::ofstream("stale.bin") << "back";
-  EXPECT_TRUE(patch::ApplyDeleteList(nullptr));
+  EXPECT_TRUE(patch::ApplyDeleteList(nullptr, result));
   EXPECT_TRUE(fs::exists("stale.bin"));
+  EXPECT_FALSE(result.Failed());
   fs::current_path(previous);
 }
 

@@ -12,29 +12,32 @@ namespace {
 TEST(DownloadAddressTest, JoinsPartsAsTheyAre) {
   struct Case {
     const char* what;
-    bool ftp;
+    Scheme scheme;
     std::u16string_view server, folder, versionDir, remote;
     std::u16string_view expected;
   };
   const Case cases[] = {
-      {"version line with a leading slash gives a double slash", true, u"127.0.0.1:8021",
+      {"version line with a leading slash gives a double slash", Scheme::kFtp, u"127.0.0.1:8021",
        u"release", u"/1.0.0.1", u"data/_a.dat",
        u"ftp://127.0.0.1:8021/release//1.0.0.1/data/_a.dat"},
-      {"no version directory yet", false, u"patch.example", u"release", u"",
+      {"no version directory yet", Scheme::kHttp, u"patch.example", u"release", u"",
        u"CompressionGameData/version.txt",
        u"http://patch.example/release/CompressionGameData/version.txt"},
-      {"server with a path", false, u"patch.example/moonridge", u"release", u"/v2", u"x.txt",
-       u"http://patch.example/moonridge/release//v2/x.txt"},
-      {"backslashes everywhere become slashes", true, u"h", u"rel\\ease", u"\\v", u"data\\sub\\_b",
-       u"ftp://h/rel/ease//v/data/sub/_b"},
-      {"a leading dot is dropped, only one", true, u"h", u"r", u"v", u".\\data\\_c",
+      {"server with a path", Scheme::kHttp, u"patch.example/moonridge", u"release", u"/v2",
+       u"x.txt", u"http://patch.example/moonridge/release//v2/x.txt"},
+      {"backslashes everywhere become slashes", Scheme::kFtp, u"h", u"rel\\ease", u"\\v",
+       u"data\\sub\\_b", u"ftp://h/rel/ease//v/data/sub/_b"},
+      {"a leading dot is dropped, only one", Scheme::kFtp, u"h", u"r", u"v", u".\\data\\_c",
        u"ftp://h/r/v//data/_c"},
-      {"two leading dots lose one", true, u"h", u"r", u"v", u"..\\_d", u"ftp://h/r/v/./_d"},
-      {"blank and # stay until the request", false, u"h", u"r", u"v", u"my file#1",
+      {"two leading dots lose one", Scheme::kFtp, u"h", u"r", u"v", u"..\\_d", u"ftp://h/r/v/./_d"},
+      {"blank and # stay until the request", Scheme::kHttp, u"h", u"r", u"v", u"my file#1",
        u"http://h/r/v/my file#1"},
+      {"https keeps the server's host and port as written", Scheme::kHttps, u"127.0.0.1:8443",
+       u"release", u"/1.0.0.1", u"data/_a.dat",
+       u"https://127.0.0.1:8443/release//1.0.0.1/data/_a.dat"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BuildAddress(c.ftp, c.server, c.folder, c.versionDir, c.remote), c.expected)
+    EXPECT_EQ(BuildAddress(c.scheme, c.server, c.folder, c.versionDir, c.remote), c.expected)
         << c.what;
   }
 }

@@ -47,6 +47,7 @@ class DeleteListTest : public ::testing::Test {
 
   testing_support::TempFolder temp_;
   pack::PackCtrl pack_;
+  SessionResult result_;
 };
 
 TEST_F(DeleteListTest, AppliesEachContentOnce) {
@@ -63,7 +64,7 @@ TEST_F(DeleteListTest, AppliesEachContentOnce) {
   WriteFile("loose/file.txt", "loose");
   const uint32_t crc = core::CCrc32().Crc32cBuffer(list.data(), list.size());
 
-  ApplyDeleteList(&pack_);
+  ApplyDeleteList(&pack_, result_);
   EXPECT_EQ(pack_.FileFind(u"data\\db\\packed.bin"), nullptr);
   EXPECT_FALSE(fs::exists("loose/file.txt"));
   EXPECT_EQ(ReadFile(temp_.path() / "outside.txt"), "keep");
@@ -81,7 +82,7 @@ TEST_F(DeleteListTest, AppliesEachContentOnce) {
 
   // The same list again: nothing happens, not even the closing line.
   WriteFile("loose/file.txt", "loose again");
-  ApplyDeleteList(&pack_);
+  ApplyDeleteList(&pack_, result_);
   EXPECT_EQ(ReadFile("loose/file.txt"), "loose again");
   EXPECT_EQ(ReadFile("UpgradeErrorReport.txt"), report);
 
@@ -89,7 +90,7 @@ TEST_F(DeleteListTest, AppliesEachContentOnce) {
   std::string changed = list;
   changed[changed.find("file.txt") + 7] = 'T';
   WriteFile("delfilelist.txt", changed);
-  ApplyDeleteList(&pack_);
+  ApplyDeleteList(&pack_, result_);
   EXPECT_FALSE(fs::exists("loose/file.txt"));
   const uint32_t changedCrc = core::CCrc32().Crc32cBuffer(changed.data(), changed.size());
   EXPECT_EQ(ReadFile("delFileHistory.txt"),
@@ -100,7 +101,7 @@ TEST_F(DeleteListTest, AppliesEachContentOnce) {
 }
 
 TEST_F(DeleteListTest, MissingListIsRecordedAsCrcZero) {
-  ApplyDeleteList(nullptr);
+  ApplyDeleteList(nullptr, result_);
   EXPECT_EQ(ReadFile("delFileHistory.txt"), Utf16Le("0l\r\n"));
   EXPECT_NE(pack_.FileFind(u"data\\db\\packed.bin"), nullptr);
 }

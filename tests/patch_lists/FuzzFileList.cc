@@ -1,5 +1,6 @@
 // Arbitrary bytes as a file list: every entry kept has a usable name that stays inside the
-// game folder and is found again under its path key; no line gives more than one entry. Each
+// game folder, names none of the launcher's own files but its executable, and is found again
+// under its path key; no line gives more than one entry. Each
 // line also splits as core::Tinystr::Split splits it, which the list reader once used: the
 // same lines are list lines, with the same name, and the time read through one cache for the
 // whole text is the time read on its own; each name's path key is PathNormalize's.
@@ -13,6 +14,7 @@
 #include "core/Tinystr.h"
 #include "patch/FileListMap.h"
 #include "patch/FileLists.h"
+#include "patch/LauncherOwnFile.h"
 #include "patch/ListLine.h"
 #include "patch/LocalHourCache.h"
 #include "patch/SafeGamePath.h"
@@ -60,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (static_cast<size_t>(map.Count()) > size / 4 + 1) __builtin_trap();
   for (patch::FILELIST* entry : map.Entries()) {
     if (entry->name.Length() == 0 || !patch::IsSafeGamePath(entry->name.View())) __builtin_trap();
+    if (!patch::LauncherOwnFile(entry->name.View()).empty() &&
+        !patch::IsSelfUpdateEntry(entry->name.View())) {
+      __builtin_trap();
+    }
     if (map.Find(entry->name.Text()) != entry) __builtin_trap();
   }
   CheckLinesSplitAsTinystr(text);

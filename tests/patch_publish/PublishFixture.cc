@@ -91,6 +91,11 @@ PublishFixture::PublishFixture() {
   WriteFile(game() / "pkg" / "pkg.idx", "index");
   WriteFile(game() / "GameDataFileList.txt", "old list");
   WriteFile(game() / "UpgradeErrorReport.txt", "report");
+  // Nor are the launcher's own files, which launchers refuse to take from a list.
+  WriteFile(game() / "deployment.ini", "gameWrapper=/bin/true\r\n");
+  WriteFile(game() / "launchermod.ini", "Connect_Mode=1\r\n");
+  WriteFile(game() / "libsteam_companion.so", "library");
+  WriteFile(translation() / "regpath.ini", "path");
 }
 
 fs::path PublishFixture::SourceOf(const std::string& name, bool translated) const {

@@ -117,7 +117,7 @@ TEST_F(PublishSigningTest, VerifyNamesEachChangeMadeAfterSigning) {
        [&] {
          std::string text;
          ASSERT_TRUE(publish::ReadListPackage(data / "_GameDataFileList.txt", &text));
-         text += "deployment.ini:20240102030405:10:0\r\n";
+         text += "extra.bin:20240102030405:10:0\r\n";
          const std::u16string name = u"GameDataFileList.txt";
          const std::u16string wide = core::ToWide(password);
          std::vector<uint8_t> package;
@@ -128,7 +128,7 @@ TEST_F(PublishSigningTest, VerifyNamesEachChangeMadeAfterSigning) {
              &package));
          Replace(data / "_GameDataFileList.txt", std::string(package.begin(), package.end()));
        },
-       "deployment.ini: listed but not in the record"},
+       "extra.bin: listed but not in the record"},
       {"a package swapped for the older release's",
        [&] { Replace(data / "_readme.txt", ReadFile(older / "_readme.txt")); },
        "_readme.txt: the package differs from the record"},

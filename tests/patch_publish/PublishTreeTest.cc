@@ -173,6 +173,7 @@ TEST_F(PublishTreeTest, BadInputFailsAndLeavesThePublishedVersion) {
     std::string message;
   };
   WriteFile(in() / "bad-delete.txt", "data\\ok.txt\r\n..\\..\\escape.txt\r\n");
+  WriteFile(in() / "own-delete.txt", "data\\ok.txt\r\n.\\Deployment.ini\r\n");
   const Case cases[] = {
       {"a name with a colon", {"a:b.txt"}, "", 1, "holds ':'"},
       {"one name in two letter cases", {"A.txt", "a.txt"}, "", 1, "the same file"},
@@ -187,6 +188,11 @@ TEST_F(PublishTreeTest, BadInputFailsAndLeavesThePublishedVersion) {
        "--delete-list '" + (in() / "bad-delete.txt").string() + "'",
        1,
        "line 2: \"..\\..\\escape.txt\" leaves the game folder"},
+      {"a delete list naming the launcher's own file",
+       {"ok.txt"},
+       "--delete-list '" + (in() / "own-delete.txt").string() + "'",
+       1,
+       "line 2: \".\\Deployment.ini\" is the launcher's own file"},
       {"an unreadable sign key",
        {"ok.txt"},
        "--sign-key key.pem",

@@ -11,8 +11,19 @@ namespace {
 constexpr const char* kNginx = "/usr/sbin/nginx";
 constexpr const char* kDoctypePage = "<!DOCTYPE html>\n<html><body>404 Not Found</body></html>\n";
 
+struct TlsFiles {
+  std::filesystem::path certificate;  // empty: plain HTTP
+  std::filesystem::path key;
+};
+
+struct Extras {
+  TlsFiles tls;
+  std::string locations;  // more "location" blocks of the server
+};
+
 std::string Config(const std::filesystem::path& root, const std::filesystem::path& work,
-                   uint16_t port, bool logRequests, uint64_t limitRate) {
+                   uint16_t port, bool logRequests, uint64_t limitRate, const Extras& extras) {
+  const TlsFiles& tls = extras.tls;
   const std::string w = work.string();
   std::string text;
   text += "daemon off;\nmaster_process off;\nworker_processes 1;\n";
@@ -22,17 +33,26 @@ std::string Config(const std::filesystem::path& root, const std::filesystem::pat
   text += "events { worker_connections 512; }\nhttp {\n";
   text +=
       "  default_type application/octet-stream;\n  sendfile on;\n  keepalive_requests 100000;\n";
-  text += "  client_header_timeout 50ms;\n";
+  // The TLS handshake falls under this timeout too: a loaded machine needs far more than 50 ms.
+  text += tls.certificate.empty() ? "  client_header_timeout 50ms;\n"
+                                  : "  client_header_timeout 60s;\n";
   if (limitRate > 0) text += "  limit_rate " + std::to_string(limitRate) + ";\n";
   text += "  log_format plain '$request $status';\n";
   text += logRequests ? "  access_log " + w + "/access.log plain;\n" : "  access_log off;\n";
   for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
     text += std::string("  ") + kind + "_temp_path " + w + "/temp/" + kind + ";\n";
   }
-  text += "  server {\n    listen 127.0.0.1:" + std::to_string(port) + ";\n";
+  text += "  server {\n    listen 127.0.0.1:" + std::to_string(port);
+  if (tls.certificate.empty()) {
+    text += ";\n";
+  } else {
+    text += " ssl http2;\n    ssl_certificate " + tls.certificate.string() + ";\n";
+    text += "    ssl_certificate_key " + tls.key.string() + ";\n";
+  }
   text += "    root " + root.string() + ";\n";
   text += "    location /doctype404/ { error_page 404 /__doctype404.html; }\n";
   text += "    location = /__doctype404.html { root " + w + "; internal; }\n";
+  text += extras.locations;
   text += "  }\n}\n";
   return text;
 }
@@ -52,12 +72,17 @@ bool HttpServer::Start(const std::filesystem::path& root, bool logRequests) {
   std::filesystem::create_directories(m_work / "temp");
   std::ofstream(m_work / "__doctype404.html") << kDoctypePage;
   const std::filesystem::path absoluteRoot = std::filesystem::absolute(root);
+  Extras extras{{m_certificate, m_key}, {}};
+  for (const Redirect& redirect : m_redirects) {
+    extras.locations += "    location " + redirect.prefix + " { rewrite ^" + redirect.prefix +
+                        "(.*)$ " + redirect.target + "$1 redirect; }\n";
+  }
   // The port may be taken between choosing and binding it: try a few.
   for (int attempt = 0; attempt < 3; ++attempt) {
     m_port = FreeLoopbackPort();
     const std::string config = (m_work / "nginx.conf").string();
     std::ofstream(config, std::ios::trunc)
-        << Config(absoluteRoot, m_work, m_port, logRequests, m_limitRate);
+        << Config(absoluteRoot, m_work, m_port, logRequests, m_limitRate, extras);
     const std::string errorLog = (m_work / "error.log").string();
     if (m_process.Start({kNginx, "-p", m_work.string(), "-c", config, "-e", errorLog}, {},
                         (m_work / "output.log").string(), m_port)) {

@@ -9,6 +9,11 @@
 //   - a client that sends nothing for 50 ms (an FTP client waiting for a greeting) is dropped.
 // SetLimitRate (before Start) caps each response at that many bytes a second (nginx
 // limit_rate), for tests that need a session to last a while.
+// SetTls (before Start) makes it serve HTTPS only (HTTP/2 offered by ALPN) with the PEM
+// certificate chain and key files given; no client is dropped early then (a handshake on a
+// loaded machine can take a while).
+// AddRedirect (before Start) answers every path below `prefix` ("/moved/") with a 302 to
+// `target` followed by the rest of the path ("http://127.0.0.1:8080/").
 // With `logRequests`, each request is logged as "<request line> <status>" (Requests()).
 //
 // Start() fails with a reason in Error() when nginx cannot be started. Destruction stops
@@ -33,6 +38,13 @@ class HttpServer {
 
   bool Start(const std::filesystem::path& root, bool logRequests = true);
   void SetLimitRate(uint64_t bytesPerSecond) { m_limitRate = bytesPerSecond; }
+  void SetTls(const std::filesystem::path& certificate, const std::filesystem::path& key) {
+    m_certificate = std::filesystem::absolute(certificate);
+    m_key = std::filesystem::absolute(key);
+  }
+  void AddRedirect(const std::string& prefix, const std::string& target) {
+    m_redirects.push_back({prefix, target});
+  }
   uint16_t Port() const { return m_port; }
   // "127.0.0.1:<port>", as a server record names it.
   std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
@@ -44,7 +56,14 @@ class HttpServer {
   ServerProcess m_process;
   std::filesystem::path m_work;
   uint16_t m_port = 0;
-  uint64_t m_limitRate = 0;  // 0: none
+  uint64_t m_limitRate = 0;             // 0: none
+  std::filesystem::path m_certificate;  // empty: plain HTTP
+  std::filesystem::path m_key;
+  struct Redirect {
+    std::string prefix;
+    std::string target;
+  };
+  std::vector<Redirect> m_redirects;
 };
 
 }  // namespace testing_support

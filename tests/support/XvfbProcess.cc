@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -47,11 +49,21 @@ XvfbProcess::XvfbProcess(const std::string& screen) {
   if (!number.empty()) display_ = ":" + number;
 }
 
+// An Xvfb busy with a client that went away can ignore SIGTERM for minutes: after a grace
+// period it is killed, so a test never hangs on its display's end.
 XvfbProcess::~XvfbProcess() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   int status;
-  waitpid(pid_, &status, 0);
+  while (waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace testing_support

@@ -7,6 +7,7 @@
 
 #include "core/TextCodec.h"
 #include "core/Tinystr.h"
+#include "patch/LauncherOwnFile.h"
 #include "patch/SafeGamePath.h"
 #include "platform/FileSystem.h"
 
@@ -105,6 +106,13 @@ std::string ScanFolder(const fs::path& folder, bool gameRoot, std::vector<Source
     }
     if (gameRoot && top && IsOneOf(Lower(name), kStateFiles)) {
       notes->push_back("not published (launcher state): " + name);
+      continue;
+    }
+    // Launchers refuse a list entry naming one, in either list; the launcher itself is the
+    // self-update's entry.
+    if (const std::u16string wide = core::ToWide(name);
+        !patch::LauncherOwnFile(wide).empty() && !patch::IsSelfUpdateEntry(wide)) {
+      notes->push_back("not published (the launcher's own file): " + name);
       continue;
     }
     if (std::string why = CheckPublishableName(name); !why.empty()) {

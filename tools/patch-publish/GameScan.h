@@ -5,7 +5,10 @@
 // are left out (and reported as notes). Directly in the game folder, the launcher's own state
 // (its lists and their "_old" copies, the delete history, LoadFail.log, the error report,
 // version.txt, delfilelist.txt, the server record, "_Launcher.exe", the crash dump, and the
-// folders "pkg" and "new_gamedata") is not published, whatever its letter case.
+// folders "pkg" and "new_gamedata") is not published, whatever its letter case. Neither are the
+// launcher's own files (patch/LauncherOwnFile.h: its configuration, lock and companion library),
+// in the game or the translation folder, which launchers refuse to take from a list; its
+// "Launcher.exe" is published, as the self-update's entry.
 //
 // A name must survive the trip through a list line and an address unchanged: no control
 // character and none of : " ? % * < > |, and short enough that its list line stays within the

@@ -10,6 +10,7 @@
 #include "core/TextCodec.h"
 #include "pack/PackageBuild.h"
 #include "pack/PackageCipherRule.h"
+#include "patch/LauncherOwnFile.h"
 #include "patch/ListLine.h"
 #include "patch/SafeGamePath.h"
 #include "patch/TextLineReader.h"
@@ -40,8 +41,9 @@ std::string ReadSmallFile(const std::string& path, std::string* text) {
   return "";
 }
 
-// The delete list as given, after checking that the launcher reads every line whole and that
-// no line leaves the game folder.
+// The delete list as given, after checking that the launcher reads every line whole, that no
+// line leaves the game folder and that none names the launcher's own files, which launchers
+// refuse to delete.
 std::string ReadDeleteList(const std::string& path, std::string* text) {
   if (std::string error = ReadSmallFile(path, text); !error.empty()) return error;
   patch::TextLineReader lines(*text, patch::TextLineReader::kDeleteListLine + 1);
@@ -51,6 +53,9 @@ std::string ReadDeleteList(const std::string& path, std::string* text) {
     if (line.size() > patch::TextLineReader::kDeleteListLine) return where + ": too long";
     if (!line.empty() && !patch::IsSafeGamePath(core::ToWide(line))) {
       return where + ": \"" + std::string(line) + "\" leaves the game folder";
+    }
+    if (!patch::LauncherOwnFile(core::ToWide(line)).empty()) {
+      return where + ": \"" + std::string(line) + "\" is the launcher's own file";
     }
   }
   return "";
