@@ -31,6 +31,9 @@
 // ratio of the best runs (the verdict) and of the medians, and each goal's verdict.
 //
 // "--small" runs the same on a tenth of the files (both games), for a quick try or a profiler.
+// "--signed" publishes both games signed (patch-publish --sign-key) and gives the launcher the
+// key in "deployment.ini", so every session is held to the release record: compare its rows
+// with a run without it.
 //
 // Everything lives in one folder under /tmp (TMPDIR), deleted at the end also when the run
 // fails or is interrupted (CleanupGuard.h); "--keep" leaves it, with the servers' nginx.conf
@@ -106,7 +109,8 @@ struct Bench {
   fs::path mirror;   // hard-linked mirror of the loopback game, rsync's target
   fs::path scratch;  // the curl tool's downloads
   fs::path logs;
-  int divisor = 1;  // "--small": a tenth of the files
+  int divisor = 1;             // "--small": a tenth of the files
+  bool signedRelease = false;  // "--signed"
   Site loopback;
   Site far;
   bool failed = false;
@@ -181,7 +185,8 @@ ChildRun RunLauncher(const Site& site, const std::vector<std::string>& switches,
 void ClearInstall(const Site& site) {
   for (const fs::directory_entry& entry : fs::directory_iterator(site.install)) {
     const std::string name = entry.path().filename().string();
-    if (name != "Launcher.exe" && name != "UpgradeClient.bin" && name != "LauncherMod.ini") {
+    if (name != "Launcher.exe" && name != "UpgradeClient.bin" && name != "LauncherMod.ini" &&
+        name != "deployment.ini") {
       fs::remove_all(entry.path());
     }
   }
@@ -350,12 +355,27 @@ bool PrepareSite(const Bench& bench, Site& site, const char* name, int divisor,
   const fs::path publishLog = bench.logs / (std::string("publish-") + name + ".log");
   std::printf("publishing it ...\n");
   std::fflush(stdout);
-  if (!Step("publishing",
-            RunChild({publish, "--game", site.game.string(), "--out", site.server.string(),
-                      "--launcher", launcher.string(), "--jobs", "2"},
-                     bench.work, {}, publishLog),
-            publishLog)) {
+  std::vector<std::string> publishArguments = {
+      publish,      "--game",          site.game.string(), "--out", site.server.string(),
+      "--launcher", launcher.string(), "--jobs",           "2"};
+  const fs::path key = bench.work / (std::string(name) + "-release");
+  if (bench.signedRelease) {
+    if (!Step("making the release key",
+              RunChild({publish, "keygen", "--out", key.string()}, bench.work, {}, publishLog),
+              publishLog)) {
+      return false;
+    }
+    publishArguments.insert(publishArguments.end(), {"--sign-key", key.string() + ".key"});
+  }
+  if (!Step("publishing", RunChild(publishArguments, bench.work, {}, publishLog), publishLog)) {
     return false;
+  }
+  if (bench.signedRelease) {
+    std::ifstream publicKey(key.string() + ".pub");
+    std::string text;
+    std::getline(publicKey, text);
+    std::ofstream(site.install / "deployment.ini", std::ios::binary)
+        << "updatePublicKey=" << text << "\n";
   }
   site.nginx.SetLimitRate(limitRate);
   if (!site.nginx.Start(site.server, true)) {
@@ -559,12 +579,13 @@ void PrintSummary() {
   std::printf("\n");
 }
 
-int RunBench(const fs::path& work, int divisor) {
+int RunBench(const fs::path& work, int divisor, bool signedRelease) {
   // nginx's private folders (HttpServer) go below the work folder too.
   setenv("TMPDIR", work.c_str(), 1);
   Bench bench;
   bench.work = work;
   bench.divisor = divisor;
+  bench.signedRelease = signedRelease;
   for (auto [site, name] : {std::pair{&bench.loopback, "loopback"}, std::pair{&bench.far, "far"}}) {
     site->game = work / name / "game";
     site->server = work / name / "server";
@@ -596,14 +617,18 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   int divisor = 1;
   bool keep = false;
+  bool signedRelease = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--small") {
       divisor = 10;
     } else if (argument == "--keep") {
       keep = true;
+    } else if (argument == "--signed") {
+      signedRelease = true;
     } else {
-      std::fprintf(stderr, "usage: session_bench [--small] [--keep] [benchmark options]\n");
+      std::fprintf(stderr,
+                   "usage: session_bench [--small] [--keep] [--signed] [benchmark options]\n");
       return 2;
     }
   }
@@ -621,9 +646,10 @@ int main(int argc, char** argv) {
   }
   const fs::path work = pattern;
   if (keep) {
-    const int status = RunBench(work, divisor);
+    const int status = RunBench(work, divisor, signedRelease);
     std::printf("the work folder is kept: %s\n", work.c_str());
     return status;
   }
-  return session_bench::RunGuarded(work, [&work, divisor] { return RunBench(work, divisor); });
+  return session_bench::RunGuarded(
+      work, [&work, divisor, signedRelease] { return RunBench(work, divisor, signedRelease); });
 }
