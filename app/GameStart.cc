@@ -59,7 +59,7 @@ GameProcess GameProcessFor(const std::string& gamePath, const std::vector<std::s
   return GameProcess{std::move(program), std::move(argv)};
 }
 
-GameStartResult LaunchGame(const std::string& commandLine) {
+GameStartResult LaunchGame(const std::string& commandLine, const GameStartRequest& request) {
   if (commandLine.size() > kMaxCommandLine) {
     // The command line holds the password: only its length is reported.
     report::WriteReport(
@@ -73,6 +73,11 @@ GameStartResult LaunchGame(const std::string& commandLine) {
   const std::string gamePath = platform::ResolveGamePath(kGameExecutable);
   if (platform::GetPathKind(gamePath) != platform::PathKind::kFile) {
     return NotStarted(GameStartProblem(Absolute(gamePath), false, ENOENT));
+  }
+  if (request.proveGame) {
+    if (std::string problem = request.proveGame(gamePath); !problem.empty()) {
+      return NotStarted(std::move(problem));
+    }
   }
   const GameProcess process = GameProcessFor(gamePath, SplitCommandLine(commandLine));
   const int error = platform::SpawnDetached(process.program, process.argv);
@@ -104,7 +109,7 @@ GameStartResult StartGame(const GameStartRequest& request) {
 
   report::SendLaunchLog(u"launch", report::LoadLocate());
 
-  return LaunchGame(GameCommandLine(request.account, request.password));
+  return LaunchGame(GameCommandLine(request.account, request.password), request);
 }
 
 std::string GameStartProblem(std::string_view program, bool wrapper, int error) {

@@ -20,6 +20,8 @@
 //     With the deployment's gameWrapper (words separated by blanks), the wrapper runs
 //     instead, with the game's absolute path and the game's arguments after argv[0] behind
 //     its own words.
+// With the request's proveGame, the found game is checked first and a refusal is one more
+// reason it does not start.
 // A game that did not start (not found, not executable, no program for this system, a wrapper
 // that cannot be run, a refused command line) is said in the error report, and the result names
 // the file and the cause in words a player can act on; the caller shows them (a box in the
@@ -32,6 +34,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +62,10 @@ struct GameStartRequest {
   std::string password;  // "-p " or the protocol argument (or the login type)
   bool socialLogin = false;
   std::string communityUrl = core::Deployment().communityPage;
+  // Asked with the game's path once it is found, before it starts: a non-empty answer refuses
+  // the start in those words (the signed release's proof, patch/InstalledRelease.h). Null: the
+  // game is not checked.
+  std::function<std::string(const std::string& gamePath)> proveGame;
 };
 
 inline constexpr size_t kMaxCommandLine = 2047;

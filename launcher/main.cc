@@ -30,6 +30,7 @@
 #include "pack/PackCtrl.h"
 #include "patch/ConsoleHost.h"
 #include "patch/FileListMap.h"
+#include "patch/InstalledRelease.h"
 #include "patch/SessionDriver.h"
 #include "patch/SessionResult.h"
 #include "platform/AtomicFile.h"
@@ -160,6 +161,7 @@ int RunConsoleWindow(const std::string& commandLine, const launcher::LauncherOpt
     request.account = switches.account;
     request.password = switches.password;
     request.socialLogin = switches.socialLogin;
+    request.proveGame = patch::InstalledRelease::ProveDeployedGame;
     const app::GameStartResult started = app::StartGame(request);
     if (started.outcome != app::GameStartOutcome::kGameNotStarted) return 0;
     std::fprintf(stderr, "Launcher: %s\n", started.problem.c_str());

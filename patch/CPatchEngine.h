@@ -125,8 +125,9 @@ class CPatchEngine {
   // Fetches and proves the release record after version.txt (`versionFetched`: it was); true
   // when the session may go on: no key is configured, or the record was accepted.
   bool ProveRelease(bool versionFetched);
-  // Keeps the accepted record's number and next key (patch/ReleaseTrust.h) once the session
-  // installed its release completely; nothing without a record.
+  // Keeps the accepted record's number and next key (patch/ReleaseTrust.h) and the record
+  // itself (patch/InstalledRelease.h) once the session installed its release completely;
+  // nothing without a record.
   void KeepInstalledRelease();
   // The kept state of the install folder (the working folder).
   ReleaseTrust InstalledTrust() const;

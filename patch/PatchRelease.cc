@@ -8,6 +8,7 @@
 #include "core/FileMgr.h"
 #include "core/TextCodec.h"
 #include "patch/CPatchEngine.h"
+#include "patch/InstalledRelease.h"
 #include "patch/ReleaseRecordFormat.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
@@ -84,6 +85,11 @@ void CPatchEngine::KeepInstalledRelease() {
   if (record == nullptr) return;
   if (const int error = InstalledTrust().Save(*record); error != 0) {
     report::WriteSessionReport(u"The installed release's number could not be kept: %s",
+                               std::string(std::strerror(error)));
+  }
+  // The game start proves Game.bin against this copy.
+  if (const int error = InstalledRelease::Keep(m_Release.RecordBytes()); error != 0) {
+    report::WriteSessionReport(u"The installed release record could not be kept: %s",
                                std::string(std::strerror(error)));
   }
 }

@@ -65,6 +65,10 @@ PathInfo GetPathInfo(std::string_view gamePath) {
   info.writeTime = st.st_mtim.tv_sec;
   info.accessTime = st.st_atim.tv_sec;
   info.changeTime = st.st_ctim.tv_sec;
+  info.writeTimeNs = st.st_mtim.tv_sec * int64_t{1000000000} + st.st_mtim.tv_nsec;
+  info.changeTimeNs = st.st_ctim.tv_sec * int64_t{1000000000} + st.st_ctim.tv_nsec;
+  info.device = static_cast<uint64_t>(st.st_dev);
+  info.inode = static_cast<uint64_t>(st.st_ino);
   return info;
 }
 

@@ -23,6 +23,12 @@ struct PathInfo {
   int64_t writeTime = 0;  // seconds since 1970-01-01 UTC
   int64_t accessTime = 0;
   int64_t changeTime = 0;  // status change: the nearest Linux has to a creation time
+  // The same two times in nanoseconds, and the file's identity (device and inode): together
+  // they tell a file that was rewritten or replaced, even within one second.
+  int64_t writeTimeNs = 0;
+  int64_t changeTimeNs = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 
 // The entry's kind and times without following a final symbolic link.

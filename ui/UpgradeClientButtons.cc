@@ -4,6 +4,7 @@
 #include "app/CommunityPage.h"
 #include "app/GameStart.h"
 #include "app/LauncherMod.h"
+#include "patch/InstalledRelease.h"
 #include "ui/CUpgradeClientDlg.h"
 #include "ui/MainWindowLayout.h"
 
@@ -82,6 +83,7 @@ void CUpgradeClientDlg::StartGame() {
   request.password = m_strPassword;
   request.socialLogin = m_bSocialLogin.load();
   request.communityUrl = m_pages.communityUrl;
+  request.proveGame = patch::InstalledRelease::ProveDeployedGame;
   const app::GameStartResult started = app::StartGame(request);
   if (started.outcome == app::GameStartOutcome::kAlreadyStarted) return;
   if (started.outcome == app::GameStartOutcome::kGameNotStarted) {

@@ -16,6 +16,7 @@
 #include "core/TextCodec.h"
 #include "pack/PackageBuild.h"
 #include "pack/PackageCipherRule.h"
+#include "patch/InstalledRelease.h"
 #include "patch/ReleaseTrust.h"
 #include "tests/patch_session/SessionFixture.h"
 #include "tests/support/Crc32cForge.h"
@@ -241,6 +242,7 @@ TEST_F(SessionSignedTest, APackageFromAnotherReleaseIsNotStored) {
 // error; without a key it says once that the release is not signed (not with --quiet).
 TEST_F(SessionSignedTest, TheBuiltLauncherEndsWithBadDataOrSaysTheReleaseIsNotSigned) {
   SetUpSession(true, true, SignWith("k1"));
+  SaveTree();
   const fs::path output = install() / "launcher.out";
   const auto run = [&](const std::vector<std::string>& arguments) {
     fs::remove(output);
@@ -265,6 +267,81 @@ TEST_F(SessionSignedTest, TheBuiltLauncherEndsWithBadDataOrSaysTheReleaseIsNotSi
       << refusedOut;
   EXPECT_EQ(refusedOut.find(notSigned), std::string::npos) << refusedOut;
   EXPECT_FALSE(fs::exists(install() / "Game.bin"));
+
+  // Installed signed, the game passes its check (and, being no program, does not run); a
+  // forged one is refused before it is started.
+  RestoreTree();
+  const auto [signedStatus, signedOut] = run({"--headless", "--retries", "0"});
+  ASSERT_EQ(signedStatus, 0) << signedOut;
+  const auto [startStatus, startOut] = run({"--headless", "-g"});
+  EXPECT_EQ(startStatus, 8) << startOut;
+  EXPECT_NE(startOut.find("is no program for this system"), std::string::npos) << startOut;
+  const std::string real = ReadFile(install() / "Game.bin");
+  std::string forged(real.size(), 'x');
+  testing_support::ForceCrc32c(&forged, core::CCrc32().Crc32cBuffer(real.data(), real.size()));
+  Replace(install() / "Game.bin", forged);
+  const auto [forgedStatus, forgedOut] = run({"--headless", "-g"});
+  EXPECT_EQ(forgedStatus, 8) << forgedOut;
+  EXPECT_NE(forgedOut.find("Launcher: The game is not started: Game.bin differs from the signed "
+                           "release"),
+            std::string::npos)
+      << forgedOut;
+}
+
+// The game starts only as the signed release installed it; an unchanged game is proved by
+// its size and times, without reading it again.
+TEST_F(SessionSignedTest, GameBinIsProvedAgainstTheInstalledRecordBeforeItStarts) {
+  SetUpSession(true, false, SignWith("k1"));
+  TrustKey("k1");
+  ASSERT_TRUE(RunEngine().completed);
+  const std::string key = ReadFile(Key("k1").string() + ".pub");
+  const std::string game = (install() / "Game.bin").string();
+  const std::string real = ReadFile(game);
+  fs::current_path(install());
+  uint64_t hashed = 0;
+  EXPECT_EQ(patch::InstalledRelease::ProveGame(key, game, &hashed), "");
+  EXPECT_EQ(hashed, real.size());
+  EXPECT_EQ(patch::InstalledRelease::ProveGame(key, game, &hashed), "");
+  EXPECT_EQ(hashed, 0u);
+
+  std::string forged(real.size(), 'x');
+  testing_support::ForceCrc32c(&forged, core::CCrc32().Crc32cBuffer(real.data(), real.size()));
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string problem;  // empty: the game may start
+  };
+  const Case cases[] = {
+      {"a game of the listed size and CRC-32C but other bytes", [&] { Replace(game, forged); },
+       "Game.bin differs from the signed release"},
+      {"a game of another size", [&] { Replace(game, real + "more"); },
+       "Game.bin is not the size the signed release gives it"},
+      {"the kept record removed",
+       [&] { fs::remove(install() / patch::InstalledRelease::kRecordCopy); },
+       "no signed release is installed here"},
+      {"the kept record from another game's key", [&] { TrustKey("k2"); },
+       "the installed release record is refused (signed by another key)"},
+      {"the game as installed, touched", [&] { Replace(game, real); }, ""},
+  };
+  const std::string record = ReadFile(install() / patch::InstalledRelease::kRecordCopy);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TrustKey("k1");
+    c.change();
+    const std::string problem =
+        patch::InstalledRelease::ProveGame(core::Deployment().updatePublicKey, game);
+    if (c.problem.empty()) {
+      EXPECT_EQ(problem, "");
+    } else {
+      EXPECT_NE(problem.find("The game is not started: " + c.problem), std::string::npos)
+          << problem;
+    }
+    Replace(game, real);
+    WriteFile(install() / patch::InstalledRelease::kRecordCopy, record);
+  }
+  // Without a key the game is not checked.
+  Replace(game, forged);
+  EXPECT_EQ(patch::InstalledRelease::ProveGame("", game), "");
 }
 
 // Rollback: once release 2 is installed, release 1's tree (valid, signed, not expired) is
