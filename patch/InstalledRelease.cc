@@ -48,8 +48,22 @@ std::optional<Sha256Digest> FileDigest(const std::string& path, uint64_t* bytesH
 
 }  // namespace
 
-int InstalledRelease::Keep(std::string_view recordBytes) {
-  return platform::WriteFileAtomically(platform::ResolveGamePath(kRecordCopy), recordBytes, 0644);
+int InstalledRelease::Stage(const std::string& downloaded) {
+  return platform::RenameFile(downloaded, platform::ResolveGamePath(kStagedCopy));
+}
+
+int InstalledRelease::Keep() {
+  const std::string staged = platform::ResolveGamePath(kStagedCopy);
+  std::string bytes;
+  if (const int error =
+          platform::ReadWholeFile(staged, release_record_format::kMaxRecordBytes, &bytes);
+      error != 0) {
+    return error;
+  }
+  const int error =
+      platform::WriteFileAtomically(platform::ResolveGamePath(kRecordCopy), bytes, 0644);
+  if (error == 0) platform::RemoveFile(staged);
+  return error;
 }
 
 std::string InstalledRelease::ProveGame(std::string_view keyText, const std::string& gamePath,

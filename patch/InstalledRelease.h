@@ -1,9 +1,10 @@
 // InstalledRelease: the signed release record a session installed, kept in the install folder,
 // and the proof against it that the game about to start is the signed one.
 //
-// Keep writes the record's bytes to "ReleaseRecord.rec" in the working folder (the install
-// folder), replacing the copy before in one step; the session calls it once it installed the
-// release completely. 0 or errno.
+// Stage moves the accepted record as downloaded (`downloaded`, a file path) to
+// "ReleaseRecord.rec.new" in the working folder (the install folder), so the session does not
+// hold its bytes while it fetches; Keep, once the session installed the release completely,
+// writes it to "ReleaseRecord.rec", replacing the copy before in one step. 0 or errno.
 //
 // ProveGame(keyText, gamePath), before "Game.bin" is started: without a key (empty text) the
 // game is not checked and the result is empty. With one, the kept record must read with that
@@ -30,7 +31,10 @@ class InstalledRelease {
   static constexpr char kRecordCopy[] = "ReleaseRecord.rec";
   static constexpr char kProofFile[] = "GameProof.txt";
 
-  static int Keep(std::string_view recordBytes);
+  static constexpr char kStagedCopy[] = "ReleaseRecord.rec.new";
+
+  static int Stage(const std::string& downloaded);
+  static int Keep();
   static std::string ProveGame(std::string_view keyText, const std::string& gamePath,
                                uint64_t* bytesHashed = nullptr);
   // ProveGame with core::Deployment()'s key: every game start's check (app::GameStartRequest).

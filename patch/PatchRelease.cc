@@ -58,8 +58,8 @@ bool CPatchEngine::ProveRelease(bool versionFetched) {
       bytes = std::move(read);
     }
   }
-  platform::RemoveFile(localPath);
   if (!bytes && m_Client.LastCause().kind == CauseKind::kServer) {
+    platform::RemoveFile(localPath);
     m_Result.Record(m_Client.LastCause());
     PostStatus(core::ToWide(CauseText(m_Client.LastCause())), kStatusAlert);
     m_ReleaseRefused = true;
@@ -71,8 +71,14 @@ bool CPatchEngine::ProveRelease(bool versionFetched) {
   const std::string problem = m_Release.Accept(bytes, platform::Now(), m_Client.VersionDir().View(),
                                                trust.nextKeys, trust.highestNumber);
   if (!problem.empty()) {
+    platform::RemoveFile(localPath);
     RefuseRelease({CauseKind::kBadData, fmt::kFileName, problem});
     return false;
+  }
+  // Kept on disk, not in memory, for the install folder's copy once the session completes.
+  if (const int error = InstalledRelease::Stage(localPath); error != 0) {
+    report::WriteSessionReport(u"The release record could not be staged: %s",
+                               std::string(std::strerror(error)));
   }
   report::WriteSessionReport(u"Signed release %s number %s accepted",
                              core::ToWide(m_Release.Record()->DataDir()),
@@ -88,7 +94,7 @@ void CPatchEngine::KeepInstalledRelease() {
                                std::string(std::strerror(error)));
   }
   // The game start proves Game.bin against this copy.
-  if (const int error = InstalledRelease::Keep(m_Release.RecordBytes()); error != 0) {
+  if (const int error = InstalledRelease::Keep(); error != 0) {
     report::WriteSessionReport(u"The installed release record could not be kept: %s",
                                std::string(std::strerror(error)));
   }

@@ -45,7 +45,6 @@ std::string ReleaseGuard::Accept(const std::optional<std::string>& bytes, int64_
            std::to_string(lowestNumber) + " installed before";
   }
   m_Record = std::move(record);
-  m_Bytes = *bytes;
   m_Accepted = true;
   return {};
 }

@@ -40,8 +40,6 @@ class ReleaseGuard {
   const std::optional<PublicKey>& Key() const { return m_Key; }
   // The accepted record; null before Accept succeeded (and always without a key).
   const ReleaseRecord* Record() const { return m_Accepted ? &m_Record : nullptr; }
-  // The accepted record's bytes as downloaded; empty before.
-  const std::string& RecordBytes() const { return m_Bytes; }
 
   std::string Accept(const std::optional<std::string>& bytes, int64_t now,
                      std::u16string_view versionLine, const std::vector<PublicKey>& moreKeys,
@@ -63,7 +61,6 @@ class ReleaseGuard {
   std::optional<PublicKey> m_Key;  // null when the configured text is no key
   bool m_Accepted = false;
   ReleaseRecord m_Record;
-  std::string m_Bytes;
 };
 
 }  // namespace patch
