@@ -60,8 +60,13 @@ int InstalledRelease::Keep() {
       error != 0) {
     return error;
   }
-  const int error =
-      platform::WriteFileAtomically(platform::ResolveGamePath(kRecordCopy), bytes, 0644);
+  const std::string target = platform::ResolveGamePath(kRecordCopy);
+  // A routine start keeps the record it had: its copy is not written and flushed again.
+  std::string kept;
+  const bool same =
+      platform::ReadWholeFile(target, release_record_format::kMaxRecordBytes, &kept) == 0 &&
+      kept == bytes;
+  const int error = same ? 0 : platform::WriteFileAtomically(target, bytes, 0644);
   if (error == 0) platform::RemoveFile(staged);
   return error;
 }

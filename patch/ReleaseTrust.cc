@@ -101,6 +101,13 @@ std::string Text(const StoredState& state) {
   return text;
 }
 
+// A routine start keeps the state it had: a copy that holds `text` is not written again.
+int WriteIfChanged(const std::string& path, const std::string& text, mode_t mode) {
+  std::string held;
+  if (platform::ReadWholeFile(path, kMaxStateBytes, &held) == 0 && held == text) return 0;
+  return platform::WriteFileAtomically(path, text, mode);
+}
+
 }  // namespace
 
 ReleaseTrust::ReleaseTrust(std::string installFolder, std::string outsideCopy)
@@ -144,11 +151,11 @@ int ReleaseTrust::Save(const ReleaseRecord& record) const {
     }
   }
   const std::string text = Text(state);
-  int first = platform::WriteFileAtomically(m_InstallCopy, text, 0644);
+  const int first = WriteIfChanged(m_InstallCopy, text, 0644);
   if (m_OutsideCopy.empty()) return first != 0 ? first : ENOENT;
   const size_t slash = m_OutsideCopy.rfind('/');
   int outside = platform::MakeFolders(m_OutsideCopy.substr(0, slash));
-  if (outside == 0) outside = platform::WriteFileAtomically(m_OutsideCopy, text, 0600);
+  if (outside == 0) outside = WriteIfChanged(m_OutsideCopy, text, 0600);
   return first != 0 ? first : outside;
 }
 
