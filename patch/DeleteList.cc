@@ -64,7 +64,8 @@ void RecordApplied(uint32_t crc, std::string history) {
 
 // Removes every listed path; true when each one is gone afterwards (removed now or absent).
 // A path that stays is named once with the system's reason, or as refused.
-bool RemoveListed(pack::PackCtrl* pack, std::string_view list, SessionResult& result) {
+bool RemoveListed(pack::PackCtrl* pack, std::string_view list, SessionResult& result,
+                  OwnFileRule ownFiles) {
   TextLineReader lines(list, TextLineReader::kDeleteListLine);
   std::string_view line;
   bool allGone = true;
@@ -76,7 +77,7 @@ bool RemoveListed(pack::PackCtrl* pack, std::string_view list, SessionResult& re
       continue;
     }
     // The one decision on an own file named by the delete list.
-    if (!LauncherOwnFile(path).empty()) {
+    if (ownFiles == OwnFileRule::kRefused && !LauncherOwnFile(path).empty()) {
       report::WriteSessionReport(u"The launcher's own file in delete list refused: %s",
                                  EscapedForLog(line));
       result.Record(OwnFileRefusal(path, OwnFileSource::kDeleteList));
@@ -118,13 +119,13 @@ bool DeleteHistoryHolds(std::string_view history, uint32_t crc) {
   return false;
 }
 
-bool ApplyDeleteList(pack::PackCtrl* pack, SessionResult& result) {
+bool ApplyDeleteList(pack::PackCtrl* pack, SessionResult& result, OwnFileRule ownFiles) {
   std::string list;
   const bool readable = ReadTextFile(kDeleteListFile, &list);
   const uint32_t crc = readable ? core::CCrc32().Crc32cBuffer(list.data(), list.size()) : 0;
   std::string history;
   if (AppliedBefore(crc, &history)) return true;
-  const bool allGone = !readable || RemoveListed(pack, list, result);
+  const bool allGone = !readable || RemoveListed(pack, list, result, ownFiles);
   if (allGone) RecordApplied(crc, std::move(history));
   report::WriteSessionReport(u"---------------------------------------------------");
   return allGone;

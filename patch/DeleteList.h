@@ -10,7 +10,8 @@
 // folder (SafeGamePath.h) is written to the report, escaped, and skipped. A path naming one of
 // the launcher's own files (LauncherOwnFile.h) is never removed: it is written to the report,
 // its cause (bad data, naming it) is recorded in `result`, and the list counts as not carried
-// out, so every start that gets this list refuses it again.
+// out, so every start that gets this list refuses it again; with OwnFileRule::kSignedRelease
+// (a delete list proved against the signed record) it is removed as any other path.
 //
 // The CRC goes into the history only when the list was carried out: every path is gone
 // (removed now or already absent) and the pack index that forgets the removed entries is saved.
@@ -26,6 +27,7 @@
 #include <string_view>
 
 #include "pack/PackCtrl.h"
+#include "patch/LauncherOwnFile.h"
 #include "patch/SessionResult.h"
 
 namespace patch {
@@ -34,7 +36,8 @@ inline constexpr char16_t kDeleteListFile[] = u"delfilelist.txt";
 inline constexpr char16_t kDeleteHistoryFile[] = u"delFileHistory.txt";
 
 // True when the list was carried out (or had been before).
-bool ApplyDeleteList(pack::PackCtrl* pack, SessionResult& result);
+bool ApplyDeleteList(pack::PackCtrl* pack, SessionResult& result,
+                     OwnFileRule ownFiles = OwnFileRule::kRefused);
 
 // True when a line of the history text (UTF-16LE bytes) holds `crc`.
 bool DeleteHistoryHolds(std::string_view history, uint32_t crc);

@@ -33,7 +33,7 @@ std::u16string_view WideLine(std::string_view line, char16_t (&area)[TextLineRea
 }  // namespace
 
 void ParseFileListText(FileListMap& map, std::string_view text,
-                       std::vector<std::u16string>* refused) {
+                       std::vector<std::u16string>* refused, OwnFileRule ownFiles) {
   TextLineReader lines(text, TextLineReader::kListLine);
   std::string_view line;
   LocalHourCache hours;
@@ -49,7 +49,8 @@ void ParseFileListText(FileListMap& map, std::string_view text,
       continue;
     }
     // The one decision on an own file named by a list.
-    if (!LauncherOwnFile(fields->name).empty() && !IsSelfUpdateEntry(fields->name)) {
+    if (ownFiles == OwnFileRule::kRefused && !LauncherOwnFile(fields->name).empty() &&
+        !IsSelfUpdateEntry(fields->name)) {
       report::WriteSessionReport(u"The launcher's own file in list refused: %s",
                                  EscapedForLog(fields->name));
       if (refused != nullptr) refused->emplace_back(fields->name);
@@ -66,11 +67,11 @@ void ParseFileListText(FileListMap& map, std::string_view text,
   }
 }
 
-bool ParseFileList(FileListMap& map, std::u16string_view path,
-                   std::vector<std::u16string>* refused) {
+bool ParseFileList(FileListMap& map, std::u16string_view path, std::vector<std::u16string>* refused,
+                   OwnFileRule ownFiles) {
   std::string text;
   if (!ReadTextFile(path, &text)) return false;
-  ParseFileListText(map, text, refused);
+  ParseFileListText(map, text, refused, ownFiles);
   return true;
 }
 

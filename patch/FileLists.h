@@ -5,8 +5,9 @@
 // are skipped silently; a line whose name would leave the game folder (SafeGamePath.h) is
 // skipped and written to the error report, and so is an entry naming one of the launcher's own
 // files (LauncherOwnFile.h) other than the self-update's "Launcher.exe" entry: with `refused` its
-// name, as written, is added there too, so the session can name the refusal. It fails only
-// when the file cannot be read.
+// name, as written, is added there too, so the session can name the refusal; with
+// OwnFileRule::kSignedRelease (a list proved against the signed record) such an entry is kept.
+// It fails only when the file cannot be read.
 //
 // ReloadOldLists reads the installed state, the two "_old" lists of the working folder, into
 // g_OldFileList, posting the "IDS_RELOAD_FILELIST" status before each; it tells whether the
@@ -28,6 +29,7 @@
 #include "app/CStringTable.h"
 #include "core/TinyMap.h"
 #include "patch/FileListMap.h"
+#include "patch/LauncherOwnFile.h"
 #include "patch/PatchHost.h"
 
 namespace patch {
@@ -39,10 +41,12 @@ inline constexpr char16_t kTranslateOldList[] = u"GameDataTranslateFileList_old.
 inline constexpr char16_t kForcedListFile[] = u"./LoadFail.log";
 
 bool ParseFileList(FileListMap& map, std::u16string_view path,
-                   std::vector<std::u16string>* refused = nullptr);
+                   std::vector<std::u16string>* refused = nullptr,
+                   OwnFileRule ownFiles = OwnFileRule::kRefused);
 // The same over the bytes of a list file.
 void ParseFileListText(FileListMap& map, std::string_view text,
-                       std::vector<std::u16string>* refused = nullptr);
+                       std::vector<std::u16string>* refused = nullptr,
+                       OwnFileRule ownFiles = OwnFileRule::kRefused);
 
 bool ReloadOldLists(PatchHost& host, app::CStringTable& strings);
 

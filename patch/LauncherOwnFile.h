@@ -47,4 +47,12 @@ enum class OwnFileSource {
 
 Cause OwnFileRefusal(std::u16string_view name, OwnFileSource source);
 
+// Whether a list or delete list may name the launcher's own files: only one proved against
+// the release record signed by the key the launcher trusts (ReleaseGuard.h) may; a list of an
+// unsigned release never.
+enum class OwnFileRule {
+  kRefused,
+  kSignedRelease,
+};
+
 }  // namespace patch

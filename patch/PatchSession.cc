@@ -102,7 +102,9 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
     ForgetInstalledState();
   }
   PostPhase(u"IDS_CHECKING", kStatusBlack);
-  ApplyDeleteList(&m_Pack, m_Result);
+  ApplyDeleteList(
+      &m_Pack, m_Result,
+      m_Release.Record() != nullptr ? OwnFileRule::kSignedRelease : OwnFileRule::kRefused);
   RunSelfUpdate();
 
   PostBar(PatchNotification::Progress(kOverallBar, 0));

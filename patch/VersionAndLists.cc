@@ -150,7 +150,11 @@ bool VersionAndLists::FetchList(std::u16string_view listName) {
   }
   CopyOver(unpacked, listName);
   PostPhase(u"IDS_RELOAD_FILELIST", kStatusAlert);
-  if (!ParseFileList(g_NewFileList, unpacked, &m_Refused)) return false;
+  // Own files are the signed release's to name; the lists of an unsigned one may not.
+  const OwnFileRule ownFiles = m_Release != nullptr && m_Release->Record() != nullptr
+                                   ? OwnFileRule::kSignedRelease
+                                   : OwnFileRule::kRefused;
+  if (!ParseFileList(g_NewFileList, unpacked, &m_Refused, ownFiles)) return false;
   if (!StopRequested()) {
     m_Host.Post(PatchNotification::Range(kOverallBar, g_NewFileList.Count() - 1));
   }

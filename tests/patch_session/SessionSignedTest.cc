@@ -17,6 +17,8 @@
 #include "pack/PackageBuild.h"
 #include "pack/PackageCipherRule.h"
 #include "patch/InstalledRelease.h"
+#include "patch/ListLine.h"
+#include "patch/ReleaseRecord.h"
 #include "patch/ReleaseTrust.h"
 #include "tests/patch_session/SessionFixture.h"
 #include "tests/support/Crc32cForge.h"
@@ -342,6 +344,54 @@ TEST_F(SessionSignedTest, GameBinIsProvedAgainstTheInstalledRecordBeforeItStarts
   // Without a key the game is not checked.
   Replace(game, forged);
   EXPECT_EQ(patch::InstalledRelease::ProveGame("", game), "");
+}
+
+// The launcher's own files are the signed release's to install and delete: a record signed by
+// the trusted key that names deployment.ini in its list, and regpath.ini in its delete list,
+// has both done (an unsigned release never may: SessionOwnFilesTest).
+TEST_F(SessionSignedTest, ASignedReleaseMayInstallAndDeleteTheLaunchersOwnFiles) {
+  SetUpSession(true, false, SignWith("k1"));
+  const fs::path data = DataDir();
+  const std::string deployment = "gameWrapper=\r\n";
+  const uint32_t crc = core::CCrc32().Crc32cBuffer(deployment.data(), deployment.size());
+  std::string list;
+  ASSERT_TRUE(publish::ReadListPackage(data / "_GameDataFileList.txt", &list));
+  list += patch::FormatListLine("deployment.ini", patch_publish::kFileTime,
+                                static_cast<int32_t>(deployment.size()), crc) +
+          "\r\n";
+  const std::string listPackage = Package(list, u"GameDataFileList.txt", nullptr);
+  ASSERT_FALSE(pack::PackageEnciphered(u".\\new_gamedata\\data\\GameDataFileList.txt"));
+  const std::string filePackage = Package(deployment, u"deployment.ini", nullptr);
+  const std::string deleteList = kDeleteList + "regpath.ini\r\n";
+  Replace(data / "_GameDataFileList.txt", listPackage);
+  Replace(data / "_deployment.ini", filePackage);
+  Replace(data / "delfilelist.txt", deleteList);
+  // The publisher's record with these files added, signed again with the publisher's key.
+  const std::optional<patch::PublicKey> publicKey =
+      patch::ParsePublicKey(ReadFile(Key("k1").string() + ".pub"));
+  const std::optional<patch::SecretKey> secretKey =
+      patch::ParseSecretKeyFile(ReadFile(Key("k1").string() + ".key"));
+  ASSERT_TRUE(publicKey && secretKey);
+  patch::ReleaseRecord published;
+  ASSERT_EQ(patch::ReleaseRecord::Read(ReadFile(data / "release.rec"), *publicKey, 0, &published),
+            patch::ReleaseRecord::Status::kOk);
+  patch::ReleaseContents contents = published.Contents();
+  contents.number += 1;
+  contents.digests.mainList = patch::Sha256Of(list);
+  contents.digests.mainListPackage = patch::Sha256Of(listPackage);
+  contents.digests.deleteList = patch::Sha256Of(deleteList);
+  contents.entries.push_back({"deployment.ini", deployment.size(), patch::Sha256Of(deployment),
+                              patch::Sha256Of(filePackage)});
+  const std::optional<std::string> record = patch::ReleaseRecord::Encode(contents, *secretKey);
+  ASSERT_TRUE(record);
+  Replace(data / "release.rec", *record);
+
+  WriteFile(install() / "regpath.ini", "[regpath]\r\n");
+  TrustKey("k1");
+  const EngineRun run = RunEngine();
+  EXPECT_TRUE(run.completed) << patch::CauseText(run.cause);
+  EXPECT_EQ(ReadFile(install() / "deployment.ini"), deployment);
+  EXPECT_FALSE(fs::exists(install() / "regpath.ini"));
 }
 
 // Rollback: once release 2 is installed, release 1's tree (valid, signed, not expired) is
