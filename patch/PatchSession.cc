@@ -181,8 +181,14 @@ void CPatchEngine::RunSelfUpdate() {
     return NeedsUpdate(entry.name.View(), entry, 0, CompareMode::kFull, false);
   });
   update.SetWorkPrefix(m_WorkPrefix);
+  update.SetRelease(m_Release.Record());
   const SelfUpdate::Result result = update.Run();
   m_State = result.state;
+  // Under a signed release a launcher that is not the signed one is the run's cause.
+  if (m_Release.Record() != nullptr && result.state == SessionState::kChecksum) {
+    RefuseRelease(
+        {CauseKind::kBadData, "_Launcher.exe", "the new launcher is not the signed release's"});
+  }
   if (!result.restart) return;
   // Returns only when the exec failed; the new launcher is in place, so the session goes on
   // with the running one.

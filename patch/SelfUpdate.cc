@@ -124,7 +124,8 @@ bool SelfUpdate::SignatureAccepted(const std::u16string& package) {
                                kLauncherName);
     return true;
   }
-  const std::optional<PublicKey> key = ParsePublicKey(keyText);
+  const std::optional<PublicKey> key =
+      m_Release != nullptr ? std::optional<PublicKey>(m_Release->Key()) : ParsePublicKey(keyText);
   if (!key) {
     report::WriteSessionReport(u"%s update refused: updatePublicKey is not a key", kLauncherName);
     return false;
@@ -135,6 +136,14 @@ bool SelfUpdate::SignatureAccepted(const std::u16string& package) {
   if (FetchSignature(signaturePath)) signature = ReadSmall(signaturePath, kMaxSignatureFile);
   platform::RemoveFile(Narrow(signaturePath));
   const std::optional<std::string> bytes = ReadSmall(package, kMaxLauncherBytes);
+  if (m_Release != nullptr) {
+    const ReleaseEntry* signedEntry = m_Release->Find(kLauncherName);
+    if (!bytes || signedEntry == nullptr || Sha256Of(*bytes) != signedEntry->package) {
+      report::WriteSessionReport(u"%s update refused: the package differs from the signed release",
+                                 kLauncherName);
+      return false;
+    }
+  }
   const SignatureCheck check =
       bytes ? CheckSignature(Bytes(*bytes), signature, *key) : SignatureCheck::kBad;
   if (check == SignatureCheck::kValid) return true;

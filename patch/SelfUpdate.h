@@ -9,7 +9,10 @@
 //   4. the signature: with core::Deployment().updatePublicKey set, "_Launcher.exe.sig" is
 //      fetched (a few single attempts) and must be a valid Ed25519 signature of the package
 //      (LauncherSignature.h); otherwise the update is refused like a checksum error: report
-//      line, package removed, state 5. Without a key the report says the update is unsigned;
+//      line, package removed, state 5. With a signed release record in force (SetRelease) the
+//      package must also be the record's "Launcher.exe" package, and the signature is checked
+//      with the key that signed the record (after a rotation, the new key signs both).
+//      Without a key the report says the update is unsigned;
 //   5. unpack to "<prefix>new_gamedata\Launcher.exe" without a CRC check or password (state 3
 //      on failure);
 //   6. CRC-32C against the list: on a mismatch the report gets "%u:%u" (listed, computed), the
@@ -46,6 +49,7 @@
 #include "patch/CDownloadClient.h"
 #include "patch/FileListMap.h"
 #include "patch/PatchHost.h"
+#include "patch/ReleaseRecord.h"
 #include "patch/SessionState.h"
 
 namespace patch {
@@ -79,6 +83,8 @@ class SelfUpdate {
   void SetWorkPrefix(std::u16string_view prefix) { m_WorkPrefix = prefix; }
   void SetExec(ExecFn exec) { m_Exec = std::move(exec); }
   void SetEndProcess(EndProcessFn endProcess) { m_EndProcess = std::move(endProcess); }
+  // The session's accepted record (ReleaseGuard.h), the engine's; null: none in force.
+  void SetRelease(const ReleaseRecord* record) { m_Release = record; }
 
   Result Run();
   int Restart(const std::vector<std::string>& arguments);
@@ -99,6 +105,7 @@ class SelfUpdate {
   ExecFn m_Exec;
   EndProcessFn m_EndProcess;
   std::u16string m_WorkPrefix = u".\\";
+  const ReleaseRecord* m_Release = nullptr;
 };
 
 }  // namespace patch

@@ -394,6 +394,22 @@ TEST_F(SessionSignedTest, ASignedReleaseMayInstallAndDeleteTheLaunchersOwnFiles)
   EXPECT_FALSE(fs::exists(install() / "regpath.ini"));
 }
 
+// After a rotation the next key signs the release and the launcher alike: the self-update
+// takes a new launcher signed by it, as the signed record names its package.
+TEST_F(SessionSignedTest, TheSelfUpdateTakesALauncherSignedByTheRotatedKey) {
+  SetUpSession(false, true, SignWith("k1") + " --next-key '" + Key("k2").string() + ".pub'");
+  WriteFile(install() / "deployment.ini",
+            "updatePublicKey=" + ReadFile(Key("k1").string() + ".pub"));
+  ASSERT_EQ(WaitLauncher(SpawnLauncher({"--headless"})), 0) << Report();
+  fs::copy_file(RIGHT_ZONE_LAUNCHER, launcher(), fs::copy_options::overwrite_existing);
+  Publish(SignWith("k2"));
+  const std::string text = ReadFile(launcher());
+
+  EXPECT_EQ(WaitLauncher(SpawnLauncher({"-q", "--headless"})), 7) << Report();
+  EXPECT_EQ(ReadFile(install() / "Launcher.exe"), text);
+  EXPECT_EQ(ReadFile(install() / "restarted.txt"), "Launcher.exe\n-noreborn\n-q\n--headless\n");
+}
+
 // Rollback: once release 2 is installed, release 1's tree (valid, signed, not expired) is
 // refused, with either copy of the kept number deleted.
 TEST_F(SessionSignedTest, AnOlderSignedReleaseIsRefusedOnceANewerOneIsInstalled) {
