@@ -13,6 +13,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderSyncBatch.h"
 #include "platform/GamePath.h"
 #include "report/ErrorReport.h"
 
@@ -61,9 +62,11 @@ void RecordApplied(uint32_t crc, std::string history) {
                                 history, 0644);
 }
 
-// Removes every listed path; true when each one is gone afterwards (removed now or absent).
-// A path that stays is named once with the system's reason.
+// Removes every listed path; true when each one is gone afterwards (removed now or absent) and
+// the removals are on the disk (their folders flushed). A path that stays is named once with
+// the system's reason.
 bool RemoveListed(pack::PackCtrl* pack, std::string_view list) {
+  platform::FolderSyncBatch removedFrom;
   TextLineReader lines(list, TextLineReader::kDeleteListLine);
   std::string_view line;
   bool allGone = true;
@@ -80,6 +83,7 @@ bool RemoveListed(pack::PackCtrl* pack, std::string_view list) {
     }
     const int error = platform::RemoveFile(line);
     if (error == 0) {
+      removedFrom.AddFolderOf(line);
       report::WriteSessionReport(u"Remove Raw File[%s]", path);
     } else if (error != ENOENT && error != ENOTDIR) {
       report::WriteSessionReport(u"Can't remove [%s]: %s", path, std::string(std::strerror(error)));
@@ -91,7 +95,7 @@ bool RemoveListed(pack::PackCtrl* pack, std::string_view list) {
     report::WriteSessionReport(u"Can't save the pack index after the delete list");
     allGone = false;
   }
-  return allGone;
+  return removedFrom.SyncAll() && allGone;
 }
 
 }  // namespace

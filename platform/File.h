@@ -50,7 +50,11 @@ class File {
   // Gives back the disk space of `length` bytes from `offset` (they read as zeros after);
   // false where the file system cannot.
   bool Discard(uint64_t offset, uint64_t length);
+  // Sync() flushes contents and metadata to the disk; DataSync() the contents and what reading
+  // them back needs (the size), not the times. A failure of either is a storage failure
+  // (StorageFault.h) and false.
   bool Sync();
+  bool DataSync();
   // Closes now; false when the kernel reported a delayed write error.
   bool Close();
 
