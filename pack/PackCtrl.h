@@ -8,7 +8,7 @@
 // deleted, read back by decompressing their stream, and single-file packages from the patch
 // server are unpacked to disk or memory (PackageReader parses them). Records reach the index in
 // batches (RecordsFlush) or with the next save, always after the streams they describe are on
-// the disk (one data sync of each split appended to, per batch). Every
+// the disk (a data sync of the split appended to, per batch and as it fills up). Every
 // record and package is held to the real file sizes before use: a record that does not fit gives a
 // failure and a message, never a large allocation or a read outside the file.
 //
