@@ -110,9 +110,12 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   if (m_Pack.IndexChanged()) m_Pack.IndexSave();
   PostBar(PatchNotification::Progress(kOverallBar, count));
   core::FileMgr().DirScan(u".\\new_gamedata", core::FileMgr::kDeleteTree);
+  // The loose files' new names are on the disk (their bytes were before their renames) before
+  // a list claims them; a failed flush stops the session as a failed write does.
+  m_RenamedFolders.SyncAll();
   // After a failed file the installed state would claim the listed CRC for it; without the
   // "_old" lists the next start compares every file again.
-  if (!m_FileFailed) {
+  if (!m_FileFailed && faults.First().error == 0) {
     CopyList(kMainList, kMainOldList);
     CopyList(kTranslateList, kTranslateOldList);
   }
