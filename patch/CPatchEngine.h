@@ -46,7 +46,6 @@
 #include "patch/SessionResult.h"
 #include "patch/SessionState.h"
 #include "platform/FolderLock.h"
-#include "platform/FolderSyncBatch.h"
 #include "platform/StorageFault.h"
 #include "report/ErrorReport.h"
 
@@ -191,8 +190,9 @@ class CPatchEngine {
   std::atomic<bool> m_Completed{false};
   // A file failed or a list entry was refused this session: the "_old" lists are not renewed.
   bool m_FileFailed = false;
-  // The folders loose files were renamed into, flushed before the "_old" lists claim them.
-  platform::FolderSyncBatch m_RenamedFolders;
+  // Loose files were renamed in this session: their bytes and names are flushed, all at once,
+  // before the "_old" lists claim them.
+  bool m_LooseFilesRenamed = false;
   // This session's pack check read every entry back against its record's CRC-32C.
   bool m_PackProven = false;
   int32_t m_EntryIndex = 0;  // the entry the loop is at, for the bytes still needed

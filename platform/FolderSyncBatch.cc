@@ -32,6 +32,14 @@ int SyncFolder(const std::string& path) {
   return error;
 }
 
+int SyncFileSystemOf(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int error = fd.IsValid() ? 0 : errno;
+  if (error == 0 && ::syncfs(fd.Get()) != 0) error = errno;
+  if (error != 0) NoteStorageFailure(error, path, "flush");
+  return error;
+}
+
 void FolderSyncBatch::AddFolderOf(std::string_view entryGamePath) {
   std::string path = ResolveGamePath(entryGamePath);
   while (path.size() > 2 && path.compare(path.size() - 2, 2, "/.") == 0)

@@ -21,6 +21,9 @@ namespace platform {
 
 // 0 or an errno value.
 int SyncFolder(const std::string& path);
+// Flushes everything written to the file system that holds `path` (syncfs): the bytes and names
+// of many files in one wait instead of one each. 0 or an errno value.
+int SyncFileSystemOf(const std::string& path);
 
 class FolderSyncBatch {
  public:
