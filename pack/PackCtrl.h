@@ -7,7 +7,8 @@
 // stream to a split file and one record to the index, removed by marking their record
 // deleted, read back by decompressing their stream, and single-file packages from the patch
 // server are unpacked to disk or memory (PackageReader parses them). Records reach the index in
-// batches (RecordsFlush) or with the next save, always after the streams they describe. Every
+// batches (RecordsFlush) or with the next save, always after the streams they describe are on
+// the disk (a data sync of the split appended to, per batch and as it fills up). Every
 // record and package is held to the real file sizes before use: a record that does not fit gives a
 // failure and a message, never a large allocation or a read outside the file.
 //
@@ -193,6 +194,12 @@ class PackCtrl : public core::NedAllocatedObject {
   }
   // Closes the split file kept for appends and the index kept for flushes.
   void WriteFilesClose();
+  // Puts the bytes appended to the split file kept open on the disk (fdatasync) unless they are
+  // there already: before any record that names them is written, and before that file is let
+  // go. False, also at every later call until the index is read again, once a flush failed:
+  // the kernel forgets a failed write-back, so those bytes may be gone and no record may name
+  // them.
+  bool AppendedDataSync();
 
   // PackSideFiles.cc
   void SplitListWrite();
@@ -251,8 +258,10 @@ class PackCtrl : public core::NedAllocatedObject {
   platform::File m_writeFile;
   platform::File m_appendFile;  // split m_appendSplitNo, kept open from one add to the next
   int32_t m_appendSplitNo = 0;
-  platform::File m_indexFile;    // the index, kept open from one flush to the next
-  int32_t m_recordsWritten = 0;  // entries [0, m_recordsWritten) had their record written
+  bool m_appendUnsynced = false;    // m_appendFile got bytes since its last data sync
+  bool m_appendSyncFailed = false;  // a data sync failed since the index was last read
+  platform::File m_indexFile;       // the index, kept open from one flush to the next
+  int32_t m_recordsWritten = 0;     // entries [0, m_recordsWritten) had their record written
   std::vector<PkgFileInfo*> m_removedPending;  // written entries removed since
   int32_t m_changesPending = 0;                // since the last flush
   uint64_t m_bytesPending = 0;                 // stream bytes appended since the last flush

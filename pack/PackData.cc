@@ -3,8 +3,9 @@
 // Split n is "pkg%03d.pkg" beside the index: stored streams end to end, nothing else
 // (SplitFileFormat.h). A file is added by compressing it whole (level 1 with fast compression,
 // else 9) and appending the stream to the first split below 10240000 stored bytes; its record
-// follows in the next batch of records (PackRecords.cc). The split file stays open from one add
-// to the next. Appending never rewrites split data; bytes of removed entries stay as dead space.
+// follows in the next batch of records (PackRecords.cc), after a data sync of the split. The split
+// file stays open from one add to the next, and is synced when the appends move on to the next.
+// Appending never rewrites split data; bytes of removed entries stay as dead space.
 //
 // Reading trusts nothing in a record: the split number must name a split of the list, the
 // stream (dataOffset, storedSize) must lie inside the split file, and the size must be one the
@@ -175,6 +176,8 @@ bool PackCtrl::StreamEncode(const uint8_t* data, uint32_t length, const char16_t
 
 bool PackCtrl::StreamAppend(int32_t splitNo, const uint8_t* stream, uint32_t length) {
   if (!m_appendFile.IsOpen() || m_appendSplitNo != splitNo) {
+    // A split is let go once it is full: its bytes go to the disk now, not with the batch.
+    if (!AppendedDataSync()) return false;
     m_appendFile =
         platform::File::Open(Narrow(SplitPath(splitNo)), platform::File::Mode::kReadWrite);
     m_appendSplitNo = m_appendFile.IsOpen() ? splitNo : 0;
@@ -196,6 +199,7 @@ bool PackCtrl::StreamAppend(int32_t splitNo, const uint8_t* stream, uint32_t len
     errno = error;
     return false;
   }
+  m_appendUnsynced = true;
   return true;
 }
 

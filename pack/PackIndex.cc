@@ -8,10 +8,11 @@
 // header or far past the end of the file.
 //
 // Between saves, records reach the index in batches (PackRecords.cc); a save writes them all.
-// A save never truncates the live index: it writes header and live records to "pkg.idx.new"
-// beside it, flushes that to disk and renames it over "pkg.idx". A crash or a failed write at
-// any point leaves either the old or the new index, whole. The new record offsets reach the
-// entries only once the rename succeeded.
+// A save never truncates the live index: it first puts the appended split bytes on the disk,
+// then writes header and live records to "pkg.idx.new" beside it, flushes that to disk, renames
+// it over "pkg.idx" and flushes the folder. A crash or a failed write at any point leaves either
+// the old or the new index, whole, and no record of it names bytes the disk does not hold. The new
+// record offsets reach the entries only once the rename succeeded.
 //
 // The controller notes whether a save would change anything (IndexChanged): a successful save,
 // or a load of a file with a whole header, no deleted record, every record's offset field
@@ -24,6 +25,7 @@
 #include "pack/ByteOrder.h"
 #include "pack/PackCtrl.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderSyncBatch.h"
 
 namespace pack {
 namespace {
@@ -48,6 +50,7 @@ bool PackCtrl::IndexLoad() {
 
 bool PackCtrl::IndexRead() {
   EntriesFree();
+  m_appendSyncFailed = false;  // no record in memory names the bytes of a failed sync now
   m_indexChanged = true;
   const core::Tinystr path = PackFilePath(kIndexPattern);
   platform::File index = platform::File::Open(Narrow(path), platform::File::Mode::kRead);
@@ -124,10 +127,14 @@ bool PackCtrl::IndexSave() {
     return false;
   }
   std::unique_ptr<uint32_t[]> offsets(new (std::nothrow) uint32_t[m_entries.Count() + 1]);
-  bool saved = offsets && HeaderWrite(index) && RecordsWrite(index, offsets.get()) &&
-               index.Sync() && index.Close();
+  bool saved = offsets && AppendedDataSync() && HeaderWrite(index) &&
+               RecordsWrite(index, offsets.get()) && index.Sync() && index.Close();
   saved = saved && platform::RenameFile(Narrow(temp), Narrow(path)) == 0;
   if (saved) {
+    // The new name is on the disk before anything that trusts the saved index is written.
+    platform::FolderSyncBatch folders;
+    folders.AddFolderOf(Narrow(path));
+    folders.SyncAll();
     for (int32_t i = 0; i < m_entries.Count(); ++i) m_entries[i]->recordOffset = offsets[i];
     DeletedEntriesDrop();
     RecordsWritten();

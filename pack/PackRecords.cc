@@ -6,9 +6,10 @@
 // A flush rewrites the header, the key block file and the split list file, then each removed
 // entry's record at its recordOffset, then the records of the entries added since, at
 // 292 + 592 * i, which is the end of the index while the list mirrors the file. Streams are
-// always in their split before their record is written; a process killed in between leaves
-// split bytes no record accounts for, which the next start cuts back (PackTails.cc) and whose
-// files it fetches again. It needs an existing index file; IndexSave is what creates one.
+// always in their split, and on the disk (AppendedDataSync: one data sync per batch, and one as
+// the appends leave a full split), before their record is written; a process killed in between
+// leaves split bytes no record accounts for, which the next start cuts back (PackTails.cc) and
+// whose files it fetches again. It needs an existing index file; IndexSave is what creates one.
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -54,10 +55,20 @@ void PackCtrl::RecordsWritten() {
   m_bytesPending = 0;
 }
 
+// Only before a read of the index: the records of unsynced bytes are let go with it.
 void PackCtrl::WriteFilesClose() {
   m_appendFile.Close();
   m_appendSplitNo = 0;
+  m_appendUnsynced = false;
   m_indexFile.Close();
+}
+
+bool PackCtrl::AppendedDataSync() {
+  if (m_appendSyncFailed) return false;
+  if (!m_appendUnsynced) return true;
+  m_appendUnsynced = false;
+  m_appendSyncFailed = !m_appendFile.DataSync();
+  return !m_appendSyncFailed;
 }
 
 bool PackCtrl::RecordsFlush() {
@@ -77,6 +88,10 @@ bool PackCtrl::RecordsFlush() {
   }
   if (m_entries.Count() == 0) {
     MessageFormat(u"PkgFileInfoList = %d LINE=%d", m_entries.Count(), kRecordWriteLine);
+    return false;
+  }
+  if (!AppendedDataSync()) {
+    MessagePost(path.View());
     return false;
   }
   bool written = HeaderWrite(m_indexFile);

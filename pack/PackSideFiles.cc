@@ -11,7 +11,8 @@
 //
 // Both are rewritten with every flush of records and every save. They are overwritten in place and
 // then cut to length, never truncated first, so a crash mid-write cannot leave them empty: an empty
-// split list would cost every entry in the next pack check.
+// split list would cost every entry in the next pack check. A split list whose length changed is
+// flushed to the disk at once (once per new split), so that a power cut cannot leave it zeroed.
 #include <algorithm>
 #include <iterator>
 #include <memory>
@@ -75,9 +76,14 @@ void PackCtrl::SplitListWrite() {
     StoreLe32(record + fmt::kDirtyOffset, m_splits[i]->dirty);
   }
   platform::File file = platform::File::Open(Narrow(path), platform::File::Mode::kReadWrite);
+  const int64_t before = file.IsOpen() ? file.Size() : -1;
   if (!file.IsOpen() || !Overwrite(file, bytes.data(), bytes.size())) {
     MessageFormat(u"%s can't open", path);
+    return;
   }
+  // A list of another length may reach the disk as its new length before its bytes do, which
+  // would read back as zeroed records; an overwrite in place reads back old or new.
+  if (before != static_cast<int64_t>(bytes.size())) file.DataSync();
 }
 
 void PackCtrl::KeyBlockWrite() {

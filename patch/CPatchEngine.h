@@ -212,6 +212,9 @@ class CPatchEngine {
   // The signed release this session is held to (none without a key); set by ProveRelease.
   ReleaseGuard m_Release{std::string_view()};
   bool m_ReleaseRefused = false;  // something the server sent was refused: no completion
+  // Loose files were renamed in this session: their bytes and names are flushed, all at once,
+  // before the "_old" lists claim them.
+  bool m_LooseFilesRenamed = false;
   // This session's pack check read every entry back against its record's CRC-32C.
   bool m_PackProven = false;
   int32_t m_EntryIndex = 0;  // the entry the loop is at, for the bytes still needed

@@ -14,6 +14,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderSyncBatch.h"
 #include "platform/GamePath.h"
 #include "report/ErrorReport.h"
 
@@ -62,10 +63,12 @@ void RecordApplied(uint32_t crc, std::string history) {
                                 history, 0644);
 }
 
-// Removes every listed path; true when each one is gone afterwards (removed now or absent).
-// A path that stays is named once with the system's reason, or as refused.
+// Removes every listed path; true when each one is gone afterwards (removed now or absent) and
+// the removals are on the disk (their folders flushed). A path that stays is named once with
+// the system's reason, or as refused.
 bool RemoveListed(pack::PackCtrl* pack, std::string_view list, SessionResult& result,
                   OwnFileRule ownFiles) {
+  platform::FolderSyncBatch removedFrom;
   TextLineReader lines(list, TextLineReader::kDeleteListLine);
   std::string_view line;
   bool allGone = true;
@@ -90,6 +93,7 @@ bool RemoveListed(pack::PackCtrl* pack, std::string_view list, SessionResult& re
     }
     const int error = platform::RemoveFile(line);
     if (error == 0) {
+      removedFrom.AddFolderOf(line);
       report::WriteSessionReport(u"Remove Raw File[%s]", path);
     } else if (error != ENOENT && error != ENOTDIR) {
       report::WriteSessionReport(u"Can't remove [%s]: %s", path, std::string(std::strerror(error)));
@@ -101,7 +105,7 @@ bool RemoveListed(pack::PackCtrl* pack, std::string_view list, SessionResult& re
     report::WriteSessionReport(u"Can't save the pack index after the delete list");
     allGone = false;
   }
-  return allGone;
+  return removedFrom.SyncAll() && allGone;
 }
 
 }  // namespace

@@ -206,8 +206,12 @@ bool CPatchEngine::StoreInPack(std::u16string_view name, const DecodedPackage& d
   return true;
 }
 
-// The proved bytes are written under "new_gamedata" first and renamed over the target, so
-// the installed copy is replaced in one step or not at all.
+// The proved bytes are written under "new_gamedata" first and renamed over the target, so the
+// installed copy is replaced in one step or not at all. Their flush waits for the session's end
+// (one for all, before the "_old" lists claim them, PatchSession.cc): until then nothing trusts
+// them, since the installed state names another CRC or none, and a cut leaves bytes the next
+// start compares and fetches again. A repair is the exception: the installed state already
+// claims this CRC, so its bytes reach the disk before the rename.
 bool CPatchEngine::StoreOnDisk(std::u16string_view name, const std::u16string& unpacked,
                                const uint8_t* data, uint32_t size, uint32_t crc, int64_t time) {
   core::Tinystr workFolder, workDrive, workFile;
@@ -215,8 +219,12 @@ bool CPatchEngine::StoreOnDisk(std::u16string_view name, const std::u16string& u
   core::FileMgr().DirCreate(workFolder.Text());
   platform::File out = platform::File::Open(Narrow(unpacked), platform::File::Mode::kWrite);
   // The rename carries the bits over the installed copy, so a program stays runnable.
+  core::Tinystr key(name);
+  key.PathNormalize();
+  const FILELIST* claimed = g_OldFileList.Find(key.Text());
+  const bool repair = claimed != nullptr && claimed->crc == crc;
   if (!out.IsOpen() || !out.SetPermissions(InstalledFileMode(name, data, size)) ||
-      !out.WriteAll(data, size) || !out.Close()) {
+      !out.WriteAll(data, size) || (repair && !out.DataSync()) || !out.Close()) {
     const int error = out.Error() != 0 ? out.Error() : EIO;
     ClearAndRemove(unpacked);
     report::WriteSessionReport(u"%s%s", name, m_Strings.GetText(u"IDS_FILEMOVE_FAILED"));
@@ -235,6 +243,7 @@ bool CPatchEngine::StoreOnDisk(std::u16string_view name, const std::u16string& u
     ShowSystemError(error, name);
     return false;
   }
+  m_LooseFilesRenamed = true;
   platform::SetWriteTime(Narrow(target), time);
   if (!Contains(unpacked, u"map.nif")) {
     report::WriteSessionReport(u"Add File To Disk %s \tcrc:0x%08x,%lu", target, crc, crc);

@@ -14,6 +14,7 @@
 #include "patch/VersionAndLists.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderSyncBatch.h"
 #include "platform/GamePath.h"
 #include "platform/ProcessRestart.h"
 #include "platform/StorageFault.h"
@@ -61,6 +62,7 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   m_Client.ResetTotalBytes();
   m_FileFailed = false;
   m_ReleaseRefused = false;
+  m_LooseFilesRenamed = false;
   m_PackProven = false;
   platform::MakeFolder("pkg");
   CutPackTails();
@@ -120,9 +122,12 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   if (m_Pack.IndexChanged()) m_Pack.IndexSave();
   PostBar(PatchNotification::Progress(kOverallBar, count));
   core::FileMgr().DirScan(u".\\new_gamedata", core::FileMgr::kDeleteTree);
+  // The loose files' bytes and new names are on the disk before a list claims them: one flush
+  // of the file system for all of them; a failed flush stops the session as a failed write does.
+  if (m_LooseFilesRenamed) platform::SyncFileSystemOf(".");
   // After a failed file the installed state would claim the listed CRC for it; without the
   // "_old" lists the next start compares every file again.
-  if (!m_FileFailed) {
+  if (!m_FileFailed && faults.First().error == 0) {
     CopyList(kMainList, kMainOldList);
     CopyList(kTranslateList, kTranslateOldList);
   }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/FolderSyncBatch.h"
 #include "platform/StorageFault.h"
 #include "platform/UniqueFd.h"
 
@@ -25,13 +26,12 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// Flushes the folder entry of a rename; a failure here does not undo the rename.
+// Flushes the folder entry of a rename. A failure here does not undo the rename; it is a
+// storage failure all the same (SyncFolder notes it), so the session stops before anything
+// claims the new contents.
 void SyncFolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.IsValid()) fsync(fd.Get());
+  SyncFolder(slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash)));
 }
 
 }  // namespace

@@ -161,6 +161,12 @@ bool File::Sync() {
   return false;
 }
 
+bool File::DataSync() {
+  if (::fdatasync(fd_) == 0) return true;
+  NoteStorageFailureOnFd(errno, fd_, "flush");
+  return false;
+}
+
 bool File::Close() {
   if (fd_ < 0) return true;
   const int rc = ::close(std::exchange(fd_, -1));

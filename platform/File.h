@@ -52,7 +52,11 @@ class File {
   bool Discard(uint64_t offset, uint64_t length);
   // Sets the file's permission bits (0644, 0755, ...).
   bool SetPermissions(uint32_t mode);
+  // Sync() flushes contents and metadata to the disk; DataSync() the contents and what reading
+  // them back needs (the size), not the times. A failure of either is a storage failure
+  // (StorageFault.h) and false.
   bool Sync();
+  bool DataSync();
   // Closes now; false when the kernel reported a delayed write error.
   bool Close();
 

@@ -22,6 +22,7 @@ packages=(
   xdotool python3-pyatspi python3-gi at-spi2-core dbus  # window tests: input, AT-SPI, a bus
   weston x11-xserver-utils optipng       # Wayland smoke test, root colour, README screenshot
   help2man                               # man pages made from the programs' --help
+  btrfs-progs                            # the power-cut loop: reflink copies of a loop disk
 )
 
 missing=()
