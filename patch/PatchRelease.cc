@@ -58,6 +58,12 @@ bool CPatchEngine::ProveRelease(bool versionFetched) {
       bytes = std::move(read);
     }
   }
+  // A stop during the last attempt is the player's, not a missing record.
+  if (!bytes && m_Control.StopRequested()) {
+    platform::RemoveFile(localPath);
+    StopCheck();
+    return false;
+  }
   if (!bytes && m_Client.LastCause().kind == CauseKind::kServer) {
     platform::RemoveFile(localPath);
     m_Result.Record(m_Client.LastCause());
