@@ -9,9 +9,22 @@ namespace patch {
 namespace {
 
 constexpr std::u16string_view kOwnFiles[] = {
-    u"deployment.ini", u"UpgradeClient.bin", u"locale.info",           u"LauncherMod.ini",
-    u"regpath.ini",    u"regpath_1.ini",     u"libsteam_companion.so", u"Launcher.lock",
-    u"Launcher.exe",   u"_Launcher.exe",
+    u"deployment.ini",
+    u"UpgradeClient.bin",
+    u"locale.info",
+    u"LauncherMod.ini",
+    u"regpath.ini",
+    u"regpath_1.ini",
+    u"libsteam_companion.so",
+    u"Launcher.lock",
+    u"Launcher.exe",
+    u"_Launcher.exe",
+    // The signed release's state (ReleaseTrust.h, InstalledRelease.h): a tree that wrote the
+    // kept number could refuse every later release.
+    u"ReleaseState.txt",
+    u"ReleaseRecord.rec",
+    u"ReleaseRecord.rec.new",
+    u"GameProof.txt",
 };
 // Longer than every own file's name: a component this long names none of them.
 constexpr size_t kNameArea = 32;

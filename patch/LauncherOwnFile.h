@@ -7,7 +7,9 @@
 // "locale.info" (the patch server), "LauncherMod.ini" (transfer and login settings),
 // "regpath.ini" and "regpath_1.ini" (the registry paths, the second used where "idc.ini" is),
 // "libsteam_companion.so" (loaded into the launcher), "Launcher.lock" (the folder lock, whose
-// replacement would end the lock), and the executables "Launcher.exe" and "_Launcher.exe". A
+// replacement would end the lock), the signed release's state ("ReleaseState.txt",
+// "ReleaseRecord.rec" and its ".new", "GameProof.txt"), and the executables "Launcher.exe"
+// and "_Launcher.exe". A
 // list entry or a delete list line naming one of them would hand the server the launcher
 // itself; only the self-update (SelfUpdate.h) replaces "Launcher.exe", through its own entry.
 //

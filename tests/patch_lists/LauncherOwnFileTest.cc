@@ -56,6 +56,11 @@ TEST(LauncherOwnFileTest, NamesResolveAsTheGameFolderResolvesThem) {
       {u"launcher.lock", u"Launcher.lock"},
       {u"launcher.exe", u"Launcher.exe"},
       {u".\\_LAUNCHER.exe", u"_Launcher.exe"},
+      {u"releasestate.TXT", u"ReleaseState.txt"},
+      {u"ReleaseRecord.rec", u"ReleaseRecord.rec"},
+      {u"releaserecord.rec.new", u"ReleaseRecord.rec.new"},
+      {u"GAMEPROOF.txt", u"GameProof.txt"},
+      {u"data\\ReleaseState.txt", u""},
       {u"data\\deployment.ini", u""},
       {u"deployment.ini\\x", u""},
       {u"..\\deployment.ini", u""},  // outside the game folder (refused as unsafe anyway)
