@@ -26,7 +26,6 @@ PackageReader::PackageReader(uint8_t* bytes, size_t length)
 }
 
 PackageReader::Status PackageReader::Check(uint32_t expectedCrc, uint32_t capacity) const {
-  if (m_length < pf::kStreamOffset) return Status::kTooShort;
   return RecordCheck(m_record, m_length, expectedCrc, capacity);
 }
 

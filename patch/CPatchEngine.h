@@ -99,10 +99,8 @@ class CPatchEngine {
 
   // The cause the session ended with (patch/SessionResult.h); cleared by StartSession.
   const SessionResult& Result() const { return m_Result; }
-  SessionResult& Result() { return m_Result; }
 
   SessionState State() const { return m_State; }
-  bool PackMode() const { return m_PackMode; }
   uint32_t TotalBytes() const { return m_Client.TotalBytes(); }
 
  private:

@@ -34,13 +34,6 @@ std::u16string BuildAddress(Scheme scheme, std::u16string_view server,
   return address;
 }
 
-std::u16string BuildAddress(bool useFtp, std::u16string_view server,
-                            std::u16string_view remoteFolder, std::u16string_view versionDir,
-                            std::u16string_view remotePath) {
-  return BuildAddress(useFtp ? Scheme::kFtp : Scheme::kHttp, server, remoteFolder, versionDir,
-                      remotePath);
-}
-
 std::u16string AppendTimeQuery(std::u16string_view address, const platform::CalendarTime& now) {
   // "%2d" of a four-digit year prints all four digits.
   return std::u16string(address) + core::FormatString(u"?%2d%02d%02d%02d%02d", now.year, now.month,

@@ -32,10 +32,6 @@ enum class Scheme { kFtp, kHttp, kHttps };
 std::u16string BuildAddress(Scheme scheme, std::u16string_view server,
                             std::u16string_view remoteFolder, std::u16string_view versionDir,
                             std::u16string_view remotePath);
-// The FTP (`useFtp`) or plain HTTP address.
-std::u16string BuildAddress(bool useFtp, std::u16string_view server,
-                            std::u16string_view remoteFolder, std::u16string_view versionDir,
-                            std::u16string_view remotePath);
 
 // `address` followed by the time query of the local time `now`.
 std::u16string AppendTimeQuery(std::u16string_view address, const platform::CalendarTime& now);

@@ -49,8 +49,7 @@ void ParseFileListText(FileListMap& map, std::string_view text,
       continue;
     }
     // The one decision on an own file named by a list.
-    if (ownFiles == OwnFileRule::kRefused && !LauncherOwnFile(fields->name).empty() &&
-        !IsSelfUpdateEntry(fields->name)) {
+    if (ownFiles == OwnFileRule::kRefused && IsRefusableOwnFile(fields->name)) {
       report::WriteSessionReport(u"The launcher's own file in list refused: %s",
                                  EscapedForLog(fields->name));
       if (refused != nullptr) refused->emplace_back(fields->name);

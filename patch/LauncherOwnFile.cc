@@ -106,4 +106,8 @@ Cause OwnFileRefusal(std::u16string_view name, OwnFileSource source) {
                    : "the launcher's own file: a patch server's delete list may not delete it"};
 }
 
+bool IsRefusableOwnFile(std::u16string_view name) {
+  return !LauncherOwnFile(name).empty() && !IsSelfUpdateEntry(name);
+}
+
 }  // namespace patch

@@ -52,6 +52,10 @@ Cause OwnFileRefusal(std::u16string_view name, OwnFileSource source);
 // Whether a list or delete list may name the launcher's own files: only one proved against
 // the release record signed by the key the launcher trusts (ReleaseGuard.h) may; a list of an
 // unsigned release never.
+// True when a list entry `name` is one of the launcher's own files that only a signed release
+// may name: an own file other than the self-update's entry.
+bool IsRefusableOwnFile(std::u16string_view name);
+
 enum class OwnFileRule {
   kRefused,
   kSignedRelease,

@@ -104,9 +104,7 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
     ForgetInstalledState();
   }
   PostPhase(u"IDS_CHECKING", kStatusBlack);
-  ApplyDeleteList(
-      &m_Pack, m_Result,
-      m_Release.Record() != nullptr ? OwnFileRule::kSignedRelease : OwnFileRule::kRefused);
+  ApplyDeleteList(&m_Pack, m_Result, m_Release.OwnFiles());
   RunSelfUpdate();
 
   PostBar(PatchNotification::Progress(kOverallBar, 0));

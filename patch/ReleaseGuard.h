@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "patch/LauncherOwnFile.h"
 #include "patch/LauncherSignature.h"
 #include "patch/ReleaseRecord.h"
 #include "patch/Sha256.h"
@@ -40,6 +41,10 @@ class ReleaseGuard {
   const std::optional<PublicKey>& Key() const { return m_Key; }
   // The accepted record; null before Accept succeeded (and always without a key).
   const ReleaseRecord* Record() const { return m_Accepted ? &m_Record : nullptr; }
+  // The launcher's own files are a signed release's to name; an unsigned one's lists may not.
+  OwnFileRule OwnFiles() const {
+    return Record() != nullptr ? OwnFileRule::kSignedRelease : OwnFileRule::kRefused;
+  }
 
   std::string Accept(const std::optional<std::string>& bytes, int64_t now,
                      std::u16string_view versionLine, const std::vector<PublicKey>& moreKeys,

@@ -31,10 +31,8 @@ int ClearAndRemove(std::u16string_view path) {
   return platform::RemoveFile(Narrow(path));
 }
 
-// Copies the file `from` over `to`, replacing it.
-bool CopyOver(std::u16string_view from, std::u16string_view to) {
-  std::string bytes;
-  if (!ReadTextFile(from, &bytes)) return false;
+// Writes `bytes` over the file `to`, replacing it.
+bool WriteOver(std::string_view bytes, std::u16string_view to) {
   platform::ClearReadOnly(Narrow(to));
   platform::File out = platform::File::Open(Narrow(to), platform::File::Mode::kWrite);
   return out.IsOpen() && out.WriteAll(bytes.data(), bytes.size()) && out.Close();
@@ -129,10 +127,10 @@ bool VersionAndLists::FetchList(std::u16string_view listName) {
     return false;
   }
   std::string served;
-  if (Guarded() &&
-      (!ReadTextFile(package, &served) ||
-       !Proved(u"_" + std::u16string(listName), m_Release->CheckListPackage(listName, served)))) {
-    if (m_ReleaseRefusal.kind == CauseKind::kNone) Proved(package, "cannot be read back");
+  if (Guarded() && !ReadProved(package, &served, [&] {
+        return Proved(u"_" + std::u16string(listName),
+                      m_Release->CheckListPackage(listName, served));
+      })) {
     return false;
   }
   uint32_t packageCrc = 0;
@@ -142,23 +140,31 @@ bool VersionAndLists::FetchList(std::u16string_view listName) {
   }
   const int removed = ClearAndRemove(package);
   if (removed != 0 && removed != ENOENT) report::WriteSessionReport(u"__Error___3!!");
+  // Read once: proved (under a signed release), copied beside the game and parsed.
   std::string text;
-  if (Guarded() && (!ReadTextFile(unpacked, &text) ||
-                    !Proved(listName, m_Release->CheckListText(listName, text)))) {
-    if (m_ReleaseRefusal.kind == CauseKind::kNone) Proved(unpacked, "cannot be read back");
+  if (Guarded()) {
+    if (!ReadProved(unpacked, &text,
+                    [&] { return Proved(listName, m_Release->CheckListText(listName, text)); })) {
+      return false;
+    }
+  } else if (!ReadTextFile(unpacked, &text)) {
     return false;
   }
-  CopyOver(unpacked, listName);
+  WriteOver(text, listName);
   PostPhase(u"IDS_RELOAD_FILELIST", kStatusAlert);
-  // Own files are the signed release's to name; the lists of an unsigned one may not.
-  const OwnFileRule ownFiles = m_Release != nullptr && m_Release->Record() != nullptr
-                                   ? OwnFileRule::kSignedRelease
-                                   : OwnFileRule::kRefused;
-  if (!ParseFileList(g_NewFileList, unpacked, &m_Refused, ownFiles)) return false;
+  ParseFileListText(g_NewFileList, text, &m_Refused,
+                    m_Release != nullptr ? m_Release->OwnFiles() : OwnFileRule::kRefused);
   if (!StopRequested()) {
     m_Host.Post(PatchNotification::Range(kOverallBar, g_NewFileList.Count() - 1));
   }
   return true;
+}
+
+bool VersionAndLists::ReadProved(std::u16string_view path, std::string* text,
+                                 const std::function<bool()>& prove) {
+  if (ReadTextFile(path, text) && prove()) return true;
+  if (m_ReleaseRefusal.kind == CauseKind::kNone) Proved(path, "cannot be read back");
+  return false;
 }
 
 std::optional<Cause> VersionAndLists::Refusal() const {

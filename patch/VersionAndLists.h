@@ -80,6 +80,9 @@ class VersionAndLists {
   bool Guarded() const { return m_Release != nullptr && m_Release->KeyConfigured(); }
   // False, with the refusal kept, when `problem` is not empty.
   bool Proved(std::u16string_view file, const std::string& problem);
+  // Reads `path` into `text` and runs `prove` on it; false, with a refusal kept (the file's
+  // own, or that it cannot be read back), when either fails.
+  bool ReadProved(std::u16string_view path, std::string* text, const std::function<bool()>& prove);
 
   CDownloadClient& m_Client;
   PatchHost& m_Host;

@@ -33,7 +33,6 @@ class FolderSyncBatch {
   // Flushes each noted folder once and forgets them; false when one failed
   // (the others are still flushed).
   bool SyncAll();
-  bool Empty() const { return m_folders.empty(); }
 
  private:
   std::vector<std::string> m_folders;  // resolved paths, each once

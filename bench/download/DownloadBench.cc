@@ -86,10 +86,10 @@ void Generate(Data& data) {
 
 // What the client requests for `remote`, so the tool fetches the very same addresses.
 std::string Address(const std::string& remote) {
-  const std::u16string address =
-      patch::AppendTimeQuery(patch::BuildAddress(false, core::ToWide(g_data->server.Address()),
-                                                 u"release", u"/1.0.0.1", core::ToWide(remote)),
-                             platform::LocalCalendar(platform::Now()));
+  const std::u16string address = patch::AppendTimeQuery(
+      patch::BuildAddress(patch::Scheme::kHttp, core::ToWide(g_data->server.Address()), u"release",
+                          u"/1.0.0.1", core::ToWide(remote)),
+      platform::LocalCalendar(platform::Now()));
   std::string request;
   patch::ToRequestAddress(address, &request);
   return request;

@@ -7,6 +7,7 @@
 
 #include "patch/ReleaseRecord.h"
 #include "patch/ReleaseRecordFormat.h"
+#include "tests/release_record/TestKeys.h"
 
 namespace {
 
@@ -17,15 +18,8 @@ namespace fmt = patch::release_record_format;
 constexpr int64_t kExpires = 1900000000;
 constexpr int64_t kNow = kExpires - 1000;
 
-patch::SecretKey KeyOf(char digit) {
-  return *patch::ParseSecretKeyFile(std::string(64, digit));
-}
-
-patch::PublicKey PublicOf(const patch::SecretKey& secret) {
-  patch::PublicKey key;
-  std::copy(secret.begin() + 32, secret.end(), key.begin());
-  return key;
-}
+using release_record_test::KeyOf;
+using release_record_test::PublicOf;
 
 const patch::SecretKey kKey = KeyOf('1');
 const patch::SecretKey kOtherKey = KeyOf('2');

@@ -9,6 +9,7 @@
 
 #include "patch/ReleaseRecord.h"
 #include "patch/ReleaseTrust.h"
+#include "tests/release_record/TestKeys.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TempFolder.h"
 
@@ -18,15 +19,8 @@ namespace fs = std::filesystem;
 using patch::ReleaseRecord;
 using testing_support::ReadFile;
 
-patch::SecretKey KeyOf(char digit) {
-  return *patch::ParseSecretKeyFile(std::string(64, digit));
-}
-
-patch::PublicKey PublicOf(const patch::SecretKey& secret) {
-  patch::PublicKey key;
-  std::copy(secret.begin() + 32, secret.end(), key.begin());
-  return key;
-}
+using release_record_test::KeyOf;
+using release_record_test::PublicOf;
 
 const patch::SecretKey kFirst = KeyOf('1');
 const patch::SecretKey kSecond = KeyOf('2');

@@ -110,8 +110,7 @@ std::string ScanFolder(const fs::path& folder, bool gameRoot, std::vector<Source
     }
     // Launchers refuse a list entry naming one, in either list; the launcher itself is the
     // self-update's entry.
-    if (const std::u16string wide = core::ToWide(name);
-        !patch::LauncherOwnFile(wide).empty() && !patch::IsSelfUpdateEntry(wide)) {
+    if (patch::IsRefusableOwnFile(core::ToWide(name))) {
       notes->push_back("not published (the launcher's own file): " + name);
       continue;
     }

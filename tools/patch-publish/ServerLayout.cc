@@ -14,7 +14,7 @@ std::string PackageRemotePath(std::string_view name) {
 std::string ServerPathOf(std::string_view remotePath) {
   // Any server, remote folder and HTTP give the same path part; only the remote path varies.
   const std::u16string address =
-      patch::BuildAddress(false, u"h", u"r", u"", core::ToWide(remotePath));
+      patch::BuildAddress(patch::Scheme::kHttp, u"h", u"r", u"", core::ToWide(remotePath));
   std::string request;
   constexpr std::string_view kPrefix = "http://h/r/";
   if (!patch::ToRequestAddress(address, &request)) return "";
