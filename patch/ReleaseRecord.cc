@@ -28,17 +28,6 @@ std::u16string PathKey(std::u16string_view name) {
   return std::u16string(key.View());
 }
 
-std::string Hex(const uint8_t* bytes, size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(size * 2);
-  for (size_t i = 0; i < size; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 15];
-  }
-  return text;
-}
-
 // Exactly 2 * size lower-case digits.
 bool ParseHex(std::string_view text, uint8_t* out, size_t size) {
   if (text.size() != size * 2) return false;
@@ -305,7 +294,7 @@ std::optional<std::string> ReleaseRecord::Encode(const ReleaseContents& contents
   };
   const ReleaseDigests& d = contents.digests;
   std::string text = std::string(fmt::kFormatLine) + "\n";
-  text += line(fmt::kKeyField, Hex(publicKey.data(), publicKey.size()));
+  text += line(fmt::kKeyField, HexText(publicKey));
   text += line(fmt::kDataDirField, contents.dataDir);
   text += line(fmt::kNumberField, std::to_string(contents.number));
   text += line(fmt::kExpiresField, std::to_string(contents.expires));
@@ -328,14 +317,13 @@ std::optional<std::string> ReleaseRecord::Encode(const ReleaseContents& contents
     crypto_sign_detached(endorsement.data(), nullptr,
                          reinterpret_cast<const unsigned char*>(message.data()), message.size(),
                          key.data());
-    text += line(fmt::kNextKeyField, Hex(contents.nextKey->data(), contents.nextKey->size()) + " " +
-                                         Hex(endorsement.data(), endorsement.size()));
+    text += line(fmt::kNextKeyField, HexText(*contents.nextKey) + " " + HexText(endorsement));
   }
   Signature signature;
   crypto_sign_detached(signature.data(), nullptr,
                        reinterpret_cast<const unsigned char*>(text.data()), text.size(),
                        key.data());
-  text += line(fmt::kSignatureField, Hex(signature.data(), signature.size()));
+  text += line(fmt::kSignatureField, HexText(signature));
   if (text.size() > fmt::kMaxRecordBytes) return std::nullopt;
   return text;
 }

@@ -31,16 +31,6 @@ struct StoredState {
   std::vector<Endorsed> keys;
 };
 
-std::string Hex(std::span<const uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (uint8_t byte : bytes) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
-  return text;
-}
-
 template <size_t N>
 bool FromHex(std::string_view text, std::array<uint8_t, N>* out) {
   if (text.size() != 2 * N) return false;
@@ -96,7 +86,8 @@ StoredState ReadBoth(const std::string& first, const std::string& second) {
 std::string Text(const StoredState& state) {
   std::string text = std::string(kFormatLine) + "\nnumber " + std::to_string(state.number) + "\n";
   for (const Endorsed& key : state.keys) {
-    text += "next-key " + Hex(key.signer) + " " + Hex(key.key) + " " + Hex(key.endorsement) + "\n";
+    text += "next-key " + HexText(key.signer) + " " + HexText(key.key) + " " +
+            HexText(key.endorsement) + "\n";
   }
   return text;
 }

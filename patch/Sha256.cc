@@ -52,15 +52,19 @@ Sha256Digest Sha256Of(std::string_view bytes) {
   return hash.Finish();
 }
 
-std::string Sha256Hex(const Sha256Digest& digest) {
+std::string HexText(std::span<const uint8_t> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
-  text.reserve(digest.size() * 2);
-  for (uint8_t byte : digest) {
+  text.reserve(bytes.size() * 2);
+  for (uint8_t byte : bytes) {
     text += kDigits[byte >> 4];
     text += kDigits[byte & 15];
   }
   return text;
+}
+
+std::string Sha256Hex(const Sha256Digest& digest) {
+  return HexText(digest);
 }
 
 }  // namespace patch

@@ -40,5 +40,7 @@ Sha256Digest Sha256Of(std::string_view bytes);
 
 // 64 lower-case hexadecimal digits.
 std::string Sha256Hex(const Sha256Digest& digest);
+// Any bytes as lower-case hexadecimal digits, two per byte.
+std::string HexText(std::span<const uint8_t> bytes);
 
 }  // namespace patch
