@@ -127,12 +127,11 @@ void TransferPool::Add(std::u16string_view name, std::u16string_view remote, uin
 bool TransferPool::Next(std::vector<uint8_t>* package) {
   package->clear();
   if (m_Next >= m_Jobs.size()) return false;
-  if (m_Next == 0) m_Update.Announce();
+  if (m_Next == 0) {
+    m_Update.Announce();
+    ShowHead();
+  }
   Job& head = *m_Jobs[m_Next];
-  // The status line and the file bar name the same file, the next in order, whichever
-  // transfers are in flight beside it; a new file on the bar starts empty.
-  m_Client.AnnounceFile(head.name, head.size);
-  TransferAttempt::ShowFileBar(m_Host, -1, 0);
   for (;;) {
     if (m_Stop.load()) {
       AbortAll();
@@ -159,6 +158,8 @@ bool TransferPool::Next(std::vector<uint8_t>* package) {
   m_Jobs[m_Next].reset();
   ++m_Next;
   m_Update.PublishNow();
+  // Before any transfer's next turn, whose progress the bar shows for the new head.
+  if (m_Next < m_Jobs.size()) ShowHead();
   if (!m_Stop.load()) {
     // The room this package leaves goes to the next transfers while the caller applies it;
     // when packages are handed out one after another without a wait (they had all arrived),
@@ -167,6 +168,14 @@ bool TransferPool::Next(std::vector<uint8_t>* package) {
     if (Clock::now() - m_LastPerform >= kPerformInterval) Perform();
   }
   return arrived;
+}
+
+void TransferPool::ShowHead() {
+  // The status line and the file bar name the same file, the next in order, whichever
+  // transfers are in flight beside it; a new file on the bar starts empty.
+  const Job& head = *m_Jobs[m_Next];
+  m_Client.AnnounceFile(head.name, head.size);
+  TransferAttempt::ShowFileBar(m_Host, -1, 0);
 }
 
 void TransferPool::Service(std::chrono::milliseconds wait) {

@@ -122,6 +122,8 @@ class TransferPool {
   void AbortAll();
   void Detach(Job& job);
   bool HeadArrived() const;
+  // Names the next package in order on the status line and empties the file bar for it.
+  void ShowHead();
   // Gives `job` a region of the spill file (made at the first need); false when there is none.
   bool OpenSpill(Job& job);
   void Hold(size_t bytes);
