@@ -167,9 +167,10 @@ void ConsoleHost::Redraw(Clock::time_point now) {
 
   std::string overallLine;
   if (m_planned) {
+    // The files before the figures: a narrow terminal cuts the time left, not the count.
     overallLine = Bar(static_cast<int64_t>(m_updateBytes), m_update.Planned(), barWidth) + "  " +
-                  m_update.Text() + "  " + std::to_string(m_filesArrived) + " / " +
-                  std::to_string(m_filesPlanned) + " files";
+                  std::to_string(m_filesArrived) + " / " + std::to_string(m_filesPlanned) +
+                  " files  " + m_update.Text();
   } else {
     const uint64_t files = std::min<uint64_t>(
         m_positions[kOverallBar] <= 0 ? 0 : static_cast<uint64_t>(m_positions[kOverallBar]),

@@ -19,7 +19,7 @@
 // On a terminal two lines are redrawn in place, one per bar, at most every kRedrawInterval:
 //
 //   [#######-------]  50%  1.2 MB / 2.4 MB  Download: data\a.pak
-//   [##------------]  12%  3.1 MB / 25.0 MB  1.2 MB/s  0:18 left  12 / 352 files
+//   [##------------]  12%  12 / 352 files  3.1 MB / 25.0 MB  1.2 MB/s  0:18 left
 //
 // fitted to the terminal's width, read again at each redraw (TIOCGWINSZ on the stream's file,
 // kTerminalWidth when it has none). Finish() draws the last state and ends the lines. A line

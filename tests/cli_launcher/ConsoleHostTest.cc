@@ -69,7 +69,7 @@ TEST(ConsoleHostTest, PlannedUpdateShowsItsBytesAndFiles) {
             {N::Range(kOverallBar, 10), N::Progress(kOverallBar, 10), N::UpdatePlanned(40960, 8),
              N::FileStarted(u"Download: b", 4096), N::Range(kFileBar, 4096), N::Received(1024),
              N::UpdateReceived(10240, 2)});
-  EXPECT_NE(shown.find("\n\033[K[#####---------------]  25%  10.0 KB / 40.0 KB  2 / 8 files\n"),
+  EXPECT_NE(shown.find("\n\033[K[#####---------------]  25%  2 / 8 files  10.0 KB / 40.0 KB\n"),
             std::string::npos)
       << shown;
   EXPECT_NE(shown.find("1.0 KB / 4.0 KB  Download: b"), std::string::npos) << shown;

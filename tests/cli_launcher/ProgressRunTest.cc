@@ -245,11 +245,11 @@ struct Figures {
 // The figures of the last overall line on the screen.
 std::optional<Figures> LastFigures(const std::vector<std::string>& screen) {
   static const std::regex kOverall(
-      R"(^\[[#-]+\] +\d+%  ([\d.]+) (B|KB|MB|GB) / ([\d.]+) (B|KB|MB|GB)  .*  (\d+) / (\d+) files$)");
+      R"(^\[[#-]+\] +\d+%  (\d+) / (\d+) files  ([\d.]+) (B|KB|MB|GB) / ([\d.]+) (B|KB|MB|GB)(  |$))");
   for (auto line = screen.rbegin(); line != screen.rend(); ++line) {
     std::smatch m;
-    if (!std::regex_match(*line, m, kOverall)) continue;
-    return Figures{TextBytes(m[1], m[2]), TextBytes(m[3], m[4]), std::stoi(m[5]), std::stoi(m[6])};
+    if (!std::regex_search(*line, m, kOverall)) continue;
+    return Figures{TextBytes(m[3], m[4]), TextBytes(m[5], m[6]), std::stoi(m[1]), std::stoi(m[2])};
   }
   return std::nullopt;
 }
