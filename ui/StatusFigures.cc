@@ -14,6 +14,11 @@ void StatusFigures::Apply(const patch::PatchNotification& notification) {
     case patch::PatchEvent::kUpdateBytes:
       m_received = bytes();
       break;
+    case patch::PatchEvent::kPhase:
+      // A phase comes before a session's fetch or after it: a plan from before is over.
+      m_planned = false;
+      m_arriving = false;
+      break;
     default:
       if (notification.message == patch::WM_PATCH_STATUS) {
         m_arriving = notification.event == patch::PatchEvent::kFileStarted;

@@ -6,7 +6,8 @@
 // the update's bytes received and planned, its speed and time left (patch/TransferFigures.h),
 // read from the update bar's notifications. They show from the update's plan on while the last
 // status names a started file (PatchEvent::kFileStarted); any other status (a phase, a retry
-// wait, a notice, the completion) takes them away at once. They change at most every
+// wait, a notice, the completion) takes them away at once, and a phase ends the plan (the next
+// session, from the file check, plans its own). They change at most every
 // kRefreshInterval, so a player can read them.
 //
 // Plain value type; no GTK. User interface thread only.
