@@ -8,8 +8,8 @@
 // A started file (PatchEvent::kFileStarted) begins a transfer: until the next status the bytes
 // it received (kBytesReceived) are that file's, shown against its listed length until the
 // response's own length arrives. The overall line is the files checked until the update is
-// planned (kUpdatePlanned on the update bar), then the update's bytes received and planned, its
-// speed and time left (patch/TransferFigures.h) and the game files arrived of those planned.
+// planned (kUpdatePlanned on the update bar), then the game files arrived of those planned and
+// the update's bytes received and planned, its speed and time left (patch/TransferFigures.h).
 //
 // On a plain stream (a pipe, a file) each status (phases, notices, fetched files) is one line with
 // no control characters; the per-file check lines (kFileChecked) and each transfer's bytes only
