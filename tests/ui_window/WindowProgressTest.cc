@@ -13,7 +13,7 @@ namespace ui_window_test {
 namespace {
 
 // Each response's pace; several at once make the update's.
-constexpr uint64_t kBytesPerSecond = 96 * 1024;
+constexpr uint64_t kBytesPerSecond = 48 * 1024;
 // Packages as large as their files: the listed sizes are what the server sends.
 constexpr int kExtraFiles = 24;
 constexpr size_t kExtraFileSize = 160 * 1024;
