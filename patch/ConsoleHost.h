@@ -85,9 +85,8 @@ class ConsoleHost : public PatchHost {
   size_t Pump(std::chrono::milliseconds wait);
   bool ButtonEnabled(PatchButton button) const;
   int64_t Position(uint32_t bar) const { return bar < 2 ? m_positions[bar] : 0; }
-  // The update's bytes received and planned so far (0 before the plan).
+  // The update's bytes received so far (0 before its plan).
   uint64_t ReceivedBytes() const { return m_updateBytes; }
-  uint64_t PlannedBytes() const { return m_update.Planned(); }
   // Redraws the last state and ends the terminal lines; on a plain stream ends the last transfer.
   void Finish();
 

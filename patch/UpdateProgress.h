@@ -45,10 +45,6 @@ class UpdateProgress {
   void Publish();
   void PublishNow();
 
-  uint64_t Planned() const { return m_Planned; }
-  uint64_t Received() const { return m_Received; }
-  uint64_t FilesArrived() const { return m_Arrived; }
-
  private:
   struct File {
     uint64_t planned = 0;
