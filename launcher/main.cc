@@ -135,7 +135,7 @@ int RunSession(const app::CheckSwitches& switches, const launcher::LauncherOptio
     completed = session.Completed();
     cause = session.Result();
     summary.fetchedFiles = session.FilesFetched();
-    summary.bytes = session.TotalBytes();
+    summary.bytes = session.PackageBytes();
   }
   if (launcher::StopSignalReceived()) cause = {patch::CauseKind::kStopped, "", ""};
   if (cause.kind == patch::CauseKind::kNone && !completed) {

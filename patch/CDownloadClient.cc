@@ -147,7 +147,7 @@ bool CDownloadClient::Download(std::u16string_view name, std::u16string_view rem
     const bool usedFtp = m_UseFtp.load();
     const TransferResult result = Transfer(name, remote, local, size);
     if (result == TransferResult::kOk) {
-      NoteFetched(size);
+      m_TotalBytes += size;
       m_Attempt.ResetRetries();
       return true;
     }
@@ -179,8 +179,17 @@ const RetrySchedule& CDownloadClient::ScheduleFor(std::u16string_view name) cons
   return name == kTranslateListName ? kTranslateList : m_Schedule;
 }
 
-bool CDownloadClient::PrepareAttempt(std::u16string_view name, std::u16string_view remote,
-                                     uint64_t size, int32_t retries, std::u16string* address,
+void CDownloadClient::AnnounceFile(std::u16string_view name, uint64_t size) {
+  if (name == kQuietName) {
+    Post(PatchNotification::FileStarted(u"Sync...", size));
+    return;
+  }
+  std::u16string text(m_Strings.GetText(u"IDS_DOWNLOAD"));
+  text.append(name);
+  Post(PatchNotification::FileStarted(text, size));
+}
+
+bool CDownloadClient::PrepareAttempt(std::u16string_view remote, std::u16string* address,
                                      std::string* request) {
   const bool useFtp = m_UseFtp.load();
   const Scheme scheme = useFtp                              ? Scheme::kFtp
@@ -188,15 +197,6 @@ bool CDownloadClient::PrepareAttempt(std::u16string_view name, std::u16string_vi
                                                             : Scheme::kHttp;
   *address = BuildAddress(scheme, m_ServerAddress.View(), m_RemoteFolder.View(),
                           m_VersionDir.View(), remote);
-  if (retries == 0) {
-    if (name == kQuietName) {
-      Post(PatchNotification::FileStarted(u"Sync...", size));
-    } else {
-      std::u16string text(m_Strings.GetText(u"IDS_DOWNLOAD"));
-      text.append(name);
-      Post(PatchNotification::FileStarted(text, size));
-    }
-  }
   if (!useFtp) *address = AppendTimeQuery(*address, platform::LocalCalendar(platform::Now()));
   if (!ToRequestAddress(*address, request)) {
     report::WriteSessionReport(u"Address longer than %d bytes, not requested: %s",
@@ -212,8 +212,9 @@ TransferResult CDownloadClient::Transfer(std::u16string_view name, std::u16strin
   const int32_t retries = m_Attempt.Retries();
   std::u16string address;
   std::string request;
+  if (retries == 0) AnnounceFile(name, size);
   // Checked before the local file is touched: a longer address can never be requested.
-  if (!PrepareAttempt(name, remote, size, retries, &address, &request)) {
+  if (!PrepareAttempt(remote, &address, &request)) {
     return TransferResult::kRefused;
   }
 
@@ -279,7 +280,7 @@ void CDownloadClient::NoteFailure(const Cause& cause, int32_t retries) {
   // The last attempt's cause is the run's: the launcher prints it once at the end.
   if (m_CauseStream != nullptr && cause.kind != CauseKind::kStopped &&
       !m_Schedule.LimitReached(retries)) {
-    std::fprintf(m_CauseStream, "Launcher: %s\n", CauseText(m_LastCause).c_str());
+    m_Host.PrintLine(m_CauseStream, "Launcher: " + CauseText(m_LastCause));
   }
 }
 
@@ -287,8 +288,8 @@ void CDownloadClient::GiveUp() {
   if (m_LastCause.kind == CauseKind::kStopped || StopRequested()) return;
   if (m_Result != nullptr) m_Result->Record(m_LastCause);
   if (m_CauseStream != nullptr) {
-    std::fprintf(m_CauseStream, "Launcher: giving up after %d retries\n",
-                 static_cast<int>(m_Schedule.limit));
+    m_Host.PrintLine(m_CauseStream,
+                     "Launcher: giving up after " + std::to_string(m_Schedule.limit) + " retries");
   }
   m_StopRequested.store(true);
 }
@@ -311,11 +312,11 @@ void CDownloadClient::AnnounceRetryWait(std::u16string_view name, bool usedFtp, 
       core::FormatString(u"%s can't connect, Waiting to retry download: %s ... %s",
                          usedFtp ? u"Ftp" : u"Http", name, spinner);
   report::WriteSessionReport(u"%s", text);
-  Post(PatchNotification::Status(text, kStatusAlert));
+  Post(PatchNotification::RetryWait(text));
   if (m_CauseStream != nullptr && m_Schedule.limit >= 0) {
-    std::fprintf(m_CauseStream, "Launcher: retry %d of %d in %lld ms\n",
-                 static_cast<int>(retries + 1), static_cast<int>(m_Schedule.limit),
-                 static_cast<long long>(pause.count()));
+    m_Host.PrintLine(m_CauseStream, "Launcher: retry " + std::to_string(retries + 1) + " of " +
+                                        std::to_string(m_Schedule.limit) + " in " +
+                                        std::to_string(pause.count()) + " ms");
   }
 }
 

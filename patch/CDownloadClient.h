@@ -95,8 +95,10 @@ class CDownloadClient {
   const Cause& LastCause() const { return m_LastCause; }
   int32_t RetryCount() const { return m_Attempt.Retries(); }
   uint32_t TotalBytes() const { return m_TotalBytes; }
-  // Downloads that delivered their file since construction.
+  // Game files delivered since construction (NoteFetched; the lists and the launcher apart).
   uint32_t FilesFetched() const { return m_FilesFetched; }
+  // The bytes of their packages, as they came from the server.
+  uint64_t PackageBytes() const { return m_PackageBytes; }
   void ResetTotalBytes() { m_TotalBytes = 0; }
 
   // Creates a fresh handle with the options of the current transport; false when libcurl
@@ -107,7 +109,8 @@ class CDownloadClient {
   // progress callbacks are the caller's.
   void ConfigureHandle(CURL* curl, bool useFtp, char* errorText) const;
   // Fetches `remote` (relative to the server's data directory) into the game path `local`,
-  // adding `size` to TotalBytes() on success. `name` is the display name.
+  // adding `size` to TotalBytes() on success (a list or the launcher: no game file counted in
+  // FilesFetched()). `name` is the display name.
   bool Download(std::u16string_view name, std::u16string_view remote, std::u16string_view local,
                 uint32_t size);
   // One attempt, without the transport choice; a failure worth a retry waits first. `size`
@@ -120,11 +123,12 @@ class CDownloadClient {
   // `current`; it becomes the process-wide transport too. A download run beside others passes
   // its own last transport, so their switches do not undo each other.
   bool ChooseTransport(int32_t retries, bool current);
-  // Shows the file's status line (first attempt only: the file of listed length `size` starts)
-  // and forms its address for the current transport; false, logged, when the address is too
+  // Shows the status line of the file `name` of listed length `size` starting ("Sync..." for
+  // the map file).
+  void AnnounceFile(std::u16string_view name, uint64_t size);
+  // Forms the file's address for the current transport; false, logged, when the address is too
   // long ever to be requested.
-  bool PrepareAttempt(std::u16string_view name, std::u16string_view remote, uint64_t size,
-                      int32_t retries, std::u16string* address, std::string* request);
+  bool PrepareAttempt(std::u16string_view remote, std::u16string* address, std::string* request);
   // Logs a finished attempt judged `verdict` after `retries` failed ones: the success line, or
   // the failure line with its cause kept (and printed unless it is the last attempt's).
   void LogOutcome(std::u16string_view name, const std::u16string& address, bool usedFtp,
@@ -135,10 +139,12 @@ class CDownloadClient {
                          std::chrono::milliseconds pause);
   // Ends the session with the last cause after a download used up its retries.
   void GiveUp();
-  // Counts a delivered file of `size` bytes in TotalBytes() and FilesFetched().
-  void NoteFetched(uint32_t size) {
+  // Counts a delivered game file of `size` bytes, whose package had `packageBytes`, in
+  // TotalBytes(), FilesFetched() and PackageBytes().
+  void NoteFetched(uint32_t size, uint64_t packageBytes) {
     m_TotalBytes += size;
     ++m_FilesFetched;
+    m_PackageBytes += packageBytes;
   }
 
   struct Target {
@@ -177,6 +183,7 @@ class CDownloadClient {
   TransferAttempt m_Attempt;  // the current download's
   uint32_t m_TotalBytes = 0;
   uint32_t m_FilesFetched = 0;
+  uint64_t m_PackageBytes = 0;
   core::Tinystr m_ServerAddress;
   core::Tinystr m_RemoteFolder;
   core::Tinystr m_VersionDir;

@@ -101,7 +101,6 @@ class CPatchEngine {
   const SessionResult& Result() const { return m_Result; }
 
   SessionState State() const { return m_State; }
-  uint32_t TotalBytes() const { return m_Client.TotalBytes(); }
 
  private:
   class SessionThread;

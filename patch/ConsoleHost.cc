@@ -13,9 +13,6 @@
 namespace patch {
 namespace {
 
-// The speed is measured over this much of the recent past.
-constexpr auto kSpeedWindow = std::chrono::seconds(3);
-
 // "[#####-----]  50%" for `position` of 0..`range`; a position past the range shows full.
 std::string Bar(int64_t position, uint64_t range, size_t width) {
   const uint64_t done = position <= 0 ? 0 : std::min<uint64_t>(position, range);
@@ -38,38 +35,7 @@ std::string CutColumns(const std::string& text, size_t columns) {
   return text;
 }
 
-// "0:07", "12:30", "1:02:03".
-std::string DurationText(uint64_t seconds) {
-  char text[32];
-  if (seconds >= 3600) {
-    std::snprintf(text, sizeof text, "%llu:%02u:%02u",
-                  static_cast<unsigned long long>(seconds / 3600),
-                  static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
-  } else {
-    std::snprintf(text, sizeof text, "%u:%02u", static_cast<unsigned>(seconds / 60),
-                  static_cast<unsigned>(seconds % 60));
-  }
-  return text;
-}
-
 }  // namespace
-
-std::string ByteText(uint64_t bytes) {
-  static constexpr const char* kUnits[] = {"B", "KB", "MB", "GB", "TB"};
-  double value = static_cast<double>(bytes);
-  size_t unit = 0;
-  while (value >= 1024.0 && unit + 1 < std::size(kUnits)) {
-    value /= 1024.0;
-    ++unit;
-  }
-  char text[32];
-  if (unit == 0) {
-    std::snprintf(text, sizeof text, "%llu B", static_cast<unsigned long long>(bytes));
-  } else {
-    std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-  }
-  return text;
-}
 
 void ConsoleHost::Post(PatchNotification notification) {
   m_queue.Push(std::move(notification));
@@ -122,11 +88,30 @@ void ConsoleHost::WaitForWork(Clock::time_point deadline) {
 }
 
 platform::MessageAnswer ConsoleHost::ShowMessageBox(const platform::MessageBoxRequest& request) {
+  std::lock_guard lock(m_outputMutex);
+  ClearDrawn();
   return platform::ShowMessageBox(request);
+}
+
+void ConsoleHost::PrintLine(std::FILE* stream, const std::string& line) {
+  std::lock_guard lock(m_outputMutex);
+  ClearDrawn();
+  std::fprintf(stream, "%s\n", line.c_str());
+  std::fflush(stream);
+}
+
+void ConsoleHost::ClearDrawn() {
+  if (!m_drawn) return;
+  // Up to the first line's start, both lines blank: what comes next begins there.
+  std::fputs("\r\033[K\033[1A\033[K", m_out);
+  std::fflush(m_out);
+  m_drawn = false;
+  m_cleared.store(true);
 }
 
 size_t ConsoleHost::Pump(std::chrono::milliseconds wait) {
   Clock::time_point deadline = Clock::now() + wait;
+  if (m_cleared.exchange(false)) m_dirty = true;
   // A change not yet drawn is drawn when its redraw is due, also when nothing else comes.
   if (m_terminal && m_dirty) deadline = std::min(deadline, m_lastRedraw + kRedrawInterval);
   WaitForWork(deadline);
@@ -135,13 +120,11 @@ size_t ConsoleHost::Pump(std::chrono::milliseconds wait) {
   for (const PatchNotification& notification : taken) Apply(notification);
   const Clock::time_point now = Clock::now();
   if (!taken.empty()) m_nextDrain = now + kDrainInterval;
-  if (m_inTransfer) {
-    m_samples.emplace_back(now, ReceivedBytes());
-    while (m_samples.size() > 2 && now - m_samples.front().first > kSpeedWindow) {
-      m_samples.pop_front();
-    }
-  }
+  // A sample also when nothing came: a stalled update's speed falls.
+  if (m_planned) m_update.Sample(now, m_updateBytes);
+  if (m_cleared.exchange(false)) m_dirty = true;
   if (m_terminal) {
+    std::lock_guard lock(m_outputMutex);
     if (m_dirty && now - m_lastRedraw >= kRedrawInterval) Redraw(now);
   } else if (!taken.empty()) {
     // The lines of one drain leave in one write, not one each.
@@ -156,20 +139,13 @@ void ConsoleHost::Finish() {
     std::fflush(m_out);
     return;
   }
+  std::lock_guard lock(m_outputMutex);
+  if (m_cleared.exchange(false)) m_dirty = true;
   if (m_dirty) Redraw(Clock::now());
   if (!m_drawn) return;
   std::fputs("\n", m_out);
   std::fflush(m_out);
   m_drawn = false;
-}
-
-uint64_t ConsoleHost::Speed() const {
-  if (m_samples.size() < 2) return 0;
-  const auto& [firstTime, firstBytes] = m_samples.front();
-  const auto& [lastTime, lastBytes] = m_samples.back();
-  const double seconds = std::chrono::duration<double>(lastTime - firstTime).count();
-  if (seconds <= 0 || lastBytes < firstBytes) return 0;
-  return static_cast<uint64_t>(static_cast<double>(lastBytes - firstBytes) / seconds);
 }
 
 size_t ConsoleHost::Width() const {
@@ -185,23 +161,24 @@ void ConsoleHost::Redraw(Clock::time_point now) {
 
   std::string fileLine = Bar(m_positions[kFileBar], m_ranges[kFileBar], barWidth) + "  ";
   if (m_inTransfer) {
-    const uint64_t speed = Speed();
-    fileLine += ByteText(m_transferBytes) + " / " + ByteText(m_ranges[kFileBar]) + "  " +
-                ByteText(speed) + "/s  ";
-    if (speed > 0 && m_ranges[kFileBar] >= m_transferBytes) {
-      fileLine +=
-          DurationText((m_ranges[kFileBar] - m_transferBytes + speed - 1) / speed) + " left  ";
-    }
+    fileLine += ByteText(m_transferBytes) + " / " + ByteText(m_ranges[kFileBar]) + "  ";
   }
   fileLine += m_status;
 
-  const uint64_t files = std::min<uint64_t>(
-      m_positions[kOverallBar] <= 0 ? 0 : static_cast<uint64_t>(m_positions[kOverallBar]),
-      m_ranges[kOverallBar]);
-  const std::string overallLine =
-      Bar(m_positions[kOverallBar], m_ranges[kOverallBar], barWidth) + "  " +
-      std::to_string(files) + " / " + std::to_string(m_ranges[kOverallBar]) + " files  " +
-      std::to_string(m_transfers) + " fetched  " + ByteText(ReceivedBytes());
+  std::string overallLine;
+  if (m_planned) {
+    // The files before the figures: a narrow terminal cuts the time left, not the count.
+    overallLine = Bar(static_cast<int64_t>(m_updateBytes), m_update.Planned(), barWidth) + "  " +
+                  std::to_string(m_filesArrived) + " / " + std::to_string(m_filesPlanned) +
+                  " files  " + m_update.Text();
+  } else {
+    const uint64_t files = std::min<uint64_t>(
+        m_positions[kOverallBar] <= 0 ? 0 : static_cast<uint64_t>(m_positions[kOverallBar]),
+        m_ranges[kOverallBar]);
+    overallLine = Bar(m_positions[kOverallBar], m_ranges[kOverallBar], barWidth) + "  " +
+                  std::to_string(files) + " / " + std::to_string(m_ranges[kOverallBar]) +
+                  " files checked";
+  }
 
   // Back to the start of the first line when the two are on screen; each line cleared to its end.
   std::string text = m_drawn ? "\r\033[1A" : "\r";
@@ -221,7 +198,6 @@ void ConsoleHost::WriteLine(const std::string& line) {
 void ConsoleHost::EndTransfer() {
   if (!m_inTransfer) return;
   if (!m_terminal && m_verbose) WriteLine("  " + ByteText(m_transferBytes));
-  m_doneBytes += m_transferBytes;
   m_transferBytes = 0;
   m_inTransfer = false;
 }
@@ -231,13 +207,17 @@ void ConsoleHost::ApplyStatus(const PatchNotification& notification) {
   m_status = EscapedForLog(core::ToNarrow(notification.text));
   m_inTransfer = notification.event == PatchEvent::kFileStarted;
   if (m_inTransfer) {
-    ++m_transfers;
     // Its own length replaces the listed one once the response tells it.
     m_ranges[kFileBar] = notification.size;
   }
   if (m_terminal) return;
   // The per-file check is one line for each listed file.
   if (notification.event == PatchEvent::kFileChecked && !m_verbose) return;
+  if (notification.event == PatchEvent::kRetryWait) {
+    // The spinner turns in place on a terminal; a line of its own would only hold its character.
+    WriteLine(m_status.substr(0, m_status.find_last_not_of(" \\|/-") + 1));
+    return;
+  }
   WriteLine(m_status);
 }
 
@@ -245,6 +225,10 @@ void ConsoleHost::Apply(const PatchNotification& notification) {
   m_dirty = true;
   switch (notification.message) {
     case WM_PATCH_PROGRESS:
+      if (notification.event == PatchEvent::kUpdateBytes) {
+        m_updateBytes = notification.lParam <= 0 ? 0 : static_cast<uint64_t>(notification.lParam);
+        m_filesArrived = notification.size;
+      }
       if (notification.wParam < m_positions.size()) {
         m_positions[notification.wParam] = notification.lParam;
       }
@@ -255,6 +239,12 @@ void ConsoleHost::Apply(const PatchNotification& notification) {
       }
       break;
     case WM_PATCH_RANGE:
+      if (notification.event == PatchEvent::kUpdatePlanned) {
+        m_planned = true;
+        m_update.SetPlanned(notification.lParam <= 0 ? 0
+                                                     : static_cast<uint64_t>(notification.lParam));
+        m_filesPlanned = notification.size;
+      }
       if (notification.wParam < m_ranges.size()) {
         m_ranges[notification.wParam] =
             notification.lParam <= 0 ? 0 : static_cast<uint64_t>(notification.lParam);

@@ -7,20 +7,24 @@
 //
 // A started file (PatchEvent::kFileStarted) begins a transfer: until the next status the bytes
 // it received (kBytesReceived) are that file's, shown against its listed length until the
-// response's own length arrives; the host counts the transfers and adds up their bytes for the
-// session's bytes and speed. The overall bar is the session's: the files checked.
+// response's own length arrives. The overall line is the files checked until the update is
+// planned (kUpdatePlanned on the update bar), then the game files arrived of those planned and
+// the update's bytes received and planned, its speed and time left (patch/TransferFigures.h).
 //
 // On a plain stream (a pipe, a file) each status (phases, notices, fetched files) is one line with
 // no control characters; the per-file check lines (kFileChecked) and each transfer's bytes only
-// with `verbose`. The lines of one Pump are flushed together at its end.
+// with `verbose`; a retry wait's line without its spinner. The lines of one Pump are flushed
+// together at its end.
 //
 // On a terminal two lines are redrawn in place, one per bar, at most every kRedrawInterval:
 //
-//   [#######-------]  50%  1.2 MB / 2.4 MB  512 KB/s  0:02 left  Download: data\a.pak
-//   [##------------]  12%  41 / 352 files  12 fetched  3.1 MB
+//   [#######-------]  50%  1.2 MB / 2.4 MB  Download: data\a.pak
+//   [##------------]  12%  12 / 352 files  3.1 MB / 25.0 MB  1.2 MB/s  0:18 left
 //
 // fitted to the terminal's width, read again at each redraw (TIOCGWINSZ on the stream's file,
-// kTerminalWidth when it has none). Finish() draws the last state and ends the lines.
+// kTerminalWidth when it has none). Finish() draws the last state and ends the lines. A line
+// printed through PrintLine or a message box (any thread) first clears the two lines, which are
+// drawn again below it at the next Pump: progress and messages never share a line.
 //
 // Buttons and window flags are plain values; there is a start button. Message boxes go to
 // platform::ShowMessageBox (standard error, default answer, until a window host is installed).
@@ -33,8 +37,8 @@
 // kWakeBacklog of them are waiting or the session ended): a check of thousands of files
 // wakes the owning thread a few times, not once per file.
 //
-// Thread-safety: Post, the getters and the setters from any thread; Pump, Finish and the
-// position getter from the owning thread only.
+// Thread-safety: Post, PrintLine, ShowMessageBox, the getters and the setters from any thread;
+// Pump, Finish and the position and byte getters from the owning thread only.
 #pragma once
 
 #include <array>
@@ -43,19 +47,14 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <string>
-#include <utility>
 
 #include "patch/PatchHost.h"
 #include "patch/PatchNotificationQueue.h"
+#include "patch/TransferFigures.h"
 
 namespace patch {
-
-// "3.4 MB", "512.0 KB", "17 B": bytes in the largest unit (of 1024) that keeps a digit before the
-// point.
-std::string ByteText(uint64_t bytes);
 
 class ConsoleHost : public PatchHost {
  public:
@@ -79,14 +78,15 @@ class ConsoleHost : public PatchHost {
   void SetWindowFlag(PatchWindowFlag flag, bool value) override;
   void RedrawStatus() override {}
   platform::MessageAnswer ShowMessageBox(const platform::MessageBoxRequest& request) override;
+  void PrintLine(std::FILE* stream, const std::string& line) override;
 
   // Applies the waiting notifications, waiting up to `wait` for the first (not at all once the
   // session has ended); returns how many.
   size_t Pump(std::chrono::milliseconds wait);
   bool ButtonEnabled(PatchButton button) const;
   int64_t Position(uint32_t bar) const { return bar < 2 ? m_positions[bar] : 0; }
-  // Bytes the transfers shown so far received.
-  uint64_t ReceivedBytes() const { return m_doneBytes + m_transferBytes; }
+  // The update's bytes received so far (0 before its plan).
+  uint64_t ReceivedBytes() const { return m_updateBytes; }
   // Redraws the last state and ends the terminal lines; on a plain stream ends the last transfer.
   void Finish();
 
@@ -100,10 +100,10 @@ class ConsoleHost : public PatchHost {
   void ApplyStatus(const PatchNotification& notification);
   void EndTransfer();
   void WriteLine(const std::string& line);
+  // With m_outputMutex held.
   void Redraw(Clock::time_point now);
+  void ClearDrawn();
   size_t Width() const;
-  // Bytes a second over the last few seconds; 0 before two samples.
-  uint64_t Speed() const;
 
   std::FILE* const m_out;
   const bool m_terminal;
@@ -121,11 +121,15 @@ class ConsoleHost : public PatchHost {
   std::string m_status;  // escaped
   bool m_inTransfer = false;
   uint64_t m_transferBytes = 0;  // the most the running transfer has reached
-  uint64_t m_doneBytes = 0;      // of the transfers before it
-  uint64_t m_transfers = 0;      // transfers shown, the running one included
-  std::deque<std::pair<Clock::time_point, uint64_t>> m_samples;  // (time, ReceivedBytes)
+  bool m_planned = false;        // the update bar's range arrived
+  uint64_t m_updateBytes = 0;    // its position
+  uint64_t m_filesPlanned = 0;
+  uint64_t m_filesArrived = 0;
+  TransferFigures m_update;
   bool m_dirty = false;
-  bool m_drawn = false;  // the two terminal lines are on screen
+  std::mutex m_outputMutex;  // orders the terminal lines against PrintLine and message boxes
+  bool m_drawn = false;      // the two terminal lines are on screen; guarded by m_outputMutex
+  std::atomic<bool> m_cleared{false};  // a message cleared them: draw them again
   Clock::time_point m_lastRedraw{};
   Clock::time_point m_nextDrain{};  // notifications wait for this unless a wake is urgent
 };

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "patch/PatchNotification.h"
 #include "platform/MessageBox.h"
@@ -46,6 +48,14 @@ class PatchHost {
 
   // Shows a box owned by the window and returns the answer once the player has given it.
   virtual platform::MessageAnswer ShowMessageBox(const platform::MessageBoxRequest& request) = 0;
+
+  // Writes `line` and a line end to `stream` (a failure's cause, a retry's notice) and flushes
+  // it; a host that draws progress on the same terminal clears it first, so the two never share
+  // a line. Write errors are ignored.
+  virtual void PrintLine(std::FILE* stream, const std::string& line) {
+    std::fprintf(stream, "%s\n", line.c_str());
+    std::fflush(stream);
+  }
 };
 
 }  // namespace patch

@@ -24,6 +24,10 @@ enum PatchMessage : uint32_t {
 // Bars of the window.
 inline constexpr uint32_t kFileBar = 0;
 inline constexpr uint32_t kOverallBar = 1;
+// The whole update's bytes, a bar no window draws (it ignores bars past 1): its range the bytes
+// planned for the game files to fetch, its position the bytes received of them. The status line
+// and the console's overall line read it.
+inline constexpr uint32_t kUpdateBar = 2;
 
 // Status colours, 0x00BBGGRR.
 inline constexpr uint32_t kStatusGrey = 0x3D3D3D;      // session start, per-file check
@@ -38,6 +42,9 @@ enum class PatchEvent : uint8_t {
   kFileChecked,    // a status naming the file the check is at
   kFileStarted,    // a status naming a file whose transfer begins; `size` its listed length
   kBytesReceived,  // the file bar's position: the bytes the shown transfer has received
+  kRetryWait,      // a status: a failed transfer waits to retry; the text ends in a spinner
+  kUpdatePlanned,  // the update bar's range: bytes planned; `size` the game files to fetch
+  kUpdateBytes,    // the update bar's position: bytes received; `size` the game files arrived
 };
 
 struct PatchNotification {
@@ -46,7 +53,7 @@ struct PatchNotification {
   int64_t lParam = 0;
   std::u16string text;  // WM_PATCH_STATUS only
   PatchEvent event = PatchEvent::kNone;
-  uint64_t size = 0;  // kFileStarted only
+  uint64_t size = 0;  // kFileStarted, kUpdatePlanned, kUpdateBytes only
 
   static PatchNotification Progress(uint32_t bar, int64_t position) {
     return {WM_PATCH_PROGRESS, bar, position, {}};
@@ -66,6 +73,17 @@ struct PatchNotification {
   static PatchNotification FileStarted(std::u16string_view text, uint64_t size) {
     return {WM_PATCH_STATUS,      kStatusDownload,          0,
             std::u16string(text), PatchEvent::kFileStarted, size};
+  }
+  static PatchNotification RetryWait(std::u16string_view text) {
+    return {WM_PATCH_STATUS, kStatusAlert, 0, std::u16string(text), PatchEvent::kRetryWait};
+  }
+  static PatchNotification UpdatePlanned(uint64_t bytes, uint64_t files) {
+    return {WM_PATCH_RANGE, kUpdateBar, static_cast<int64_t>(bytes), {}, PatchEvent::kUpdatePlanned,
+            files};
+  }
+  static PatchNotification UpdateReceived(uint64_t bytes, uint64_t filesArrived) {
+    return {WM_PATCH_PROGRESS,        kUpdateBar,  static_cast<int64_t>(bytes), {},
+            PatchEvent::kUpdateBytes, filesArrived};
   }
   static PatchNotification Received(int64_t bytes) {
     return {WM_PATCH_PROGRESS, kFileBar, bytes, {}, PatchEvent::kBytesReceived};

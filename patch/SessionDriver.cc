@@ -84,8 +84,8 @@ uint32_t SessionDriver::FilesFetched() const {
   return m_Engine ? m_Engine->DownloadClient().FilesFetched() : 0;
 }
 
-uint64_t SessionDriver::TotalBytes() const {
-  return m_Engine ? m_Engine->TotalBytes() : 0;
+uint64_t SessionDriver::PackageBytes() const {
+  return m_Engine ? m_Engine->DownloadClient().PackageBytes() : 0;
 }
 
 }  // namespace patch

@@ -87,8 +87,9 @@ class SessionDriver {
   bool Completed() const;
   Cause Result() const;
   SessionState State() const;
+  // Game files the last session fetched, and the bytes of their packages.
   uint32_t FilesFetched() const;
-  uint64_t TotalBytes() const;
+  uint64_t PackageBytes() const;
 
  private:
   // Start's work; `repair` adds FileCheck's deletions once the new session holds the folder.

@@ -93,7 +93,12 @@ struct TransferPool::Job {
 
 TransferPool::TransferPool(CDownloadClient& client, PatchHost& host, const std::atomic<bool>& stop,
                            TransferPoolLimits limits)
-    : m_Client(client), m_Host(host), m_Stop(stop), m_Limits(limits), m_Rate(limits.maxRecvSpeed) {
+    : m_Client(client),
+      m_Host(host),
+      m_Stop(stop),
+      m_Limits(limits),
+      m_Rate(limits.maxRecvSpeed),
+      m_Update(host) {
   m_Limits.maxTransfers = std::clamp(m_Limits.maxTransfers, 1, app::kMaxTransfers);
   // NewCurlHandle runs libcurl's global set-up first.
   m_Idle.push_back(NewCurlHandle());
@@ -116,13 +121,17 @@ void TransferPool::Add(std::u16string_view name, std::u16string_view remote, uin
   job->remote = remote;
   job->size = size;
   m_Jobs.push_back(std::move(job));
+  m_Update.Add(size);
 }
 
 bool TransferPool::Next(std::vector<uint8_t>* package) {
   package->clear();
   if (m_Next >= m_Jobs.size()) return false;
+  if (m_Next == 0) {
+    m_Update.Announce();
+    ShowHead();
+  }
   Job& head = *m_Jobs[m_Next];
-  bool shown = false;
   for (;;) {
     if (m_Stop.load()) {
       AbortAll();
@@ -130,11 +139,6 @@ bool TransferPool::Next(std::vector<uint8_t>* package) {
     }
     if (head.state == Job::State::kArrived || head.state == Job::State::kFailed) break;
     StartMore();
-    if (!shown && head.state == Job::State::kInFlight) {
-      // A new file on the bar starts empty, whatever the bar showed before.
-      TransferAttempt::ShowFileBar(m_Host, -1, 0);
-      shown = true;
-    }
     Perform();
     if (head.state == Job::State::kArrived || head.state == Job::State::kFailed) break;
     // Transfers that just ended leave room: the next ones begin now, not after a wait that
@@ -153,6 +157,9 @@ bool TransferPool::Next(std::vector<uint8_t>* package) {
   // was closed); freeing it frees its buffers and the one the caller handed back.
   m_Jobs[m_Next].reset();
   ++m_Next;
+  m_Update.PublishNow();
+  // Before any transfer's next turn, whose progress the bar shows for the new head.
+  if (m_Next < m_Jobs.size()) ShowHead();
   if (!m_Stop.load()) {
     // The room this package leaves goes to the next transfers while the caller applies it;
     // when packages are handed out one after another without a wait (they had all arrived),
@@ -161,6 +168,14 @@ bool TransferPool::Next(std::vector<uint8_t>* package) {
     if (Clock::now() - m_LastPerform >= kPerformInterval) Perform();
   }
   return arrived;
+}
+
+void TransferPool::ShowHead() {
+  // The status line and the file bar name the same file, the next in order, whichever
+  // transfers are in flight beside it; a new file on the bar starts empty.
+  const Job& head = *m_Jobs[m_Next];
+  m_Client.AnnounceFile(head.name, head.size);
+  TransferAttempt::ShowFileBar(m_Host, -1, 0);
 }
 
 void TransferPool::Service(std::chrono::milliseconds wait) {
@@ -242,8 +257,7 @@ void TransferPool::Start(Job& job) {
   job.localError = 0;
   if (!job.errorText) job.errorText = std::make_unique<char[]>(CURL_ERROR_SIZE);
   job.errorText[0] = '\0';
-  if (!m_Client.PrepareAttempt(job.name, job.remote, job.size, retries, &job.address,
-                               &job.request)) {
+  if (!m_Client.PrepareAttempt(job.remote, &job.address, &job.request)) {
     // No retry can make the address shorter.
     job.state = Job::State::kFailed;
     if (m_Client.Schedule().LimitReached(0)) m_Client.GiveUp();
@@ -258,7 +272,10 @@ void TransferPool::Start(Job& job) {
   }
   job.resumeOffset = static_cast<size_t>(
       job.attempt.ResumeOffset(job.usedFtp, static_cast<int64_t>(job.Received())));
-  if (job.resumeOffset == 0) job.DropReceived();
+  if (job.resumeOffset == 0) {
+    job.DropReceived();
+    m_Update.SetReceived(job.index, 0);
+  }
   job.state = Job::State::kInFlight;
   ++m_InFlight;
   m_PeakInFlight = std::max(m_PeakInFlight, m_InFlight);
@@ -293,6 +310,7 @@ void TransferPool::Perform() {
     const CURLcode code = message->data.result;
     Finish(*static_cast<Job*>(job), code);
   }
+  m_Update.Publish();
 }
 
 void TransferPool::Wait(std::chrono::milliseconds most) {
@@ -362,11 +380,15 @@ void TransferPool::Finish(Job& job, CURLcode code) {
       m_Held -= job.held - job.bytes.size();
       job.held = job.bytes.size();
     }
-    m_Client.NoteFetched(job.size);
+    m_Client.NoteFetched(job.size, job.Received());
+    m_Update.Arrived(job.index, job.Received());
     return;
   }
   job.curl.reset();
-  if (verdict.dropHeld) job.DropReceived();
+  if (verdict.dropHeld) {
+    job.DropReceived();
+    m_Update.SetReceived(job.index, 0);
+  }
   if (verdict.step == AttemptVerdict::Step::kStopped || m_Stop.load()) {
     job.state = Job::State::kFailed;
     return;
@@ -428,6 +450,7 @@ size_t TransferPool::OnWrite(Job& job, const char* data, size_t bytes) {
     }
     job.spilled += bytes;
     m_Rate.Take(bytes);
+    m_Update.SetReceived(job.index, job.spilled);
     return bytes;
   }
   const size_t grown = job.bytes.size() + bytes;
@@ -447,6 +470,7 @@ size_t TransferPool::OnWrite(Job& job, const char* data, size_t bytes) {
   }
   job.bytes.insert(job.bytes.end(), data, data + bytes);
   m_Rate.Take(bytes);
+  m_Update.SetReceived(job.index, job.bytes.size());
   // Counted at what the buffer holds from its first bytes on: an announced length under the
   // listed size leaves room for the next transfers.
   m_Held -= job.held;
@@ -467,6 +491,8 @@ size_t TransferPool::AnnouncedLength(const Job& job) const {
 
 int TransferPool::OnProgress(const Job& job, int64_t total, int64_t now) {
   if (m_Stop.load()) return 1;  // ends the transfer at once
+  // The response's length, counted from where the attempt resumed.
+  if (total > 0) m_Update.SetLength(job.index, job.resumeOffset + static_cast<uint64_t>(total));
   if (job.index == m_Next) TransferAttempt::ShowFileBar(m_Host, total, now);
   return 0;
 }

@@ -25,9 +25,11 @@
 // after an attempt received bytes, starting over when the server ignores or refuses the range
 // or the bytes were a page), and with a retry limit a file that uses it up ends the session
 // through CDownloadClient::GiveUp. The
-// file bar follows the next package in order: its bytes while it is in flight, full once it
-// has arrived. A set stop flag takes every transfer off the multi handle at once (within
-// kStopPollInterval) and Next() returns false from then on.
+// status line and the file bar follow the next package in order: its name, its bytes while it
+// is in flight, full once it has arrived. The update bar (patch/UpdateProgress.h) counts the
+// bytes of all packages, planned from their listed sizes at the first Next(). A set stop flag takes
+// every transfer off the multi handle at once (within kStopPollInterval) and Next() returns false
+// from then on.
 //
 // Ownership: the client, the host and the stop flag are the engine's and outlive the pool; the
 // pool owns its handles and buffers. Thread-safety: one thread (the session's worker) uses the
@@ -51,6 +53,7 @@
 #include "patch/CurlHandle.h"
 #include "patch/PatchHost.h"
 #include "patch/RateBudget.h"
+#include "patch/UpdateProgress.h"
 #include "platform/File.h"
 
 namespace patch {
@@ -119,6 +122,8 @@ class TransferPool {
   void AbortAll();
   void Detach(Job& job);
   bool HeadArrived() const;
+  // Names the next package in order on the status line and empties the file bar for it.
+  void ShowHead();
   // Gives `job` a region of the spill file (made at the first need); false when there is none.
   bool OpenSpill(Job& job);
   void Hold(size_t bytes);
@@ -128,6 +133,7 @@ class TransferPool {
   const std::atomic<bool>& m_Stop;
   TransferPoolLimits m_Limits;
   RateBudget m_Rate;
+  UpdateProgress m_Update;
   std::unique_ptr<CURLM, MultiCleanup> m_Multi;
   std::vector<std::unique_ptr<Job>> m_Jobs;
   std::vector<CurlHandle> m_Idle;  // handles of finished transfers, kept for reuse

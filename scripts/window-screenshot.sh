@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Takes the README's picture of the launcher window (docs/window.png): publishes the demo game
-# to nginx on 127.0.0.1 with a small local news page, lets the launcher patch an empty install
-# in a private Xvfb until the session completes, and saves the window's area with the
-# see-through parts transparent. No network beyond 127.0.0.1. BUILD_DIR (default build/release)
+# Takes the README's pictures of the launcher window: publishes the demo game to nginx on
+# 127.0.0.1 with a small local news page, each response held to 512 KB/s, lets the launcher
+# patch an empty install in a private Xvfb, and saves the window's area with the see-through
+# parts transparent: mid-download (docs/window-downloading.png, once a third of the game's
+# packages have arrived) and after the session completed (docs/window.png). No network beyond 127.0.0.1. BUILD_DIR (default build/release)
 # is the build folder used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -58,7 +59,8 @@ http {
   client_body_temp_path $work/nginx/temp/body; proxy_temp_path $work/nginx/temp/proxy;
   fastcgi_temp_path $work/nginx/temp/fastcgi; uwsgi_temp_path $work/nginx/temp/uwsgi;
   scgi_temp_path $work/nginx/temp/scgi;
-  server { listen 127.0.0.1:$port; root $work/server; location /news/ { default_type text/html; } }
+  server { listen 127.0.0.1:$port; root $work/server; limit_rate 512k;
+           location /news/ { default_type text/html; } }
 }
 CONF
 /usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" \
@@ -87,6 +89,25 @@ home=$work/home
   XDG_CACHE_HOME=$home/cache NO_AT_BRIDGE=1 exec ./Launcher.exe >"$work/launcher.out" 2>&1) &
 launcher_pid=$!
 
+# The window's area, see-through parts transparent, as docs/$1.
+save_window() {
+  import -window root -crop 1154x711+0+0 +repage "$work/$1.png"
+  convert "$work/$1.png" -transparent '#ff00ff' -strip "$work/$1-clear.png"
+  optipng -quiet -o2 -out "$repo/docs/$1.png" "$work/$1-clear.png" 2>/dev/null ||
+    cp "$work/$1-clear.png" "$repo/docs/$1.png"
+  echo "docs/$1.png: $(stat -c %s "$repo/docs/$1.png") bytes"
+}
+
+# Mid-download: a third of the packages are in (the report names each fetched package).
+packages=$(find "$work/game" -type f | wc -l)
+for _ in $(seq 600); do
+  fetched=$(grep -c '^.*HTTP http.*/_' "$install/UpgradeErrorReport.txt" 2>/dev/null || true)
+  ((${fetched:-0} * 3 >= packages)) && break
+  kill -0 "$launcher_pid" 2>/dev/null || { cat "$work/launcher.out"; exit 1; }
+  sleep 0.2
+done
+save_window window-downloading
+
 # The session is complete when the start button comes up; then the page settles.
 for _ in $(seq 600); do
   grep -q "Patch OK Start Button UP" "$install/UpgradeErrorReport.txt" 2>/dev/null && break
@@ -97,8 +118,4 @@ grep -q "Patch OK Start Button UP" "$install/UpgradeErrorReport.txt" ||
   { echo "the session did not complete"; exit 1; }
 sleep 2
 
-import -window root -crop 1154x711+0+0 +repage "$work/window.png"
-convert "$work/window.png" -transparent '#ff00ff' -strip "$work/window-clear.png"
-optipng -quiet -o2 -out "$repo/docs/window.png" "$work/window-clear.png" 2>/dev/null ||
-  cp "$work/window-clear.png" "$repo/docs/window.png"
-echo "docs/window.png: $(stat -c %s "$repo/docs/window.png") bytes"
+save_window window

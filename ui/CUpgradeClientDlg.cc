@@ -175,6 +175,13 @@ void CUpgradeClientDlg::LayOutSkinAndControls() {
   AtkObject* accessible = gtk_widget_get_accessible(m_statusLabel);
   atk_object_set_role(accessible, ATK_ROLE_STATUSBAR);
   gtk_fixed_put(layer, m_statusLabel, layout::kStatusTextLeft, layout::kStatusTop);
+  // The figures of an update in progress after the text; the text's end gives way to them.
+  m_figuresLabel = gtk_label_new("");
+  gtk_style_context_add_class(gtk_widget_get_style_context(m_figuresLabel), "status");
+  gtk_label_set_xalign(GTK_LABEL(m_figuresLabel), 1);
+  gtk_widget_set_size_request(m_figuresLabel, -1, layout::kStatusBottom - layout::kStatusTop);
+  gtk_widget_set_no_show_all(m_figuresLabel, TRUE);
+  gtk_fixed_put(layer, m_figuresLabel, layout::kStatusRight, layout::kStatusTop);
 }
 
 void CUpgradeClientDlg::CreateNewsPage() {

@@ -46,6 +46,7 @@
 #include "ui/CSkinProgress.h"
 #include "ui/CWebBrowser2EXT.h"
 #include "ui/GtkMessageBoxHost.h"
+#include "ui/StatusFigures.h"
 #include "ui/StatusLine.h"
 #include "ui/login/LoginController.h"
 #include "ui/login/LoginOwner.h"
@@ -96,6 +97,10 @@ class CUpgradeClientDlg : public CSkinDlg, public patch::PatchHost, public login
   void OnPatchRange(uint32_t bar, int64_t upper);
   void OnPatchStatus(uint32_t colour, const std::u16string& text);
   void DrawStatus(uint32_t colour);
+  // The figures after the status text, the text fitted to the room they leave.
+  void ShowStatusFigures();
+  // What assistive software reads of the status line: the text and the figures.
+  void NameStatus();
   void ApplyButtonStates();
   void PaintOver(cairo_t* cr) override;
   bool OnUiThread() const { return std::this_thread::get_id() == m_uiThread; }
@@ -131,7 +136,9 @@ class CUpgradeClientDlg : public CSkinDlg, public patch::PatchHost, public login
   // The options menu and the settings dialogs; declared after the buttons, so it goes first.
   options::COptionDlg m_optionDlg{[this] { OnOptionClosed(); }};
   GtkWidget* m_statusLabel = nullptr;
+  GtkWidget* m_figuresLabel = nullptr;  // right-aligned in the status line; never cut
   StatusLine m_status;
+  StatusFigures m_statusFigures;
 
   std::string m_strAccount, m_strPassword, m_strLaunchType;
   std::atomic<bool> m_bSocialLogin{false}, m_bSessionRunning{false};

@@ -95,6 +95,7 @@ void CUpgradeClientDlg::Drain() {
   m_drained.clear();
   m_queue.TakeAll(&m_drained);
   for (const patch::PatchNotification& notification : m_drained) {
+    m_statusFigures.Apply(notification);
     switch (notification.message) {
       case patch::WM_PATCH_PROGRESS:
         OnPatchProgress(notification.wParam, notification.lParam);
@@ -107,6 +108,7 @@ void CUpgradeClientDlg::Drain() {
         break;
     }
   }
+  if (m_statusFigures.Refresh(StatusFigures::Clock::now())) ShowStatusFigures();
   m_status.SetActive(m_bStatusActiveShared.load());
   if (m_redrawRequested.exchange(false)) DrawStatus(m_status.Colour());
   ApplyButtonStates();
@@ -149,10 +151,50 @@ void CUpgradeClientDlg::DrawStatus(uint32_t colour) {
                                             static_cast<guint16>(((drawn >> 8) & 0xFF) * 257),
                                             static_cast<guint16>(((drawn >> 16) & 0xFF) * 257)));
   gtk_label_set_attributes(GTK_LABEL(m_statusLabel), attributes);
+  if (m_figuresLabel != nullptr) gtk_label_set_attributes(GTK_LABEL(m_figuresLabel), attributes);
   pango_attr_list_unref(attributes);
   gtk_label_set_text(GTK_LABEL(m_statusLabel), core::ToNarrow(m_status.Text()).c_str());
+  NameStatus();
   gtk_widget_queue_draw_area(GTK_WIDGET(Window()), layout::kBackdropLeft, layout::kBackdropToTop,
                              layout::kBackdropWidth, layout::kBackdropHeight);
+}
+
+void CUpgradeClientDlg::ShowStatusFigures() {
+  if (m_statusLabel == nullptr || m_figuresLabel == nullptr) return;
+  constexpr int kGap = 12;
+  // The figures end where the strip's light part does, as far in as the text begins.
+  constexpr int kRight = layout::kBackdropLeft + layout::kBackdropWidth -
+                         (layout::kStatusTextLeft - layout::kBackdropLeft) / 2;
+  const int room = kRight - layout::kStatusTextLeft;
+  const int height = layout::kStatusBottom - layout::kStatusTop;
+  const std::string& figures = m_statusFigures.Text();
+  int width = 0;
+  if (!figures.empty()) {
+    gtk_label_set_text(GTK_LABEL(m_figuresLabel), figures.c_str());
+    // A hidden widget asks for no room: shown first, then measured.
+    gtk_widget_show(m_figuresLabel);
+    gtk_widget_set_size_request(m_figuresLabel, -1, height);
+    gtk_widget_get_preferred_width(m_figuresLabel, nullptr, &width);
+    width = std::min(width, room / 2);
+    gtk_widget_set_size_request(m_figuresLabel, width, height);
+    gtk_fixed_move(GTK_FIXED(gtk_widget_get_parent(m_figuresLabel)), m_figuresLabel, kRight - width,
+                   layout::kStatusTop);
+  } else {
+    gtk_widget_hide(m_figuresLabel);
+  }
+  // The name is what is cut (at its middle, so the file's own name stays), never the figures.
+  gtk_label_set_ellipsize(GTK_LABEL(m_statusLabel),
+                          figures.empty() ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_MIDDLE);
+  const int full = layout::kStatusRight - layout::kStatusTextLeft;
+  gtk_widget_set_size_request(m_statusLabel, figures.empty() ? full : room - width - kGap, height);
+  NameStatus();
+}
+
+void CUpgradeClientDlg::NameStatus() {
+  if (m_statusLabel == nullptr) return;
+  std::string name = core::ToNarrow(m_status.Text());
+  if (!m_statusFigures.Text().empty()) name += "  " + m_statusFigures.Text();
+  atk_object_set_name(gtk_widget_get_accessible(m_statusLabel), name.c_str());
 }
 
 void CUpgradeClientDlg::PaintOver(cairo_t* cr) {

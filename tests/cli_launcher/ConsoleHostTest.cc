@@ -42,7 +42,7 @@ TEST(ConsoleHostTest, TerminalDrawsOneLinePerBarCutToTheWidth) {
              N::Progress(kFileBar, 100), N::Range(kOverallBar, 4), N::Progress(kOverallBar, 9),
              N::Status(std::u16string(200, u'x'), kStatusBlack)});
   const std::string file = "[##########----------]  50%  ";
-  const std::string overall = "[####################] 100%  4 / 4 files  0 fetched  0 B";
+  const std::string overall = "[####################] 100%  4 / 4 files checked";
   // The stream is no terminal: the fallback width, less the column kept free.
   const size_t columns = ConsoleHost::kTerminalWidth - 1;
   EXPECT_EQ(shown, "\r\033[K" + file + std::string(columns - file.size(), 'x') + "\n\033[K" +
@@ -55,10 +55,24 @@ TEST(ConsoleHostTest, TransferShowsItsBytesAndEscapesTheName) {
             {N::FileStarted(u"Download: a\x1b[2J.pak", 4096), N::Progress(kFileBar, 0),
              N::Range(kFileBar, 2048), N::Received(1024), N::Range(kOverallBar, 10),
              N::Progress(kOverallBar, 3)});
-  EXPECT_NE(shown.find("[##########----------]  50%  1.0 KB / 2.0 KB  "), std::string::npos)
+  EXPECT_NE(shown.find("[##########----------]  50%  1.0 KB / 2.0 KB  Download: a\\x1b[2J.pak\n"),
+            std::string::npos)
       << shown;
-  EXPECT_NE(shown.find("Download: a\\x1b[2J.pak\n"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("3 / 10 files  1 fetched  1.0 KB"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("3 / 10 files checked"), std::string::npos) << shown;
+}
+
+// Once the update is planned the overall line is its bytes, whichever file the file bar shows:
+// the file bar's bytes are one file's, the update's all files'.
+TEST(ConsoleHostTest, PlannedUpdateShowsItsBytesAndFiles) {
+  const std::string shown =
+      Shown(true, false,
+            {N::Range(kOverallBar, 10), N::Progress(kOverallBar, 10), N::UpdatePlanned(40960, 8),
+             N::FileStarted(u"Download: b", 4096), N::Range(kFileBar, 4096), N::Received(1024),
+             N::UpdateReceived(10240, 2)});
+  EXPECT_NE(shown.find("\n\033[K[#####---------------]  25%  2 / 8 files  10.0 KB / 40.0 KB\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("1.0 KB / 4.0 KB  Download: b"), std::string::npos) << shown;
 }
 
 TEST(ConsoleHostTest, PlainLinesPerPhaseAndFile) {
@@ -68,6 +82,7 @@ TEST(ConsoleHostTest, PlainLinesPerPhaseAndFile) {
                                 N::Phase(u"Checking", kStatusBlack),
                                 N::FileChecked(u"Checking file: a"),
                                 N::Status(u"Retry in 1 s", kStatusAlert),
+                                N::RetryWait(u"Http can't connect, Waiting: b ... |"),
                                 N::FileStarted(u"Download: a\r\x07", 5000),
                                 N::Range(kFileBar, 3000),
                                 N::Progress(kFileBar, 2000),
@@ -77,14 +92,43 @@ TEST(ConsoleHostTest, PlainLinesPerPhaseAndFile) {
     bool verbose;
     std::string expected;
   } rows[] = {
-      {false, "Start\nChecking\nRetry in 1 s\nDownload: a\\x0d\\x07\nComplete\n"},
+      {false,
+       "Start\nChecking\nRetry in 1 s\nHttp can't connect, Waiting: b ...\nDownload: "
+       "a\\x0d\\x07\nComplete\n"},
       {true,
-       "Start\nChecking\nChecking file: a\nRetry in 1 s\nDownload: a\\x0d\\x07\n  2.9 "
-       "KB\nComplete\n"},
+       "Start\nChecking\nChecking file: a\nRetry in 1 s\nHttp can't connect, Waiting: b "
+       "...\nDownload: a\\x0d\\x07\n  2.9 KB\nComplete\n"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Shown(false, row.verbose, posts), row.expected) << "verbose " << row.verbose;
   }
+}
+
+// A message printed while the two lines are on a terminal clears them first and has its own
+// line; the lines come back below it at the next redraw.
+TEST(ConsoleHostTest, MessageClearsTheLinesAndTheyComeBackBelowIt) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  ASSERT_NE(out, nullptr);
+  {
+    ConsoleHost host(out, true, false);
+    host.Post(N::FileStarted(u"Download: a", 10));
+    host.Pump(std::chrono::milliseconds(0));
+    host.PrintLine(out, "Launcher: a cause");
+    // Past the redraw interval, so the next Pump draws.
+    host.Pump(ConsoleHost::kRedrawInterval * 2);
+    host.Finish();
+  }
+  fclose(out);
+  const std::string shown(text, size);
+  free(text);
+  const std::string cleared = "\r\033[K\033[1A\033[KLauncher: a cause\n";
+  const size_t message = shown.find(cleared);
+  ASSERT_NE(message, std::string::npos) << shown;
+  EXPECT_EQ(shown.rfind("Download: a", message), shown.find("Download: a")) << shown;
+  EXPECT_NE(shown.find("\r\033[K[", message + cleared.size()), std::string::npos)
+      << "the lines are not drawn again: " << shown;
 }
 
 TEST(ConsoleHostTest, ByteTextUnits) {

@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/patch_session/SessionFixture.h"
@@ -48,10 +51,51 @@ std::vector<std::string> ScreenPieces(const std::string& text) {
   return pieces;
 }
 
+// What a terminal shows once `text` has been written to it: printable characters overwrite,
+// "\r" goes to the line's start, "\n" to the next line, "\033[K" clears to the line's end and
+// "\033[1A" goes up a line. A line overwritten later is gone, as it is from the player's screen.
+std::vector<std::string> ScreenLines(const std::string& text) {
+  std::vector<std::string> lines(1);
+  size_t row = 0, column = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\033') {
+      const size_t end = text.find_first_of("ABCDHJK", i);
+      if (end == std::string::npos) break;
+      if (text[end] == 'K' && column < lines[row].size()) lines[row].resize(column);
+      if (text[end] == 'A' && row > 0) --row;
+      i = end;
+    } else if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      column = 0;
+      if (++row == lines.size()) lines.emplace_back();
+    } else {
+      if (lines[row].size() <= column) lines[row].resize(column + 1, ' ');
+      lines[row][column++] = c;
+    }
+  }
+  return lines;
+}
+
+// "3.4 MB" back to bytes (to the text's precision).
+double TextBytes(const std::string& number, const std::string& unit) {
+  const char* units[] = {"B", "KB", "MB", "GB"};
+  double value = std::atof(number.c_str());
+  for (const char* u : units) {
+    if (unit == u) return value;
+    value *= 1024;
+  }
+  return -1;
+}
+
 class ProgressRunTest : public patch_session::SessionFixture {
  protected:
+  // The game published beside the fixture's and the server's pace.
+  virtual void AddGame() { AddExtraFiles(8, 256 * 1024); }
+
   void SetUp() override {
-    AddExtraFiles(8, 256 * 1024);
+    AddGame();
     ASSERT_NO_FATAL_FAILURE(SetUpSession(false, true));
     environment_.clear();
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -64,7 +108,8 @@ class ProgressRunTest : public patch_session::SessionFixture {
     environment_.push_back("HOME=" + (temp_.path() / "home").string());
   }
 
-  LaunchRun Launch(Output output, std::vector<std::string> arguments) {
+  // With `errorsToOutput` standard error goes where standard output does (a player's terminal).
+  LaunchRun Launch(Output output, std::vector<std::string> arguments, bool errorsToOutput = false) {
     arguments.insert(arguments.begin(), "Launcher.exe");
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -97,7 +142,7 @@ class ProgressRunTest : public patch_session::SessionFixture {
       if (chdir(folder.c_str()) != 0 || err < 0) _exit(126);
       if (output == Output::kTerminal) setsid();
       dup2(theirs, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
+      dup2(errorsToOutput ? theirs : err, STDERR_FILENO);
       if (ours >= 0) close(ours);
       execve(program.c_str(), argv.data(), envp.data());
       _exit(127);
@@ -180,6 +225,130 @@ TEST_F(ProgressRunTest, ClosedPipeStillCompletesTheInstall) {
   EXPECT_EQ(run.status, 0) << Errors();
   EXPECT_FALSE(run.out.empty());
   EXPECT_TRUE(Installed(patch_session::kPackedLooseMode)) << Errors();
+}
+
+// A game whose packages are as large as its files, from a server that sends each response at a
+// limited pace: the session lasts for many redraws.
+class ThrottledProgressRunTest : public ProgressRunTest {
+ protected:
+  void AddGame() override {
+    AddExtraFiles(16, 160 * 1024, true);
+    http_.SetLimitRate(256 * 1024);
+  }
+};
+
+struct Figures {
+  double received = 0, planned = 0;  // bytes
+  int arrived = 0, files = 0;
+};
+
+// The figures of the last overall line on the screen.
+std::optional<Figures> LastFigures(const std::vector<std::string>& screen) {
+  static const std::regex kOverall(
+      R"(^\[[#-]+\] +\d+%  (\d+) / (\d+) files  ([\d.]+) (B|KB|MB|GB) / ([\d.]+) (B|KB|MB|GB)(  |$))");
+  for (auto line = screen.rbegin(); line != screen.rend(); ++line) {
+    std::smatch m;
+    if (!std::regex_search(*line, m, kOverall)) continue;
+    return Figures{TextBytes(m[3], m[4]), TextBytes(m[5], m[6]), std::stoi(m[1]), std::stoi(m[2])};
+  }
+  return std::nullopt;
+}
+
+// The summary's fetched files and bytes; -1 without a summary.
+std::pair<int, double> SummaryFigures(const std::string& out) {
+  static const std::regex kSummary(
+      R"(summary: \d+ files checked, (\d+) fetched, ([\d.]+) (B|KB|MB|GB) in )");
+  std::smatch m;
+  if (!std::regex_search(out, m, kSummary)) return {-1, -1};
+  return {std::stoi(m[1]), TextBytes(m[2], m[3])};
+}
+
+bool Near(double value, double expected) {
+  return value >= expected * 0.9 && value <= expected * 1.1;
+}
+
+// What a player reads, on a terminal (standard error there too) and piped: a package the server
+// no longer has fails during the progress, its cause and retry notice on lines of their own (on
+// a terminal not overwritten by the redraw, piped without a spinner or carriage return); then
+// the whole install, whose last progress figures agree with the summary and with the bytes
+// nginx's log says it sent; then a second start, which fetches no game file.
+TEST_F(ThrottledProgressRunTest, FiguresAgreeAndMessagesKeepTheirOwnLines) {
+  fs::path package;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(DataDir())) {
+    if (entry.path().filename() == "_f007.bin") package = entry.path();
+  }
+  ASSERT_FALSE(package.empty());
+  const fs::path hidden = package.string() + ".hidden";
+  fs::rename(package, hidden);
+
+  struct Row {
+    const char* what;
+    Output output;
+    bool packageMissing;
+  } rows[] = {
+      {"terminal, a package missing", Output::kTerminal, true},
+      {"piped, a package missing", Output::kFile, true},
+      {"terminal, the whole install", Output::kTerminal, false},
+      {"piped, the second start", Output::kFile, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (!row.packageMissing && fs::exists(hidden)) fs::rename(hidden, package);
+    const uint64_t sentBefore = http_.BodyBytesSent();
+    const LaunchRun run = Launch(row.output, {"--headless", "--retries", "1"}, true);
+    const std::vector<std::string> screen = ScreenLines(run.out);
+    std::string shown;
+    for (const std::string& line : screen) shown += line + "\n";
+    if (row.packageMissing) {
+      EXPECT_EQ(run.status, 4) << run.out;
+      // Every message begins its line, and stays on the screen.
+      for (const std::string& line : screen) {
+        const size_t at = line.find("Launcher:");
+        EXPECT_TRUE(at == std::string::npos || at == 0) << "glued: " << line << "\n" << shown;
+      }
+      EXPECT_NE(shown.find("\nLauncher: retry 1 of 1 in 1000 ms\n"), std::string::npos) << shown;
+      EXPECT_NE(shown.find("_f007.bin"), std::string::npos) << shown;
+      EXPECT_TRUE(std::regex_search(
+          shown, std::regex(R"(\nLauncher: http://[^\n]*_f007\.bin[^\n]*: HTTP 404\n)")))
+          << shown;
+    } else {
+      EXPECT_EQ(run.status, 0) << run.out;
+    }
+    if (row.output == Output::kFile) {
+      for (char c : run.out) {
+        ASSERT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << run.out;
+      }
+      // A retry wait is one line, without the window's spinner after its dots.
+      EXPECT_FALSE(std::regex_search(run.out, std::regex(R"(\.\.\. [\\|/-]\n)"))) << run.out;
+      if (row.packageMissing) {
+        EXPECT_NE(run.out.find("Waiting to retry download: data\\extra\\f007.bin ...\n"),
+                  std::string::npos)
+            << run.out;
+      }
+    }
+    if (row.output == Output::kTerminal && !row.packageMissing) {
+      const std::optional<Figures> figures = LastFigures(screen);
+      ASSERT_TRUE(figures) << shown;
+      const auto [fetched, summaryBytes] = SummaryFigures(run.out);
+      EXPECT_EQ(figures->received, figures->planned) << shown;
+      EXPECT_EQ(figures->arrived, figures->files) << shown;
+      EXPECT_EQ(figures->arrived, fetched) << shown;
+      EXPECT_TRUE(Near(figures->received, summaryBytes)) << shown;
+      // nginx logs a response once it has ended, a moment after the launcher has it.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!Near(static_cast<double>(http_.BodyBytesSent() - sentBefore), figures->received) &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      const double sent = static_cast<double>(http_.BodyBytesSent() - sentBefore);
+      EXPECT_TRUE(Near(figures->received, sent)) << sent << " bytes sent\n" << shown;
+      EXPECT_GT(figures->received, 1.0 * 1024 * 1024) << shown;
+    }
+    if (row.output == Output::kFile && !row.packageMissing) {
+      EXPECT_NE(run.out.find(" 0 fetched, 0 B in "), std::string::npos) << run.out;
+    }
+  }
+  EXPECT_TRUE(Installed(patch_session::kPackedLooseMode));
 }
 
 // A tmpfs of `bytes` mounted on `folder` (its files copied in), unmounted when it goes.

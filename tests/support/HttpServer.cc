@@ -38,7 +38,10 @@ std::string Config(const std::filesystem::path& root, const std::filesystem::pat
                                   : "  client_header_timeout 60s;\n";
   if (limitRate > 0) text += "  limit_rate " + std::to_string(limitRate) + ";\n";
   text += "  log_format plain '$request $status';\n";
-  text += logRequests ? "  access_log " + w + "/access.log plain;\n" : "  access_log off;\n";
+  text += "  log_format sent '$body_bytes_sent';\n";
+  text += logRequests
+              ? "  access_log " + w + "/access.log plain;\n  access_log " + w + "/sent.log sent;\n"
+              : "  access_log off;\n";
   for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
     text += std::string("  ") + kind + "_temp_path " + w + "/temp/" + kind + ";\n";
   }
@@ -90,6 +93,13 @@ bool HttpServer::Start(const std::filesystem::path& root, bool logRequests) {
     }
   }
   return false;
+}
+
+uint64_t HttpServer::BodyBytesSent() const {
+  uint64_t bytes = 0;
+  std::ifstream in(m_work / "sent.log");
+  for (uint64_t sent = 0; in >> sent;) bytes += sent;
+  return bytes;
 }
 
 std::vector<std::string> HttpServer::Requests() const {

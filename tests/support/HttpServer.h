@@ -14,7 +14,9 @@
 // loaded machine can take a while).
 // AddRedirect (before Start) answers every path below `prefix` ("/moved/") with a 302 to
 // `target` followed by the rest of the path ("http://127.0.0.1:8080/").
-// With `logRequests`, each request is logged as "<request line> <status>" (Requests()).
+// With `logRequests`, each request is logged as "<request line> <status>" (Requests()), and
+// the bytes of its body that nginx sent are added up (BodyBytesSent(): what nginx's log says
+// it sent, once each response has ended).
 //
 // Start() fails with a reason in Error() when nginx cannot be started. Destruction stops
 // nginx and deletes the work folder. Not thread-safe; one owner.
@@ -51,6 +53,7 @@ class HttpServer {
   const std::string& Error() const { return m_process.Error(); }
   // The logged request lines so far, oldest first.
   std::vector<std::string> Requests() const;
+  uint64_t BodyBytesSent() const;
 
  private:
   ServerProcess m_process;

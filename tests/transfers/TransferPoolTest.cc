@@ -205,6 +205,34 @@ TEST_F(TransferPoolTest, HandsOutEveryPackageInListOrder) {
     for (const Served& f : files)
       expected.push_back(u"Download:data\\" + core::ToWide(f.name.substr(1)));
     EXPECT_EQ(rig.host.StatusTexts(), expected);
+    // The file bar is the named file's: each range after a name is that file's length (the
+    // served packages are the files' bytes), whichever transfers run beside it. The update bar
+    // is planned at the listed sizes and ends at every package's bytes and every file.
+    uint64_t listed = 0;
+    for (const Served& f : files) listed += f.bytes.size();
+    const Served* named = nullptr;
+    std::vector<PatchNotification> planned, received;
+    for (const PatchNotification& n : rig.host.Notifications()) {
+      if (n.event == PatchEvent::kFileStarted) {
+        named = nullptr;
+        for (const Served& f : files) {
+          if (n.text == expected[&f - files.data()]) named = &f;
+        }
+      }
+      // 0 is libcurl's total before the response tells the length.
+      if (n.message == WM_PATCH_RANGE && n.wParam == kFileBar && n.lParam != 0) {
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(n.lParam, static_cast<int64_t>(named->bytes.size())) << named->name;
+      }
+      if (n.event == PatchEvent::kUpdatePlanned) planned.push_back(n);
+      if (n.event == PatchEvent::kUpdateBytes) received.push_back(n);
+    }
+    ASSERT_FALSE(planned.empty());
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(planned.front(), PatchNotification::UpdatePlanned(listed, files.size()));
+    EXPECT_EQ(planned.back(), PatchNotification::UpdatePlanned(listed, files.size()));
+    EXPECT_EQ(received.back(), PatchNotification::UpdateReceived(listed, files.size()));
+    EXPECT_EQ(rig.client.PackageBytes(), listed);
     NewReport();
   }
 }
