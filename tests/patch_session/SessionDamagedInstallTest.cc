@@ -197,5 +197,40 @@ TEST_F(SessionDamagedInstallTest, NextStartMendsTheDamageAndFetchesOnlyWhatItTou
   }
 }
 
+// The full check and the pack tool's repair rebuild a zeroed split list as well.
+TEST_F(SessionDamagedInstallTest, FullCheckAndPackToolRepairRebuildAZeroedSplitList) {
+  const fs::path splitList = install() / "pkg" / "pkg.sp";
+  const std::string sound = ReadFile(splitList);
+  struct Repair {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Repair repairs[] = {
+      {"-f", [this] { EXPECT_TRUE(RunEngine({.fullCheck = true}).completed) << Report(); }},
+      {"packtool check --repair",
+       [this] {
+         const testing_support::ToolRun run = testing_support::RunBuiltTool(
+             "tools/packtool/packtool",
+             "check --repair --game " + testing_support::Quote(install().string()));
+         EXPECT_EQ(run.exitCode, 0) << run.output;
+         EXPECT_NE(run.output.find("mended\tsplit list: record 1 has splitNo 0"), std::string::npos)
+             << run.output;
+       }},
+  };
+  for (const Repair& repair : repairs) {
+    SCOPED_TRACE(repair.name);
+    WriteFile(splitList, std::string(12, '\0') + sound.substr(12));
+    const ::testing::AssertionResult before = PackToolAccepts();
+    EXPECT_FALSE(before);
+    EXPECT_NE(std::string(before.message()).find("damaged\tsplit list: record 1 has splitNo 0"),
+              std::string::npos)
+        << before.message();
+    repair.run();
+    EXPECT_EQ(ReadFile(splitList), sound);
+    EXPECT_TRUE(PackToolAccepts());
+    EXPECT_EQ(FetchedSinceLast(), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace patch_session
