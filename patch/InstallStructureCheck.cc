@@ -44,7 +44,8 @@ void InstallStructureCheck::RepairPack(pack::PackCtrl& pack) {
   m_Findings.push_back(std::move(line));
 }
 
-void InstallStructureCheck::CheckClaims(FileListMap& installed, pack::PackCtrl& pack) {
+void InstallStructureCheck::CheckClaims(FileListMap& installed, pack::PackCtrl& pack,
+                                        const StorageRules& storage, bool packMode) {
   for (FILELIST* claim : installed.Entries()) {
     if (claim->crc == 0) continue;  // nothing claimed about its bytes
     const pack::PkgFileInfo* packed = pack.FileFind(claim->name.Text());
@@ -57,6 +58,9 @@ void InstallStructureCheck::CheckClaims(FileListMap& installed, pack::PackCtrl& 
         info.size == static_cast<uint64_t>(static_cast<uint32_t>(claim->size))) {
       continue;
     }
+    // Placed only now, for the few that differ: a place allocates.
+    const EntryPlace place = storage.PlaceOf(*claim, packMode);
+    if (!place.checked || place.inPack) continue;
     m_Findings.push_back("Installed state claims " + std::to_string(claim->size) + " bytes for " +
                          core::ToNarrow(claim->name.View()) + ", the file holds " +
                          std::to_string(info.size) + "; its bytes are compared");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pack/PackCtrl.h"
+#include "patch/CheckPolicy.h"
 #include "patch/FileListMap.h"
 
 namespace patch {
@@ -27,8 +28,10 @@ class InstallStructureCheck {
   // Reloads the pack's index and mends its structure; before anything else reads the pack.
   void RepairPack(pack::PackCtrl& pack);
   // `installed` is the installed state just read; the pack's live entries are the packed files,
-  // whose claims the pack's own checks cover.
-  void CheckClaims(FileListMap& installed, pack::PackCtrl& pack);
+  // whose claims the pack's own checks cover, and `storage` in `packMode` tells the files the
+  // compare never checks (whose claims are left alone).
+  void CheckClaims(FileListMap& installed, pack::PackCtrl& pack, const StorageRules& storage,
+                   bool packMode);
   // Writes the findings to the error report (one line each) and returns the summary.
   std::u16string Report() const;
 

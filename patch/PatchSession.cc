@@ -78,7 +78,7 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   }
   m_WorkPrefix = u".\\";
   const bool oldListFound = ReloadOldLists(m_Host, m_Strings);
-  structure.CheckClaims(g_OldFileList, m_Pack);
+  structure.CheckClaims(g_OldFileList, m_Pack, m_Storage, m_PackMode);
   if (const std::u16string summary = structure.Report(); !summary.empty()) {
     PostStatus(summary, kStatusAlert);
   }

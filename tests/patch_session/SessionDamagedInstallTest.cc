@@ -112,19 +112,30 @@ std::vector<std::string> TornLastRecord() {
   return {last};
 }
 
-// The installed state claims readme.txt at one byte more, and the file's bytes are zeroed under
-// the listed time: only the claim's size shows that the claim is wrong.
-std::vector<std::string> ClaimOfAnotherSize() {
+// The installed-state line of `name` (as the list spells it, any case) made to claim one byte
+// more; its time.
+int64_t ForgeClaimSize(const std::string& name) {
   const std::string list = ReadFile("GameDataFileList_old.txt");
-  const size_t at = Lower(list).find("readme.txt:");
+  const std::string lower = Lower(list);
+  size_t at = lower.find("\n" + Lower(name) + ":");
+  at = lower.rfind(Lower(name) + ":", 0) == 0 ? 0 : at + 1;
   const size_t end = list.find("\r\n", at);
-  const std::optional<patch::ListLineFields> line =
-      patch::ParseListLine(core::ToWide(list.substr(at, end - at)));
-  EXPECT_TRUE(line.has_value());
+  const std::u16string text = core::ToWide(list.substr(at, end - at));
+  const std::optional<patch::ListLineFields> line = patch::ParseListLine(text);
+  EXPECT_TRUE(line.has_value()) << name;
+  if (!line) return 0;
   const std::string forged =
-      patch::FormatListLine("readme.txt", line->time, line->size + 1, line->crc);
+      patch::FormatListLine(core::ToNarrow(line->name), line->time, line->size + 1, line->crc);
   WriteFile("GameDataFileList_old.txt", list.substr(0, at) + forged + list.substr(end));
-  Zero("readme.txt", line->time);
+  return line->time;
+}
+
+// The installed state claims readme.txt at one byte more, and the file's bytes are zeroed under
+// the listed time: only the claim's size shows that the claim is wrong. The same claim on the
+// launcher, which the compare never checks, is no finding.
+std::vector<std::string> ClaimOfAnotherSize() {
+  ForgeClaimSize("Launcher.exe");
+  Zero("readme.txt", ForgeClaimSize("readme.txt"));
   return {"readme.txt"};
 }
 
