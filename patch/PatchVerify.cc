@@ -2,6 +2,7 @@
 // checked at all, and whether the installed copy matches the list.
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -208,7 +209,8 @@ bool CPatchEngine::NeedsUpdate(std::u16string_view name, const FILELIST& entry,
   facts.listedSize = entry.size;
   facts.listedCrc = entry.crc;
   facts.rememberedCrc = installedCrc;
-  facts.timeMatches = !facts.present || info.writeTime == entry.time;
+  // Within a second: FAT keeps write times in steps of two.
+  facts.timeMatches = !facts.present || std::llabs(info.writeTime - entry.time) <= 1;
   facts.mode = mode;
   Compare compare = CompareLoose(facts);
   if (compare == Compare::kReadCrc) {
