@@ -19,7 +19,7 @@
 // a time. The source is split by job: PackCtrl.cc (life cycle, paths), PackIndex.cc (index load and
 // save), PackRecords.cc (record writes, lookups), PackSideFiles.cc (split list, key block),
 // PackData.cc (adding and reading), PackPackage.cc (packages), PackMaintenance.cc (removal, pack
-// check).
+// check), PackTails.cc (data tails), PackStructure.cc (structural checks and their mend).
 #pragma once
 
 #include <cstdint>
@@ -39,6 +39,7 @@
 #include "pack/PackageReader.h"
 #include "pack/PkgFileInfo.h"
 #include "pack/PkgSplitInfo.h"
+#include "pack/StructureFault.h"
 #include "platform/File.h"
 
 namespace pack {
@@ -139,9 +140,10 @@ class PackCtrl : public core::NedAllocatedObject {
   bool PackCheck();
 
   // Data split bytes that no record accounts for: what a process killed between appending a
-  // stream and writing its record leaves (PackTails.cc). `recorded` is the end of the last
-  // stream any record (deleted ones included) places in the split, `actual` the file's size;
-  // a split file beyond the split list counts with `recorded` 0.
+  // stream and writing its record leaves, or a split cut short (PackTails.cc). `recorded` is the
+  // end of the last stream any record (deleted ones included) places inside the split (one
+  // that ends past the file's end places none), `actual` the file's size; a split file beyond
+  // the split list counts with `recorded` 0.
   struct DataTail {
     int32_t splitNo = 0;
     uint64_t recorded = 0;
@@ -152,6 +154,22 @@ class PackCtrl : public core::NedAllocatedObject {
   // that could not be cut is left out and named through the message sink). Only the holder of
   // the install folder's lock may call this: another writer's stream in flight looks the same.
   std::vector<DataTail> DataTailsCut();
+
+  // The structural faults of the loaded pack (StructureFault.h, PackStructure.cc), found from the
+  // index, the split list and the files' sizes alone: no data byte is read. Changes nothing.
+  std::vector<StructureFault> StructureFaults();
+  // Rebuilds the split list from the index when it disagrees with it, and writes it; true when
+  // it did. Entries, splits' data and the index file stay as they are.
+  bool SplitListRepair();
+  // At a session's start, for the holder of the install folder's lock only (as DataTailsCut):
+  // reloads the index, finds the structural faults, rebuilds a damaged split list, cuts the data
+  // tails, and marks deleted every entry whose record is faulty, so that its file is missing to
+  // the compare (the removals reach the index with the next batch or save).
+  struct StructureRepairResult {
+    std::vector<StructureFault> faults;  // as found, before the mend
+    std::vector<DataTail> tails;         // cut back
+  };
+  StructureRepairResult StructureRepair();
 
   void SetMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
   void SetProgress(ProgressFunction progress) { m_progress = std::move(progress); }
@@ -200,6 +218,15 @@ class PackCtrl : public core::NedAllocatedObject {
   // the kernel forgets a failed write-back, so those bytes may be gone and no record may name
   // them.
   bool AppendedDataSync();
+
+  // PackTails.cc: DataTailsCut without the reload.
+  std::vector<DataTail> TailsCut();
+
+  // PackStructure.cc: the record faults and what the sound records say of each split.
+  struct StructureScan;
+  StructureScan ScanStructure();
+  // The first way the split list disagrees with `scan` or with itself; empty when it agrees.
+  std::string SplitListDisagreement(const StructureScan& scan) const;
 
   // PackSideFiles.cc
   void SplitListWrite();

@@ -5,7 +5,8 @@
 // cleared and the split marked dirty. The data stays in its split, and the record stays in the
 // index until the next save.
 //
-// The pack check reloads the index, reads every entry back on every core (ChecksumAhead: a
+// The pack check reloads the index, rebuilds a split list that disagrees with it
+// (PackStructure.cc), reads every entry back on every core (ChecksumAhead: a
 // reader per thread, its buffers grown to the largest entry met, its split file kept open from
 // one entry to the next), removes in entry order each one that is empty, unreadable, or whose
 // bytes do not match their CRC-32C, then saves and reloads the index.
@@ -56,6 +57,9 @@ bool PackCtrl::EntryRemove(const char16_t* key, PkgFileInfo* entry) {
 bool PackCtrl::PackCheck() {
   m_extractDir.Assign(kCheckExtractDir);
   IndexLoad();
+  // Entries are read through the split list: one that disagrees with the index is rebuilt first,
+  // or a list cut short would cost every entry of the splits it misses.
+  SplitListRepair();
   {
     const int32_t count = m_entries.Count();
     // The entries are read back on every core; progress, messages and removals follow here in

@@ -169,7 +169,6 @@ class CPatchEngine {
   void CompleteSession();
   // Says `fault`, which stopped the session, once (report, status line, message box).
   void ReportStorageFailure(const platform::StorageFault& fault);
-  void CutPackTails();
   void RunSelfUpdate();
   void ShowSystemError(int error, std::u16string_view name);
   // Stores `decoded`'s bytes (`size` of them, proved by the decode worker); `crc` is the listed

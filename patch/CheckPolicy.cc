@@ -99,16 +99,21 @@ Compare ComparePacked(const PackedFacts& facts) {
   return facts.recordCrc == facts.listedCrc ? Compare::kCurrent : Compare::kCrcDiffers;
 }
 
-bool LooseCrcNeeded(CompareMode mode, int32_t listedSize, uint32_t rememberedCrc) {
-  if (mode == CompareMode::kQuick || listedSize == 0) return false;
+bool LooseCrcNeeded(CompareMode mode, int32_t listedSize, uint32_t rememberedCrc,
+                    bool timeMatches) {
+  if (listedSize == 0) return false;
+  if (!timeMatches) return true;
+  if (mode == CompareMode::kQuick) return false;
   return rememberedCrc == 0 || mode != CompareMode::kNormal;
 }
 
 Compare CompareLoose(const LooseFacts& facts) {
   if (!facts.present) return Compare::kMissing;
   if (facts.installedSize != static_cast<uint32_t>(facts.listedSize)) return Compare::kSizeDiffers;
+  if (LooseCrcNeeded(facts.mode, facts.listedSize, facts.rememberedCrc, facts.timeMatches)) {
+    return Compare::kReadCrc;
+  }
   if (facts.mode == CompareMode::kQuick || facts.listedSize == 0) return Compare::kCurrent;
-  if (LooseCrcNeeded(facts.mode, facts.listedSize, facts.rememberedCrc)) return Compare::kReadCrc;
   return facts.rememberedCrc == facts.listedCrc ? Compare::kCurrent : Compare::kCrcDiffers;
 }
 

@@ -85,6 +85,10 @@ Compare ComparePacked(const PackedFacts& facts);
 bool PackedCrcNeeded(uint32_t recordCrc, CompareMode mode, bool packProven);
 
 // A loose file: `rememberedCrc` is the installed-state list's CRC-32C for it (0: none).
+// `timeMatches`: its modification time is the listed one. Every file this launcher stores gets the
+// listed time right after its rename, so another time means a store cut short between the two, or
+// another program's write: neither the length nor the installed state then vouches for the bytes,
+// and the file is read whatever the mode (when they match, the caller sets the listed time).
 struct LooseFacts {
   bool present = false;  // a regular file
   uint32_t installedSize = 0;
@@ -92,10 +96,11 @@ struct LooseFacts {
   uint32_t listedCrc = 0;
   uint32_t rememberedCrc = 0;
   CompareMode mode = CompareMode::kNormal;
+  bool timeMatches = true;
 };
 Compare CompareLoose(const LooseFacts& facts);
 // Whether CompareLoose of a file of the listed size asks for its bytes.
-bool LooseCrcNeeded(CompareMode mode, int32_t listedSize, uint32_t rememberedCrc);
+bool LooseCrcNeeded(CompareMode mode, int32_t listedSize, uint32_t rememberedCrc, bool timeMatches);
 
 // After kReadCrc, with the CRC-32C read from the installed bytes. A loose file's 0 means its
 // bytes could not be read; a pack entry's is compared as it is.

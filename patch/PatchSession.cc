@@ -10,6 +10,7 @@
 #include "patch/CPatchEngine.h"
 #include "patch/DeleteList.h"
 #include "patch/FileLists.h"
+#include "patch/InstallStructureCheck.h"
 #include "patch/SelfUpdate.h"
 #include "patch/VersionAndLists.h"
 #include "platform/AtomicFile.h"
@@ -65,7 +66,10 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   m_LooseFilesRenamed = false;
   m_PackProven = false;
   platform::MakeFolder("pkg");
-  CutPackTails();
+  // Under the folder lock the index is read (again where the window opened the pack: another
+  // launcher may have finished since) and what a cut or another program left is mended first.
+  InstallStructureCheck structure;
+  structure.RepairPack(m_Pack);
   PostPhase(u"IDS_CHECKING", kStatusGrey);
   if (m_Checks.pack) m_PackProven = RunPackCheck();
   if (m_Control.StopRequested()) {
@@ -74,6 +78,10 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   }
   m_WorkPrefix = u".\\";
   const bool oldListFound = ReloadOldLists(m_Host, m_Strings);
+  structure.CheckClaims(g_OldFileList, m_Pack, m_Storage, m_PackMode);
+  if (const std::u16string summary = structure.Report(); !summary.empty()) {
+    PostStatus(summary, kStatusAlert);
+  }
   // Without the installed-state list nothing tells what the pack holds: it is read back whole.
   if (!oldListFound && m_PackMode && !m_Checks.pack) m_PackProven = RunPackCheck();
   PostPhase(u"IDS_CHECK_UPDATE", kStatusBlack);
@@ -143,20 +151,6 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   CompleteSession();
   platform::RemoveFile("LoadFail.log");
   m_Completed = true;
-}
-
-// Under the folder lock the index is read (again where the window opened the pack: another
-// launcher may have finished since) and stream bytes that no record accounts for, left by a
-// launcher killed between appending a stream and writing its record, are cut off.
-void CPatchEngine::CutPackTails() {
-  const std::vector<pack::PackCtrl::DataTail> cut = m_Pack.DataTailsCut();
-  if (cut.empty()) return;
-  std::u16string text = u"Pack data cut back to the index:";
-  for (const pack::PackCtrl::DataTail& tail : cut) {
-    text += core::FormatString(u" split %d %s -> %s bytes;", tail.splitNo,
-                               std::to_string(tail.actual), std::to_string(tail.recorded));
-  }
-  report::WriteSessionReport(u"%s", text);
 }
 
 // Said once: in the error report (whose stop rule is for the player's stop, not this one), as

@@ -2,6 +2,7 @@
 // checked at all, and whether the installed copy matches the list.
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "pack/ChecksumAhead.h"
 #include "pack/PackEntryReader.h"
 #include "patch/CPatchEngine.h"
+#include "patch/LauncherOwnFile.h"
 #include "platform/FileSystem.h"
 #include "platform/FreeSpace.h"
 #include "platform/GamePath.h"
@@ -118,7 +120,10 @@ bool CPatchEngine::CheckEntries(std::vector<PendingFetch>* fetches) {
       return job;
     }
     const FILELIST* installed = g_OldFileList.Find(place.key.Text());
-    if (!LooseCrcNeeded(mode, entry.size, installed != nullptr ? installed->crc : 0)) return job;
+    // A full compare reads the bytes whatever the file's time.
+    if (!LooseCrcNeeded(mode, entry.size, installed != nullptr ? installed->crc : 0, true)) {
+      return job;
+    }
     job.kind = pack::ChecksumJob::Kind::kFile;
     job.path = core::ToNarrow(place.key.View());
     return job;
@@ -204,6 +209,8 @@ bool CPatchEngine::NeedsUpdate(std::u16string_view name, const FILELIST& entry,
   facts.listedSize = entry.size;
   facts.listedCrc = entry.crc;
   facts.rememberedCrc = installedCrc;
+  // Within a second: FAT keeps write times in steps of two.
+  facts.timeMatches = !facts.present || std::llabs(info.writeTime - entry.time) <= 1;
   facts.mode = mode;
   Compare compare = CompareLoose(facts);
   if (compare == Compare::kReadCrc) {
@@ -212,6 +219,16 @@ bool CPatchEngine::NeedsUpdate(std::u16string_view name, const FILELIST& entry,
     compare = CompareComputed(computed, entry.crc, true);
   }
   switch (compare) {
+    case Compare::kCurrent:
+      // The listed bytes under another time: a store cut short before its time was set. The
+      // launcher's own files (the running launcher among them) are never the list's to change.
+      if (!facts.timeMatches && LauncherOwnFile(name).empty()) {
+        const int error = platform::SetWriteTime(path, entry.time);
+        report::WriteSessionReport(
+            error == 0 ? u" %s Time Modify = %ld:%ld, set" : u" %s Time Modify = %ld:%ld, not set",
+            name, static_cast<long>(info.writeTime), static_cast<long>(entry.time));
+      }
+      break;
     case Compare::kMissing:
       report::WriteSessionReport(u" check local File %s not found", name);
       break;

@@ -1,8 +1,8 @@
 // The pack archive on a generated pack of 20,000 entries (8 bytes to 6 MB each, about 500 MB,
-// half random bytes and half text): index load time, lookups per second, FileAdd throughput,
-// and the pack check beside its limit, a plain sequential read of the split files with
-// CRC-32C. Both read the split files from the page cache. Ends with a summary and the ratio of
-// the pack check to its limit (goal: 0.7 or more).
+// half random bytes and half text): index load time, the structural checks beside it, lookups
+// per second, FileAdd throughput, and the pack check beside its limit, a plain sequential read
+// of the split files with CRC-32C. Both read the split files from the page cache. Ends with a
+// summary and the ratio of the pack check to its limit (goal: 0.7 or more).
 //
 // The pack is generated once into $TMPDIR/pack-bench (default /tmp) and reused while its
 // marker file says it is complete; delete the folder to make it again.
@@ -158,6 +158,16 @@ void IndexLoad(benchmark::State& state, fs::path game) {
   pack::PackCtrl ctrl;
   for (auto _ : state) benchmark::DoNotOptimize(ctrl.PackOpen());
   state.counters["entries"] = ctrl.Entries().Count();
+}
+
+// The structural checks a session's start runs on the loaded index: sizes only.
+void StructureFaults(benchmark::State& state, fs::path game) {
+  InFolder in(game);
+  pack::PackCtrl ctrl;
+  ctrl.PackOpen();
+  for (auto _ : state) {
+    if (!ctrl.StructureFaults().empty()) state.SkipWithError("the generated pack has faults");
+  }
 }
 
 void FileFind(benchmark::State& state, fs::path game) {
@@ -326,6 +336,9 @@ void PrintSummary(const SummaryReporter& r, const fs::path& game) {
               kEntries, static_cast<double>(SplitBytes(game)) / 1e6,
               static_cast<double>(UnpackedBytes()) / 1e6);
   std::printf("IndexLoad          %8.1f ms\n", r.Seconds("pack/IndexLoad") * 1e3);
+  const double structure = r.Seconds("pack/StructureFaults");
+  std::printf("StructureFaults    %8.2f ms (%.2f of IndexLoad)\n", structure * 1e3,
+              r.Seconds("pack/IndexLoad") > 0 ? structure / r.Seconds("pack/IndexLoad") : 0);
   std::printf("FileFind           %8.2f M lookups/s\n",
               r.Counter("pack/FileFind", "items_per_second") / 1e6);
   std::printf("FileAdd            %8.1f MB/s (level 1)\n",
@@ -351,6 +364,8 @@ void PrintSummary(const SummaryReporter& r, const fs::path& game) {
 int main(int argc, char** argv) {
   const fs::path game = GamePack();
   benchmark::RegisterBenchmark("pack/IndexLoad", IndexLoad, game)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("pack/StructureFaults", StructureFaults, game)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("pack/FileFind", FileFind, game);
   benchmark::RegisterBenchmark("pack/FileAdd", FileAdd)
       ->Unit(benchmark::kMillisecond)

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a pack's index, split list and first data split file; then every entry is
-// read back, looked up and checksummed. Records that lie about their data must give failures,
-// never a crash, a read outside a file or an allocation beyond what the files can justify.
+// read back, looked up and checksummed, and the pack's structure checked and mended. Records that
+// lie about their data must give failures, never a crash, a read outside a file or an allocation
+// beyond what the files can justify.
 //
 // Input: two little-endian 16-bit lengths, the index bytes, the split list bytes, and the rest
 // as pkg001.pkg.
@@ -61,6 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ctrl.FileFind(key.Text()) == nullptr) abort();  // every loaded entry stays keyed
     uint32_t crc = 0;
     if (entry->size <= kCrcSizeLimit) ctrl.FileCrcGet(key.Text(), &crc);
+  }
+  // The structural checks and their mend, as a session's start runs them: after the mend the
+  // split list agrees with the index.
+  for (const pack::StructureFault& fault : ctrl.StructureFaults()) {
+    if (pack::DescribeStructureFault(fault).empty()) abort();
+  }
+  ctrl.StructureRepair();
+  for (const pack::StructureFault& fault : ctrl.StructureFaults()) {
+    if (fault.kind == pack::StructureFault::Kind::kSplitListDamaged) abort();
   }
   return 0;
 }

@@ -99,17 +99,5 @@ TEST_F(PackTest, PackCheckSaysWhenItsIndexCannotBeSaved) {
   EXPECT_FALSE(ctrl.PackCheck());
 }
 
-TEST_F(PackTest, PackWithoutSplitListLosesEveryEntryInACheck) {
-  HandPack hand;
-  hand.Add("", "a.txt", "a");
-  hand.Add("", "b.txt", "b");
-  hand.Write(temp, /*withSplitList=*/false);
-  Open();
-  EXPECT_EQ(messages.front(), ".\\pkg\\pkg.sp can't open");
-  ctrl.PackCheck();
-  EXPECT_EQ(ctrl.Entries().Count(), 0);
-  EXPECT_EQ(File("pkg/pkg.idx"), HeaderBytes());
-}
-
 }  // namespace
 }  // namespace pack_test

@@ -98,6 +98,11 @@ TEST(CheckPolicyTest, LooseFiles) {
       {"full reads the bytes", {true, 10, 10, 7, 7, M::kFull}, Compare::kReadCrc},
       // A listed size past 2 GiB compares as the 32-bit length it always was.
       {"negative listed size", {true, 0xFFFFFFFFu, -1, 7, 7, M::kNormal}, Compare::kCurrent},
+      // Another time than the listed one: a store cut short, or another program's write.
+      {"other time: quick reads", {true, 10, 10, 7, 7, M::kQuick, false}, Compare::kReadCrc},
+      {"other time: normal reads", {true, 10, 10, 7, 7, M::kNormal, false}, Compare::kReadCrc},
+      {"other time, other length", {true, 11, 10, 7, 7, M::kNormal, false}, Compare::kSizeDiffers},
+      {"other time, empty", {true, 0, 0, 0, 0, M::kNormal, false}, Compare::kCurrent},
   };
   for (const Case& c : kCases) EXPECT_EQ(CompareLoose(c.facts), c.want) << c.what;
   EXPECT_EQ(CompareComputed(0, 0, true), Compare::kUnreadable);

@@ -86,10 +86,23 @@ void PrintTails(const char* what, const std::vector<pack::PackCtrl::DataTail>& t
   }
 }
 
+// The faults of the index and split list themselves, one line each (the entries' faults show
+// when they are read back).
+size_t PrintFileFaults(pack::PackCtrl& ctrl, const char* what) {
+  size_t printed = 0;
+  for (const pack::StructureFault& fault : ctrl.StructureFaults()) {
+    if (fault.entry >= 0) continue;
+    std::printf("%s\t%s\n", what, pack::DescribeStructureFault(fault).c_str());
+    ++printed;
+  }
+  return printed;
+}
+
 // Reads every live entry back and reports; writes nothing. 1 when anything is damaged.
 int CheckOnly(pack::PackCtrl& ctrl) {
   const int32_t records = ctrl.Entries().Count();
   size_t live = 0;
+  const size_t fileFaults = PrintFileFaults(ctrl, "damaged");
   size_t damaged = 0;
   for (const pack::PkgFileInfo* entry : ctrl.Entries()) {
     if (entry->IsDeleted()) continue;
@@ -103,7 +116,7 @@ int CheckOnly(pack::PackCtrl& ctrl) {
   PrintTails("tail", tails);
   std::printf("checked %d records: %zu entries whole, %zu damaged, %zu data tails, %d deleted\n",
               records, live - damaged, damaged, tails.size(), records - static_cast<int32_t>(live));
-  if (damaged + tails.size() > 0) {
+  if (fileFaults + damaged + tails.size() > 0) {
     std::fprintf(stderr, "packtool: the pack is damaged; \"check --repair\" removes what is\n");
     return 1;
   }
@@ -120,6 +133,8 @@ int Repair(pack::PackCtrl& ctrl) {
     return 1;
   }
   ShowProgress(ctrl);
+  // The pack check rebuilds a split list that disagrees with the index and drops a torn record.
+  PrintFileFaults(ctrl, "mended");
   const std::vector<std::string> before = LiveKeys(ctrl);
   const int32_t records = ctrl.Entries().Count();
   ctrl.PackCheck();
