@@ -21,6 +21,7 @@
 #include "app/CheckSwitches.h"
 #include "app/GameStart.h"
 #include "app/ProtocolName.h"
+#include "app/SwitchWords.h"
 #include "core/Deployment.h"
 #include "core/TextCodec.h"
 #include "launcher/ConfigNotes.h"
@@ -187,6 +188,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) return PrintVersion();
+  if (const std::string problem = app::SwitchWordProblem(options.rest); !problem.empty()) {
+    std::fprintf(stderr, "Launcher.exe: %s\n", problem.c_str());
+    launcher::PrintLauncherUsage(stderr);
+    return patch::ExitCode(patch::ExitStatus::kUsage);
+  }
   // Any web page can start the launcher with an address of its choosing: refuse one that no
   // account, password or "sociallogin" needs before anything else happens.
   std::string joined;

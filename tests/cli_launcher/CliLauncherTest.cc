@@ -153,6 +153,11 @@ TEST_F(CliLauncherTest, OptionsEndWithTheirStatusAndFirstLine) {
       {{"--retries", "x"}, 2, "", "Launcher.exe: --retries takes a count"},
       {{"--retries=-1"}, 2, "", "Launcher.exe: --retries takes a count"},
       {{"--quiet", "--verbose"}, 2, "", "Launcher.exe: --quiet and --verbose exclude"},
+      {{"-h"}, 0, "Usage: Launcher.exe [OPTION...] [SWITCH...]", ""},
+      {{"-V"}, 0, "Launcher.exe ", ""},
+      {{"help"}, 2, "", "Launcher.exe: unknown switch help"},
+      {{"-x"}, 2, "", "Launcher.exe: unknown switch -x"},
+      {{"-f", "-l"}, 2, "", "Launcher.exe: -l needs a value"},
       // An address any web page could send: refused before anything starts.
       {{"corvanetsm:bob/pw;touch${IFS}x"},
        2,
@@ -169,6 +174,10 @@ TEST_F(CliLauncherTest, OptionsEndWithTheirStatusAndFirstLine) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(FirstLine(run.out).rfind(c.firstOut, 0), 0u) << run.out;
     EXPECT_EQ(FirstLine(run.err).rfind(c.firstErr, 0), 0u) << run.err;
+    // A mistyped option or switch comes with the way to the help.
+    if (c.status == 2 && c.arguments.front().rfind("corvanetsm:", 0) != 0) {
+      EXPECT_NE(run.err.find("Try 'Launcher.exe --help'"), std::string::npos) << run.err;
+    }
   }
   // Nothing was registered and no copy was made.
   EXPECT_FALSE(fs::exists(sandbox_.config() / "moonridge-launcher"));
