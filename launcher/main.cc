@@ -152,11 +152,7 @@ int RunSession(const app::CheckSwitches& switches, const launcher::LauncherOptio
 // The main window's part on the console: the reporting mode or the patch session.
 int RunConsoleWindow(const std::string& commandLine, const launcher::LauncherOptions& options) {
   const app::CheckSwitches switches = app::ParseCheckSwitches(commandLine);
-  const std::u16string locate = report::LoadLocate();
-  if (!switches.launchType.empty()) {
-    report::SendLaunchLog(core::ToWide(switches.launchType), locate);
-    return 0;
-  }
+  // As in the window: a game start goes first and sends no launch report.
   if (switches.startGame) {
     app::GameStartRequest request;
     request.account = switches.account;
@@ -167,6 +163,10 @@ int RunConsoleWindow(const std::string& commandLine, const launcher::LauncherOpt
     if (started.outcome != app::GameStartOutcome::kGameNotStarted) return 0;
     std::fprintf(stderr, "Launcher: %s\n", started.problem.c_str());
     return patch::ExitCode(patch::ExitStatus::kGameNotStarted);
+  }
+  if (!switches.launchType.empty()) {
+    report::SendLaunchLog(core::ToWide(switches.launchType), report::LoadLocate());
+    return 0;
   }
   launcher::InstallStopSignals();
   if (!options.quiet) launcher::NoteUnusableConfiguration(stderr);

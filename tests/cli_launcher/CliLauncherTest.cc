@@ -238,4 +238,92 @@ TEST_F(CliLauncherTest, CtrlCDuringAStalledTransferStopsAtOnce) {
   EXPECT_LT(run.seconds, 5) << run.err;
 }
 
+// What the note about the server record says must be what the session then uses: the built-in
+// server for a missing or short record, the record's own text for a damaged one.
+TEST_F(CliLauncherTest, TheServerRecordNoteSaysWhatTheSessionUses) {
+  const int refusing = 9;  // the discard port: nothing listens on it here
+  Write("deployment.ini", "patchServer=127.0.0.1:" + std::to_string(refusing) + "/builtin\n");
+  struct Case {
+    const char* what;
+    const char* record;  // "good", "damaged", a byte count, or nullptr for none
+    const char* note;    // in standard error; "" when there must be no note
+    bool builtIn;        // the failing transfer is the built-in server's
+  };
+  const Case cases[] = {
+      {"missing", nullptr,
+       "UpgradeClient.bin: No such file or directory; using the built-in "
+       "server 127.0.0.1:9/builtin\n",
+       true},
+      {"short", "10",
+       "UpgradeClient.bin: too short; using the built-in server 127.0.0.1:9/builtin\n", true},
+      {"damaged", "damaged",
+       "UpgradeClient.bin: damaged (no server address in it); the session uses its text as it is",
+       false},
+      {"good", "good", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(folder_ / "UpgradeClient.bin");
+    const std::string record = c.record == nullptr ? "" : c.record;
+    if (record == "good") {
+      PointAt(refusing, "own");
+    } else if (record == "damaged") {
+      // Deciphers to an empty address: no host to look up, the transfer fails at once.
+      app::ServerRecord damaged;
+      damaged.remoteFolder = "own";
+      const app::ServerRecordBytes bytes =
+          app::EncodeServerRecord(damaged, core::Deployment().recordPassword);
+      Write("UpgradeClient.bin", std::string(bytes.begin(), bytes.end()));
+    } else if (!record.empty()) {
+      Write("UpgradeClient.bin", std::string(std::stoul(record), 'x'));
+    }
+    const LauncherRun run = Start({"--headless", "-noreborn", "--retries", "0"});
+    EXPECT_NE(run.status, 0) << run.err;
+    if (*c.note != '\0') {
+      EXPECT_NE(run.err.find(std::string("Launcher: ") + c.note), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.err.find("UpgradeClient.bin"), std::string::npos) << run.err;
+    }
+    const std::string last = run.err.substr(run.err.rfind("Launcher: "));
+    EXPECT_EQ(last.find("/builtin/") != std::string::npos, c.builtIn) << run.err;
+  }
+}
+
+// "-g" starts the game as the window does, whatever else is on the command line: a launch
+// report type beside it sends nothing; alone, "-l inst" sends the report and starts nothing.
+TEST_F(CliLauncherTest, AGameStartSendsNoLaunchReport) {
+  Write("deployment.ini", "launchLogServer=http://127.0.0.1:9/log\nlaunchLogKey=key\n");
+  Write("Game.bin", "#!/bin/sh\necho started > started.txt\n");
+  fs::permissions(folder_ / "Game.bin", fs::perms::owner_all);
+  struct Case {
+    std::vector<std::string> arguments;
+    bool gameStarts;
+    bool reportSent;
+  };
+  const Case cases[] = {
+      {{"--headless", "-noreborn", "-g", "-l", "inst"}, true, false},
+      {{"--headless", "-noreborn", "-l", "inst", "-g"}, true, false},
+      {{"--headless", "-noreborn", "-l", "inst"}, false, true},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.arguments) joined += " " + a;
+    SCOPED_TRACE(joined);
+    fs::remove(folder_ / "started.txt");
+    fs::remove(folder_ / "UpgradeErrorReport.txt");
+    const LauncherRun run = Start(c.arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The game is not waited for: wait for its mark (a generous deadline, for a loaded machine).
+    if (c.gameStarts) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!fs::exists(folder_ / "started.txt") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    EXPECT_EQ(fs::exists(folder_ / "started.txt"), c.gameStarts);
+    const std::string report = ReadFile(folder_ / "UpgradeErrorReport.txt");
+    EXPECT_EQ(report.find("Send LaunchLog") != std::string::npos, c.reportSent) << report;
+  }
+}
+
 }  // namespace
