@@ -140,6 +140,8 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   // Only a release installed whole raises the number an older record is refused below.
   if (!m_FileFailed) KeepInstalledRelease();
   PostPhase(u"IDS_CHECK_COMPLETE", kStatusBlack);
+  // A refused launcher update stays on the status line: the session did not bring it.
+  if (!m_LauncherNotice.empty()) PostStatus(m_LauncherNotice, kStatusAlert);
   CompleteSession();
   platform::RemoveFile("LoadFail.log");
   m_Completed = true;
@@ -187,6 +189,7 @@ void CPatchEngine::RunSelfUpdate() {
   update.SetRelease(m_Release.Record());
   const SelfUpdate::Result result = update.Run();
   m_State = result.state;
+  m_LauncherNotice = core::ToWide(result.notice);
   // Under a signed release a launcher that is not the signed one is the run's cause.
   if (m_Release.Record() != nullptr && result.state == SessionState::kChecksum) {
     RefuseRelease(
