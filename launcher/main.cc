@@ -43,6 +43,7 @@
 #include "report/CrashHandler.h"
 #include "report/LaunchReport.h"
 #include "ui/MainWindow.h"
+#include "ui/StartRefusalDialog.h"
 
 namespace {
 
@@ -214,6 +215,9 @@ int main(int argc, char** argv) {
   for (const std::string& argument : options.rest) commandLine += ' ' + argument;
 
   app::CUpgradeClientApp application;
+  application.SetStartRefusalView([&options](const app::StartRefusal& refusal) {
+    if (!options.headless && ui::OpenDisplay()) ui::ShowStartRefusal(refusal);
+  });
   const int exitCode = application.InitInstance(
       commandLine, arguments,
       [&commandLine, &options] {

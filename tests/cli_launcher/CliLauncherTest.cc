@@ -101,8 +101,14 @@ class CliLauncherTest : public ::testing::Test {
   // SIGINT that long after the start. `seconds` counts from the SIGINT when one was sent.
   LauncherRun Start(const std::vector<std::string>& arguments,
                     std::chrono::milliseconds interruptAfter = std::chrono::milliseconds(0)) {
-    const fs::path out = folder_ / "out.txt";
-    const fs::path err = folder_ / "err.txt";
+    return StartWithOutputIn(arguments, folder_, interruptAfter);
+  }
+  // The same with the output files in `outputFolder`.
+  LauncherRun StartWithOutputIn(
+      const std::vector<std::string>& arguments, const fs::path& outputFolder,
+      std::chrono::milliseconds interruptAfter = std::chrono::milliseconds(0)) {
+    const fs::path out = outputFolder / "out.txt";
+    const fs::path err = outputFolder / "err.txt";
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -324,6 +330,49 @@ TEST_F(CliLauncherTest, AGameStartSendsNoLaunchReport) {
     const std::string report = ReadFile(folder_ / "UpgradeErrorReport.txt");
     EXPECT_EQ(report.find("Send LaunchLog") != std::string::npos, c.reportSent) << report;
   }
+}
+
+// A game folder the launcher cannot write to ends at once with the local-disk status and words
+// that say which folder, why and what to do; nothing is written there.
+TEST_F(CliLauncherTest, AFolderThatRefusesWritesIsSaidInPlainWords) {
+  if (geteuid() != 0) GTEST_SKIP() << "a read-only bind mount needs root";
+  const std::string folder = folder_.string();
+  const auto mount = [](const std::string& arguments) {
+    return testing_support::RunShellCommand("mount " + arguments + " 2>&1").exitCode == 0;
+  };
+  ASSERT_TRUE(mount("--bind '" + folder + "' '" + folder + "'"));
+  const bool readOnly = mount("-o remount,bind,ro '" + folder + "'");
+  // The output files live outside the folder for this run.
+  const fs::path outside = sandbox_.root() / "outside";
+  fs::create_directories(outside);
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* words;
+  };
+  const Case cases[] = {
+      {{},
+       5,
+       "Launcher: the game folder \"FOLDER\" cannot be written to (Read-only file system). The "
+       "launcher writes its copy _Launcher.exe and the game's files there: make the folder "
+       "writable for you (or install the game in a folder you can write to) and start the "
+       "launcher again.\n"},
+      {{"--headless", "-f"}, 5, "Launcher: the game folder \"FOLDER\" cannot be written to"},
+  };
+  for (const Case& c : cases) {
+    if (!readOnly) break;
+    const LauncherRun run = StartWithOutputIn(c.arguments, outside);
+    std::string words = c.words;
+    words.replace(words.find("FOLDER"), 6, folder);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.rfind(words, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("Err Return"), std::string::npos) << run.err;
+    EXPECT_LT(run.seconds, 30) << run.err;
+  }
+  testing_support::RunShellCommand("umount '" + folder + "'");
+  ASSERT_TRUE(readOnly);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2)
+      << "only Launcher.exe and LauncherMod.ini";
 }
 
 }  // namespace
