@@ -57,7 +57,7 @@ std::string RefusedLauncherUpdate::Line() const {
   char crcText[kCrcDigits + 1];
   std::snprintf(crcText, sizeof crcText, "%08x", static_cast<unsigned>(crc));
   return std::string(crcText) + ' ' + std::to_string(size) + ' ' + std::to_string(time) + ' ' +
-         keyFingerprint + ' ' + reason + '\n';
+         keyFingerprint + ' ' + signatureDigest + ' ' + reason + '\n';
 }
 
 std::optional<RefusedLauncherUpdate> RefusedLauncherUpdate::Parse(std::string_view text) {
@@ -68,14 +68,17 @@ std::optional<RefusedLauncherUpdate> RefusedLauncherUpdate::Parse(std::string_vi
   const std::string_view sizeText = TakeField(&text);
   const std::string_view timeText = TakeField(&text);
   const std::string_view fingerprint = TakeField(&text);
+  const std::string_view signatureDigest = TakeField(&text);
   if (crcText.size() != kCrcDigits || !IsLowerHex(crcText) ||
       !ParseWhole(crcText, 16, &refused.crc) || !ParseDecimal(sizeText, &refused.size) ||
       refused.size < 0 || !ParseDecimal(timeText, &refused.time) ||
-      fingerprint.size() != kFingerprintDigits || !IsLowerHex(fingerprint) || text.empty() ||
-      text.size() > kMaxReason || !IsPrintable(text)) {
+      fingerprint.size() != kFingerprintDigits || !IsLowerHex(fingerprint) ||
+      signatureDigest.size() != kFingerprintDigits || !IsLowerHex(signatureDigest) ||
+      text.empty() || text.size() > kMaxReason || !IsPrintable(text)) {
     return std::nullopt;
   }
   refused.keyFingerprint = fingerprint;
+  refused.signatureDigest = signatureDigest;
   refused.reason = text;
   return refused;
 }
@@ -96,6 +99,10 @@ void RefusedLauncherUpdate::Forget(const std::string& path) {
 
 std::string RefusedLauncherUpdate::FingerprintOf(std::string_view keyText) {
   return HexText(Sha256Of(keyText));
+}
+
+std::string RefusedLauncherUpdate::DigestOf(const std::optional<std::string>& signatureFile) {
+  return signatureFile ? HexText(Sha256Of(*signatureFile)) : std::string(kFingerprintDigits, '0');
 }
 
 }  // namespace patch

@@ -3,12 +3,15 @@
 //
 // The file "RefusedLauncher.txt" in the install folder holds one line:
 //
-//   <listed CRC-32C, 8 hex digits> <listed size> <listed time> <key fingerprint> <reason>\n
+//   <listed CRC-32C, 8 hex digits> <listed size> <listed time> <key fingerprint>
+//   <signature digest> <reason>\n   (one line)
 //
 // The three listed values are the "launcher.exe" entry of the file list the refused package
 // came with; the key fingerprint is the SHA-256 (64 hex digits) of the updatePublicKey text the
 // refusal was made under, so that an operator who configures another key gets the update
-// checked again; the reason (printable text, at most kMaxReason bytes) says why
+// checked again; the signature digest is the SHA-256 of the signature file served with it (64
+// zeros when none could be fetched), so that a launcher signed again is checked again; the
+// reason (printable text, at most kMaxReason bytes) says why
 // ("signature bad"). An entry with another CRC, size or time is another publish and is fetched.
 //
 // Load() reads the file (at most kMaxFileBytes); a missing, damaged or oversized file is no
@@ -32,7 +35,8 @@ struct RefusedLauncherUpdate {
   uint32_t crc = 0;
   int32_t size = 0;
   int64_t time = 0;
-  std::string keyFingerprint;  // 64 lower-case hex digits
+  std::string keyFingerprint;   // 64 lower-case hex digits
+  std::string signatureDigest;  // 64 lower-case hex digits
   std::string reason;
 
   bool operator==(const RefusedLauncherUpdate&) const = default;
@@ -45,8 +49,9 @@ struct RefusedLauncherUpdate {
   int Save(const std::string& path) const;
   static void Forget(const std::string& path);
 
-  // The fingerprint of a configured key text.
+  // The fingerprint of a configured key text; the digest of a signature file (or of none).
   static std::string FingerprintOf(std::string_view keyText);
+  static std::string DigestOf(const std::optional<std::string>& signatureFile);
 };
 
 }  // namespace patch

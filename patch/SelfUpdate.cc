@@ -54,10 +54,11 @@ const char* CheckName(SignatureCheck check) {
   }
 }
 
-bool SameEntry(const RefusedLauncherUpdate& refused, const FILELIST& entry,
-               const std::string& keyText) {
+bool SameUpdate(const RefusedLauncherUpdate& refused, const FILELIST& entry,
+                const std::string& keyText, const std::string& signatureDigest) {
   return refused.crc == entry.crc && refused.size == entry.size && refused.time == entry.time &&
-         refused.keyFingerprint == RefusedLauncherUpdate::FingerprintOf(keyText);
+         refused.keyFingerprint == RefusedLauncherUpdate::FingerprintOf(keyText) &&
+         refused.signatureDigest == signatureDigest;
 }
 
 }  // namespace
@@ -89,32 +90,37 @@ SelfUpdate::Result SelfUpdate::Run() {
   if (!m_NeedsUpdate(entry)) return {false, SessionState::kOk, {}};
   const std::string& keyText = core::Deployment().updatePublicKey;
   const std::string refusedPath = platform::ResolveGamePath(Narrow(Path(kRefusedFile)));
+  const std::u16string folder = Path(kWorkFolder);
+  platform::MakeFolder(Narrow(folder));
+  const std::u16string package = folder + u"\\_" + kLauncherName;
+  // With a key the signature comes first: it is small, and it tells an update signed again since
+  // from the one refused before.
+  FetchedSignature signature;
+  if (!keyText.empty()) signature = FetchSignature(package + u".sig");
+  const std::string signatureDigest = RefusedLauncherUpdate::DigestOf(signature.bytes);
   if (const std::optional<RefusedLauncherUpdate> refused = RefusedLauncherUpdate::Load(refusedPath);
-      refused && !keyText.empty() && SameEntry(*refused, entry, keyText)) {
+      refused && !keyText.empty() && SameUpdate(*refused, entry, keyText, signatureDigest)) {
     return {false, SessionState::kChecksum,
             Say(std::string(kLauncherText) + " update refused before (" + refused->reason +
                 "): not fetched again until the server publishes another")};
   }
 
-  const std::u16string folder = Path(kWorkFolder);
-  platform::MakeFolder(Narrow(folder));
-  const std::u16string package = folder + u"\\_" + kLauncherName;
   const std::u16string unpacked = UnpackedPath(m_WorkPrefix, kLauncherName);
   const std::u16string target = Path(kLauncherName);
   if (!m_Client.Download(kLauncherKey, u"_Launcher.exe", package,
                          static_cast<uint32_t>(entry.size))) {
     return {false, SessionState::kOk, {}};
   }
-  bool lasting = true;
-  if (const std::string problem = SignatureProblem(package, &lasting); !problem.empty()) {
+  if (const std::string problem = SignatureProblem(package, signature.bytes); !problem.empty()) {
     platform::RemoveFile(Narrow(package));
     std::string notice =
         std::string(kLauncherText) + " update refused: " + problem + "; the running launcher stays";
     // Kept only for a verdict on what the server published: a signature that could not be
     // fetched for a server or network fault is tried again next time.
-    if (lasting && RefusedLauncherUpdate{entry.crc, entry.size, entry.time,
-                                         RefusedLauncherUpdate::FingerprintOf(keyText), problem}
-                           .Save(refusedPath) == 0) {
+    if (signature.lasting && RefusedLauncherUpdate{entry.crc, entry.size, entry.time,
+                                                   RefusedLauncherUpdate::FingerprintOf(keyText),
+                                                   signatureDigest, problem}
+                                     .Save(refusedPath) == 0) {
       notice += ", and this update is not fetched again";
     }
     return {false, SessionState::kChecksum, Say(notice)};
@@ -153,7 +159,8 @@ std::string SelfUpdate::Say(const std::string& notice) {
   return notice;
 }
 
-std::string SelfUpdate::SignatureProblem(const std::u16string& package, bool* lasting) {
+std::string SelfUpdate::SignatureProblem(const std::u16string& package,
+                                         const std::optional<std::string>& signature) {
   const std::string& keyText = core::Deployment().updatePublicKey;
   if (keyText.empty()) {
     report::WriteSessionReport(u"%s update is not signed: no update key is configured",
@@ -163,15 +170,6 @@ std::string SelfUpdate::SignatureProblem(const std::u16string& package, bool* la
   const std::optional<PublicKey> key =
       m_Release != nullptr ? std::optional<PublicKey>(m_Release->Key()) : ParsePublicKey(keyText);
   if (!key) return "updatePublicKey is not a key";
-  const std::u16string signaturePath = package + u".sig";
-  platform::RemoveFile(Narrow(signaturePath));
-  std::optional<std::string> signature;
-  if (FetchSignature(signaturePath)) {
-    signature = ReadSmall(signaturePath, kMaxSignatureFile);
-  } else {
-    *lasting = !m_StopRequested.load() && m_Client.LastCause().kind != CauseKind::kServer;
-  }
-  platform::RemoveFile(Narrow(signaturePath));
   const std::optional<std::string> bytes = ReadSmall(package, kMaxLauncherBytes);
   if (m_Release != nullptr) {
     const ReleaseEntry* signedEntry = m_Release->Find(kLauncherName);
@@ -185,9 +183,17 @@ std::string SelfUpdate::SignatureProblem(const std::u16string& package, bool* la
   return std::string("signature ") + CheckName(check);
 }
 
-bool SelfUpdate::FetchSignature(const std::u16string& local) {
-  return m_Client.TransferWithin(u"launcher.exe.sig", u"_Launcher.exe.sig", local,
-                                 kSignatureAttempts) == TransferResult::kOk;
+SelfUpdate::FetchedSignature SelfUpdate::FetchSignature(const std::u16string& local) {
+  FetchedSignature fetched;
+  platform::RemoveFile(Narrow(local));
+  if (m_Client.TransferWithin(u"launcher.exe.sig", u"_Launcher.exe.sig", local,
+                              kSignatureAttempts) == TransferResult::kOk) {
+    fetched.bytes = ReadSmall(local, kMaxSignatureFile);
+  } else {
+    fetched.lasting = !m_StopRequested.load() && m_Client.LastCause().kind != CauseKind::kServer;
+  }
+  platform::RemoveFile(Narrow(local));
+  return fetched;
 }
 
 bool SelfUpdate::ZoneMatches(const std::u16string& unpacked) {

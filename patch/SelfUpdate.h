@@ -6,7 +6,8 @@
 //   2. the installed launcher is current (the engine's loose, full-mode compare): state 0;
 //   3. download "_Launcher.exe" into "<prefix>new_gamedata\_Launcher.exe" (state 0; a download
 //      that ends without the file, by a stop, returns at once);
-//   3a. with a key configured, a listed launcher this install refused before under the same key
+//   3a. with a key configured, the signature file is fetched first; a listed launcher this
+//      install refused before under the same key with the same signature file
 //      (RefusedLauncherUpdate.h) is not downloaded again: the notice says so, state 5;
 //   4. the signature: with core::Deployment().updatePublicKey set, "_Launcher.exe.sig" is
 //      fetched (kSignatureAttempts attempts, counted as one download's retries) and must be a
@@ -48,6 +49,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,12 +100,18 @@ class SelfUpdate {
   int Restart(const std::vector<std::string>& arguments);
 
  private:
-  // Why the package fails the check of the configured key; empty when accepted or no key is
-  // configured. `lasting` becomes false when the verdict says nothing about the published file.
-  std::string SignatureProblem(const std::u16string& package, bool* lasting);
+  struct FetchedSignature {
+    std::optional<std::string> bytes;  // none when it could not be fetched
+    bool lasting = true;  // false: not fetched for a server fault or a stop, which says nothing
+  };
+  // Fetches the signature file to `local` and reads it; the file is removed either way.
+  FetchedSignature FetchSignature(const std::u16string& local);
+  // Why the package fails the check of the configured key with `signature`; empty when accepted
+  // or no key is configured.
+  std::string SignatureProblem(const std::u16string& package,
+                               const std::optional<std::string>& signature);
   // Writes the notice to the report and the cause stream; returns it.
   std::string Say(const std::string& notice);
-  bool FetchSignature(const std::u16string& local);
   bool ZoneMatches(const std::u16string& unpacked);
   bool Replace(const std::u16string& unpacked, const std::u16string& target);
   std::u16string Path(std::u16string_view name) const;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "tests/support/FileContents.h"
@@ -13,12 +14,21 @@ namespace patch {
 namespace {
 
 const std::string kFingerprint(64, 'a');
+const std::string kSignature(64, 'b');
 
 TEST(RefusedLauncherUpdateTest, LinesReadBackOrAreNoRefusal) {
-  const RefusedLauncherUpdate kept{0x0badf00d, 20900000, 1704161045, kFingerprint, "signature bad"};
-  EXPECT_EQ(kept.Line(), "0badf00d 20900000 1704161045 " + kFingerprint + " signature bad\n");
+  RefusedLauncherUpdate kept;
+  kept.crc = 0x0badf00d;
+  kept.size = 20900000;
+  kept.time = 1704161045;
+  kept.keyFingerprint = kFingerprint;
+  kept.signatureDigest = kSignature;
+  kept.reason = "signature bad";
+  EXPECT_EQ(kept.Line(),
+            "0badf00d 20900000 1704161045 " + kFingerprint + " " + kSignature + " signature bad\n");
   EXPECT_EQ(RefusedLauncherUpdate::Parse(kept.Line()), kept);
-  const std::string tail = " " + kFingerprint + " signature bad\n";
+  const std::string digests = " " + kFingerprint + " " + kSignature;
+  const std::string tail = digests + " signature bad\n";
   const struct {
     const char* what;
     std::string line;
@@ -31,10 +41,14 @@ TEST(RefusedLauncherUpdateTest, LinesReadBackOrAreNoRefusal) {
       {"size too large", "0badf00d 4294967296 2" + tail},
       {"time not a number", "0badf00d 1 x2" + tail},
       {"leading zero", "0badf00d 01 2" + tail},
-      {"short fingerprint", "0badf00d 1 2 " + std::string(63, 'a') + " signature bad\n"},
-      {"no reason", "0badf00d 1 2 " + kFingerprint + " \n"},
-      {"control character in the reason", "0badf00d 1 2 " + kFingerprint + " bad\x1b[2J\n"},
-      {"reason too long", "0badf00d 1 2 " + kFingerprint + " " + std::string(201, 'r') + "\n"},
+      {"short fingerprint",
+       "0badf00d 1 2 " + std::string(63, 'a') + " " + kSignature + " signature bad\n"},
+      {"no signature digest", "0badf00d 1 2 " + kFingerprint + " signature bad\n"},
+      {"upper-case signature digest",
+       "0badf00d 1 2 " + kFingerprint + " " + std::string(64, 'B') + " signature bad\n"},
+      {"no reason", "0badf00d 1 2" + digests + " \n"},
+      {"control character in the reason", "0badf00d 1 2" + digests + " bad\x1b[2J\n"},
+      {"reason too long", "0badf00d 1 2" + digests + " " + std::string(201, 'r') + "\n"},
       {"two lines", "0badf00d 1 2" + tail + "0badf00d 1 2" + tail},
   };
   for (const auto& c : kDamaged) {
@@ -46,13 +60,21 @@ TEST(RefusedLauncherUpdateTest, SavedWholeAndForgotten) {
   testing_support::TempFolder temp;
   const std::string path = (temp.path() / "RefusedLauncher.txt").string();
   EXPECT_FALSE(RefusedLauncherUpdate::Load(path));
-  const RefusedLauncherUpdate first{1, 2, 3, RefusedLauncherUpdate::FingerprintOf("key"),
-                                    "signature missing"};
+  RefusedLauncherUpdate first;
+  first.crc = 1;
+  first.size = 2;
+  first.time = 3;
+  first.keyFingerprint = RefusedLauncherUpdate::FingerprintOf("key");
+  first.signatureDigest = RefusedLauncherUpdate::DigestOf(std::nullopt);
+  first.reason = "signature missing";
+  EXPECT_EQ(first.signatureDigest, std::string(64, '0'));
+  EXPECT_NE(RefusedLauncherUpdate::DigestOf(std::string()), first.signatureDigest);
+  EXPECT_NE(first.keyFingerprint, RefusedLauncherUpdate::FingerprintOf("another key"));
   ASSERT_EQ(first.Save(path), 0);
   EXPECT_EQ(RefusedLauncherUpdate::Load(path), first);
-  EXPECT_EQ(first.keyFingerprint.size(), 64u);
-  EXPECT_NE(first.keyFingerprint, RefusedLauncherUpdate::FingerprintOf("another key"));
-  const RefusedLauncherUpdate second{4, 5, 6, first.keyFingerprint, "signature bad"};
+  RefusedLauncherUpdate second = first;
+  second.crc = 4;
+  second.reason = "signature bad";
   ASSERT_EQ(second.Save(path), 0);
   EXPECT_EQ(testing_support::ReadFile(path), second.Line());
   RefusedLauncherUpdate::Forget(path);

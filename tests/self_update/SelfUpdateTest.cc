@@ -414,6 +414,16 @@ TEST_F(SelfUpdateTest, ARefusedUpdateIsSaidOnceAndNotFetchedAgain) {
       {"the next start remembers", "other.pub", [] {}, false,
        "Launcher: Launcher.exe update refused before (signature bad): not fetched again until "
        "the server publishes another\n"},
+      // The operator signs the same launcher again, with the key the launchers have.
+      {"signed again", "other.pub",
+       [&] {
+         const std::string bytes = ReadFile(Package());
+         const auto secret = patch::ParseSecretKeyFile(ReadFile(keys / "other.key"));
+         Put(DataDir() / "_Launcher.exe.sig",
+             patch::SignatureText(
+                 std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), *secret));
+       },
+       true, ""},
       {"a new publish is fetched", "other.pub",
        [&] { PublishLauncher(WRONG_ZONE_LAUNCHER, signKey); }, true,
        "Launcher: Launcher.exe update refused: signature bad"},
