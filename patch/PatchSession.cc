@@ -135,13 +135,15 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
     report::WriteSessionReport(u"Patch OK Start Button UP");
   }
   if (faults.First().error != 0) return;
-  // A refused file was said when it was refused; the session has not brought the release.
-  if (m_ReleaseRefused) return;
+  // A refused file was said when it was refused; the session has not brought the release. A
+  // refused launcher update is said again last, so that it stays on the status line.
+  if (m_ReleaseRefused) {
+    if (!m_LauncherNotice.empty()) PostStatus(m_LauncherNotice, kStatusAlert);
+    return;
+  }
   // Only a release installed whole raises the number an older record is refused below.
   if (!m_FileFailed) KeepInstalledRelease();
   PostPhase(u"IDS_CHECK_COMPLETE", kStatusBlack);
-  // A refused launcher update stays on the status line: the session did not bring it.
-  if (!m_LauncherNotice.empty()) PostStatus(m_LauncherNotice, kStatusAlert);
   CompleteSession();
   platform::RemoveFile("LoadFail.log");
   m_Completed = true;

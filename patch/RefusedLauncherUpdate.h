@@ -7,11 +7,11 @@
 //   <signature digest> <reason>\n   (one line)
 //
 // The three listed values are the "launcher.exe" entry of the file list the refused package
-// came with; the key fingerprint is the SHA-256 (64 hex digits) of the updatePublicKey text the
-// refusal was made under, so that an operator who configures another key gets the update
-// checked again; the signature digest is the SHA-256 of the signature file served with it (64
-// zeros when none could be fetched), so that a launcher signed again is checked again; the
-// reason (printable text, at most kMaxReason bytes) says why
+// came with; the key fingerprint is the SHA-256 (64 hex digits) of the public key the refusal
+// was made with (its bytes; the configured text when that is no key), so that an operator who
+// configures another key gets the update checked again; the signature digest is the SHA-256 of the
+// signature file served with it (64 zeros when none could be fetched), so that a launcher signed
+// again is checked again; the reason (printable text, at most kMaxReason bytes) says why
 // ("signature bad"). An entry with another CRC, size or time is another publish and is fetched.
 //
 // Load() reads the file (at most kMaxFileBytes); a missing, damaged or oversized file is no
@@ -49,7 +49,7 @@ struct RefusedLauncherUpdate {
   int Save(const std::string& path) const;
   static void Forget(const std::string& path);
 
-  // The fingerprint of a configured key text; the digest of a signature file (or of none).
+  // The fingerprint of a key's bytes (or text); the digest of a signature file (or of none).
   static std::string FingerprintOf(std::string_view keyText);
   static std::string DigestOf(const std::optional<std::string>& signatureFile);
 };

@@ -55,10 +55,19 @@ const char* CheckName(SignatureCheck check) {
 }
 
 bool SameUpdate(const RefusedLauncherUpdate& refused, const FILELIST& entry,
-                const std::string& keyText, const std::string& signatureDigest) {
+                const std::string& keyFingerprint, const std::string& signatureDigest) {
   return refused.crc == entry.crc && refused.size == entry.size && refused.time == entry.time &&
-         refused.keyFingerprint == RefusedLauncherUpdate::FingerprintOf(keyText) &&
-         refused.signatureDigest == signatureDigest;
+         refused.keyFingerprint == keyFingerprint && refused.signatureDigest == signatureDigest;
+}
+
+// The key the signature is checked with, by its bytes (however the text spells it); the text
+// itself when it is no key.
+std::string KeyFingerprint(const std::string& keyText, const ReleaseRecord* release) {
+  const std::optional<PublicKey> key =
+      release != nullptr ? std::optional<PublicKey>(release->Key()) : ParsePublicKey(keyText);
+  if (!key) return RefusedLauncherUpdate::FingerprintOf(keyText);
+  return RefusedLauncherUpdate::FingerprintOf(
+      std::string_view(reinterpret_cast<const char*>(key->data()), key->size()));
 }
 
 }  // namespace
@@ -98,8 +107,9 @@ SelfUpdate::Result SelfUpdate::Run() {
   FetchedSignature signature;
   if (!keyText.empty()) signature = FetchSignature(package + u".sig");
   const std::string signatureDigest = RefusedLauncherUpdate::DigestOf(signature.bytes);
+  const std::string keyFingerprint = KeyFingerprint(keyText, m_Release);
   if (const std::optional<RefusedLauncherUpdate> refused = RefusedLauncherUpdate::Load(refusedPath);
-      refused && !keyText.empty() && SameUpdate(*refused, entry, keyText, signatureDigest)) {
+      refused && !keyText.empty() && SameUpdate(*refused, entry, keyFingerprint, signatureDigest)) {
     return {false, SessionState::kChecksum,
             Say(std::string(kLauncherText) + " update refused before (" + refused->reason +
                 "): not fetched again until the server publishes another")};
@@ -118,8 +128,7 @@ SelfUpdate::Result SelfUpdate::Run() {
     // Kept only for a verdict on what the server published: a signature that could not be
     // fetched for a server or network fault is tried again next time.
     if (signature.lasting && RefusedLauncherUpdate{entry.crc, entry.size, entry.time,
-                                                   RefusedLauncherUpdate::FingerprintOf(keyText),
-                                                   signatureDigest, problem}
+                                                   keyFingerprint, signatureDigest, problem}
                                      .Save(refusedPath) == 0) {
       notice += ", and this update is not fetched again";
     }
