@@ -1,18 +1,17 @@
 #include "app/CUpgradeClientApp.h"
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include "app/InstallRegistration.h"
 #include "app/LauncherCopy.h"
 #include "app/ProtocolName.h"
+#include "app/StartRefusal.h"
 #include "pack/PackCtrl.h"
 #include "platform/ExecutableFolder.h"
 #include "platform/GameWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/RegistryStore.h"
-#include "platform/StorageFault.h"
 #include "platform/WorkingFolder.h"
 #include "report/CrashHandler.h"
 #include "report/ErrorReport.h"
@@ -30,31 +29,14 @@ void MoveToRegisteredFolder(const platform::RegistryStore& store) {
   }
 }
 
-// Ends a start whose hand-over failed. A copy that cannot be deleted (most often because it
-// runs) gets the message players know; when it runs, standard error then says where and as
-// which process, since the box's number alone tells a player nothing. A copy that cannot be
-// made or started is told on standard error, which the hand-over's caller sees.
-int ReportCopyFailure(const CopyStartFailure& failure) {
-  if (failure.step == CopyStartFailure::Step::kDelete) {
-    platform::ShowMessageBox("Delete Launcher Err Return " + std::to_string(failure.error), "ERROR",
-                             platform::MessageButtons::kOk, platform::MessageIcon::kError);
-    if (failure.error == platform::InstanceLock::kSharingViolation) {
-      const std::string holder =
-          failure.holder > 0 ? " (process " + std::to_string(failure.holder) + ")" : "";
-      std::fprintf(stderr, "Launcher: another launcher runs in %s%s\n",
-                   platform::CurrentFolder().c_str(), holder.c_str());
-      return CUpgradeClientApp::kAnotherLauncherExitCode;
-    }
-  } else {
-    std::fprintf(stderr, "Launcher: %s cannot be %s: %s\n", kLauncherCopyName.data(),
-                 failure.step == CopyStartFailure::Step::kCopy ? "made" : "started",
-                 std::strerror(failure.error));
-    // A full or refusing disk is the local disk's status, as it is for a session.
-    if (platform::IsRepeatingStorageError(failure.error)) {
-      return CUpgradeClientApp::kLocalDiskExitCode;
-    }
-  }
-  return CUpgradeClientApp::kRefusedExitCode;
+// Ends a start whose hand-over failed: the words on standard error, which the hand-over's
+// caller sees, then the view (a dialog, or the running launcher's window raised).
+int ReportCopyFailure(const CopyStartFailure& failure,
+                      const CUpgradeClientApp::StartRefusalView& view) {
+  const StartRefusal refusal = DescribeCopyFailure(failure, platform::CurrentFolder());
+  std::fprintf(stderr, "Launcher: %s\n", refusal.text.c_str());
+  if (view) view(refusal);
+  return refusal.exitCode;
 }
 
 }  // namespace
@@ -89,7 +71,7 @@ int CUpgradeClientApp::InitInstance(std::string_view commandLine,
 
   if (hasRegistry) RegisterInstallPath(registry, platform::CurrentFolder());
 
-  if (StartsCopy(commandLine)) return ReportCopyFailure(StartCopy(arguments));
+  if (StartsCopy(commandLine)) return ReportCopyFailure(StartCopy(arguments), refusalView_);
   if (commandLine.find(kLauncherCopyName) != std::string_view::npos) copyLock_ = HoldCopyLock();
 
   // Opened only by the process that runs the window: a start that hands over to the copy

@@ -21,11 +21,11 @@
 // pack::PackCtrlRelease or the process's end). The crash handler is installed before
 // construction, by main(), and ExitInstance() restores it.
 //
-// Exit codes: the main window's, kAnotherLauncherExitCode when a copy already runs in the folder
-// (after the message box, standard error names the folder and the copy's process id),
+// Exit codes: the main window's, kAnotherLauncherExitCode when a copy already runs in the folder,
 // kLocalDiskExitCode when the copy cannot be made for a full or refusing disk, or
 // kRefusedExitCode when the start-up ended without running it otherwise (system32 folder, a copy
-// that cannot be made or started). Call
+// that cannot be made or started). A failed hand-over is said in a player's words
+// (app/StartRefusal.h) on standard error and given to the start refusal view, if one is set. Call
 // everything from the main thread, before other threads exist.
 #pragma once
 
@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/StartRefusal.h"
 #include "pack/PackCtrl.h"
 #include "platform/InstanceLock.h"
 
@@ -44,6 +45,8 @@ class CUpgradeClientApp {
  public:
   // Runs the main window modally and returns the process's exit code.
   using MainWindow = std::function<int()>;
+  // Shows a failed hand-over to the player (a dialog, the running launcher's window raised).
+  using StartRefusalView = std::function<void(const StartRefusal&)>;
 
   static constexpr int kRefusedExitCode = 1;
   // The launcher's statuses for "local disk full or not writable" and "another launcher runs in
@@ -67,10 +70,12 @@ class CUpgradeClientApp {
                    const MainWindow& mainWindow,
                    pack::PackCtrl::IndexTiming packIndex = pack::PackCtrl::IndexTiming::kAtOpen);
   void ExitInstance();
+  void SetStartRefusalView(StartRefusalView view) { refusalView_ = std::move(view); }
 
  private:
   // Held by the running copy for as long as it runs.
   platform::InstanceLock copyLock_;
+  StartRefusalView refusalView_;
 };
 
 }  // namespace app

@@ -22,19 +22,25 @@ bool IsAddressText(const std::string& text) {
   });
 }
 
-// Why the server record cannot be used; empty when it can.
-std::string RecordProblem() {
+struct RecordProblem {
+  std::string text;     // empty when the record can be used
+  bool builtIn = true;  // the session falls back to the built-in server
+};
+
+// Why the server record cannot be used. A whole record is read as it is (app/ServerRecord.h),
+// however it deciphers, so only a missing or short one gives the built-in server.
+RecordProblem FindRecordProblem() {
   std::string bytes;
   const int error =
       platform::ReadWholeFile(platform::ResolveGamePath("UpgradeClient.bin"), 64 * 1024, &bytes);
-  if (error != 0) return std::strerror(error);
-  if (bytes.size() < app::server_record::kRecordSize) return "too short";
+  if (error != 0) return {std::strerror(error)};
+  if (bytes.size() < app::server_record::kRecordSize) return {"too short"};
   app::ServerRecordBytes record{};
   std::copy_n(bytes.begin(), record.size(), record.begin());
   const app::ServerRecord decoded =
       app::DecodeServerRecord(record, core::Deployment().recordPassword);
-  if (!IsAddressText(decoded.serverAddress)) return "damaged (no server address in it)";
-  return {};
+  if (!IsAddressText(decoded.serverAddress)) return {"damaged (no server address in it)", false};
+  return {"", false};
 }
 
 // Why the deployment's CA file cannot be used; empty when it can (or is not used).
@@ -55,9 +61,14 @@ std::string CaFileProblem() {
 }  // namespace
 
 void NoteUnusableConfiguration(std::FILE* out) {
-  if (const std::string problem = RecordProblem(); !problem.empty()) {
+  if (const RecordProblem problem = FindRecordProblem(); problem.builtIn) {
     std::fprintf(out, "Launcher: UpgradeClient.bin: %s; using the built-in server %s\n",
-                 problem.c_str(), core::Deployment().patchServer.c_str());
+                 problem.text.c_str(), core::Deployment().patchServer.c_str());
+  } else if (!problem.text.empty()) {
+    std::fprintf(out,
+                 "Launcher: UpgradeClient.bin: %s; the session uses its text as it is, so its "
+                 "transfers fail: replace the file with your installation's\n",
+                 problem.text.c_str());
   }
   std::string text;
   if (const int error = platform::ReadWholeFile(platform::ResolveGamePath("LauncherMod.ini"),

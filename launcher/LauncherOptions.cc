@@ -77,6 +77,11 @@ LauncherOptions ParseLauncherOptions(const std::vector<std::string>& arguments) 
   std::vector<std::string> longOnes{"Launcher.exe"};
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
+    // The short forms players try first.
+    if (argument == "-h" || argument == "-V") {
+      longOnes.push_back(argument == "-h" ? "--help" : "--version");
+      continue;
+    }
     if (argument.size() <= 2 || argument.compare(0, 2, "--") != 0) {
       options.rest.push_back(argument);
       continue;
@@ -176,8 +181,8 @@ void PrintLauncherHelp(std::FILE* out) {
       "                 LauncherMod.ini, or 0)\n"
       "  --quiet        print errors only\n"
       "  --verbose      also print each file checked, each file's bytes and the settings\n"
-      "  --help         print this help and end\n"
-      "  --version      print the version and end\n"
+      "  -h, --help     print this help and end\n"
+      "  -V, --version  print the version and end\n"
       "\n"
       "Switches:\n"
       "  -f             full check (every file read back) and pack check\n"
@@ -187,11 +192,15 @@ void PrintLauncherHelp(std::FILE* out) {
       "  -url, ADDRESS  start in the registered game folder (corvanetsm: addresses)\n"
       "  -noreborn      run without making the _Launcher.exe copy\n"
       "  -g             start the game with a social login\n"
+      "  -a NAME, -p PASSWORD\n"
+      "                 the account and password the game is started with\n"
+      "  -steam         Steam mode\n"
+      "Any other word ends with status 2 before anything is registered or fetched.\n"
       "\n"
       "Exit status:\n"
       "  0    completed (or the report or game start was handled)\n"
       "  1    another failure (the lists could not be loaded, a file could not be stored)\n"
-      "  2    usage: an unknown option or a bad value\n"
+      "  2    usage: an unknown option or switch, or a bad value\n"
       "  3    the patch server cannot be reached or refuses (connection, TLS, timeout, HTTP 5xx)\n"
       "  4    bad data from the server (HTTP 4xx, an HTML page, a damaged list or package, a\n"
       "       list or delete list naming the launcher's own files, with an update key a\n"

@@ -1,6 +1,7 @@
 // LauncherOptions: the launcher's long options ("--help", "--version", "--headless",
 // "--retries N", "--max-transfers N", "--limit-rate RATE", "--quiet", "--verbose"), parsed with
-// getopt_long before anything else runs and taken out of the command line.
+// getopt_long before anything else runs and taken out of the command line. "-h" and "-V" are
+// "--help" and "--version".
 //
 // Every argument that begins with "--" is a long option; the rest (the check and account
 // switches "-f", "-q", "-checkdetail", "-l inst", "-a NAME", "-url", "-noreborn", "-g",

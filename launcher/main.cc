@@ -21,6 +21,7 @@
 #include "app/CheckSwitches.h"
 #include "app/GameStart.h"
 #include "app/ProtocolName.h"
+#include "app/SwitchWords.h"
 #include "core/Deployment.h"
 #include "core/TextCodec.h"
 #include "launcher/ConfigNotes.h"
@@ -42,6 +43,7 @@
 #include "report/CrashHandler.h"
 #include "report/LaunchReport.h"
 #include "ui/MainWindow.h"
+#include "ui/StartRefusalDialog.h"
 
 namespace {
 
@@ -151,11 +153,7 @@ int RunSession(const app::CheckSwitches& switches, const launcher::LauncherOptio
 // The main window's part on the console: the reporting mode or the patch session.
 int RunConsoleWindow(const std::string& commandLine, const launcher::LauncherOptions& options) {
   const app::CheckSwitches switches = app::ParseCheckSwitches(commandLine);
-  const std::u16string locate = report::LoadLocate();
-  if (!switches.launchType.empty()) {
-    report::SendLaunchLog(core::ToWide(switches.launchType), locate);
-    return 0;
-  }
+  // As in the window: a game start goes first and sends no launch report.
   if (switches.startGame) {
     app::GameStartRequest request;
     request.account = switches.account;
@@ -166,6 +164,10 @@ int RunConsoleWindow(const std::string& commandLine, const launcher::LauncherOpt
     if (started.outcome != app::GameStartOutcome::kGameNotStarted) return 0;
     std::fprintf(stderr, "Launcher: %s\n", started.problem.c_str());
     return patch::ExitCode(patch::ExitStatus::kGameNotStarted);
+  }
+  if (!switches.launchType.empty()) {
+    report::SendLaunchLog(core::ToWide(switches.launchType), report::LoadLocate());
+    return 0;
   }
   launcher::InstallStopSignals();
   if (!options.quiet) launcher::NoteUnusableConfiguration(stderr);
@@ -187,6 +189,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) return PrintVersion();
+  if (const std::string problem = app::SwitchWordProblem(options.rest); !problem.empty()) {
+    std::fprintf(stderr, "Launcher.exe: %s\n", problem.c_str());
+    launcher::PrintLauncherUsage(stderr);
+    return patch::ExitCode(patch::ExitStatus::kUsage);
+  }
   // Any web page can start the launcher with an address of its choosing: refuse one that no
   // account, password or "sociallogin" needs before anything else happens.
   std::string joined;
@@ -208,6 +215,9 @@ int main(int argc, char** argv) {
   for (const std::string& argument : options.rest) commandLine += ' ' + argument;
 
   app::CUpgradeClientApp application;
+  application.SetStartRefusalView([&options](const app::StartRefusal& refusal) {
+    if (!options.headless && ui::OpenDisplay()) ui::ShowStartRefusal(refusal);
+  });
   const int exitCode = application.InitInstance(
       commandLine, arguments,
       [&commandLine, &options] {

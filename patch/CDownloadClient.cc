@@ -1,5 +1,6 @@
 #include "patch/CDownloadClient.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -174,8 +175,24 @@ bool CDownloadClient::Download(std::u16string_view name, std::u16string_view rem
   }
 }
 
+TransferResult CDownloadClient::TransferWithin(std::u16string_view name, std::u16string_view remote,
+                                               std::u16string_view local, int32_t attempts) {
+  m_Attempt.ForgetHeld();
+  m_Bounded = RetrySchedule{m_Schedule.pause, std::max(attempts - 1, 0)};
+  TransferResult result = TransferResult::kFailed;
+  while (!StopRequested()) {
+    result = Transfer(name, remote, local, 0);
+    if (result != TransferResult::kFailed || m_Bounded->LimitReached(m_Attempt.Retries())) break;
+    m_Attempt.CountRetry();
+  }
+  m_Attempt.ResetRetries();
+  m_Bounded.reset();
+  return result;
+}
+
 const RetrySchedule& CDownloadClient::ScheduleFor(std::u16string_view name) const {
   static constexpr RetrySchedule kTranslateList{std::chrono::milliseconds(0), 3};
+  if (m_Bounded) return *m_Bounded;
   return name == kTranslateListName ? kTranslateList : m_Schedule;
 }
 
@@ -279,7 +296,7 @@ void CDownloadClient::NoteFailure(const Cause& cause, int32_t retries) {
   m_LastCause = cause;
   // The last attempt's cause is the run's: the launcher prints it once at the end.
   if (m_CauseStream != nullptr && cause.kind != CauseKind::kStopped &&
-      !m_Schedule.LimitReached(retries)) {
+      !(m_Bounded ? *m_Bounded : m_Schedule).LimitReached(retries)) {
     m_Host.PrintLine(m_CauseStream, "Launcher: " + CauseText(m_LastCause));
   }
 }
@@ -315,7 +332,7 @@ void CDownloadClient::AnnounceRetryWait(std::u16string_view name, bool usedFtp, 
   Post(PatchNotification::RetryWait(text));
   if (m_CauseStream != nullptr && m_Schedule.limit >= 0) {
     m_Host.PrintLine(m_CauseStream, "Launcher: retry " + std::to_string(retries + 1) + " of " +
-                                        std::to_string(m_Schedule.limit) + " in " +
+                                        std::to_string(ScheduleFor(name).limit) + " in " +
                                         std::to_string(pause.count()) + " ms");
   }
 }

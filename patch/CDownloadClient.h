@@ -45,6 +45,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "app/CStringTable.h"
@@ -90,6 +91,7 @@ class CDownloadClient {
   const RetrySchedule& Schedule() const { return m_Schedule; }
   // Where each failed attempt's cause is printed (nullptr, the default: nowhere).
   void SetCauseStream(std::FILE* out) { m_CauseStream = out; }
+  std::FILE* CauseStream() const { return m_CauseStream; }
   // Where a download that gives up records its cause (nullptr: nowhere).
   void SetResult(SessionResult* result) { m_Result = result; }
   const Cause& LastCause() const { return m_LastCause; }
@@ -117,6 +119,11 @@ class CDownloadClient {
   // is the file's listed length (0 when not listed), for the status that names it.
   TransferResult Transfer(std::u16string_view name, std::u16string_view remote,
                           std::u16string_view local, uint64_t size);
+  // Up to `attempts` attempts, counted as one download's retries (the waits grow, the console
+  // says "retry N of attempts-1"), for a file the session can do without: using them up does
+  // not end the session. kOk, or the last attempt's result (LastCause() says why).
+  TransferResult TransferWithin(std::u16string_view name, std::u16string_view remote,
+                                std::u16string_view local, int32_t attempts);
 
   // The pieces of one attempt, for downloads that keep their own retry count (`retries`).
   // The transport (true: FTP) for an attempt after `retries` failed ones whose last used
@@ -188,6 +195,8 @@ class CDownloadClient {
   core::Tinystr m_RemoteFolder;
   core::Tinystr m_VersionDir;
   RetrySchedule m_Schedule;
+  // TransferWithin's own limit while it runs.
+  std::optional<RetrySchedule> m_Bounded;
   std::FILE* m_CauseStream = nullptr;
   SessionResult* m_Result = nullptr;
   Cause m_LastCause;

@@ -207,7 +207,8 @@ class CPatchEngine {
   bool m_FileFailed = false;
   // The signed release this session is held to (none without a key); set by ProveRelease.
   ReleaseGuard m_Release{std::string_view()};
-  bool m_ReleaseRefused = false;  // something the server sent was refused: no completion
+  bool m_ReleaseRefused = false;    // something the server sent was refused: no completion
+  std::u16string m_LauncherNotice;  // a refused launcher update, said last
   // Loose files were renamed in this session: their bytes and names are flushed, all at once,
   // before the "_old" lists claim them.
   bool m_LooseFilesRenamed = false;

@@ -72,6 +72,7 @@ EntryPlace StorageRules::PlaceOf(const FILELIST& entry, bool packMode) const {
   place.inPack = place.mapFile || (packMode && folder.Length() > 0 &&
                                    m_DiskFolders.Find(folderKey.c_str()) == nullptr);
   place.diskOnly = IsDiskOnly(place.key);
+  place.playerOwned = place.key.View() == u"client.ini";
   return place;
 }
 
@@ -115,6 +116,10 @@ Compare CompareLoose(const LooseFacts& facts) {
   }
   if (facts.mode == CompareMode::kQuick || facts.listedSize == 0) return Compare::kCurrent;
   return facts.rememberedCrc == facts.listedCrc ? Compare::kCurrent : Compare::kCrcDiffers;
+}
+
+Compare ComparePlayerOwned(bool present) {
+  return present ? Compare::kCurrent : Compare::kMissing;
 }
 
 Compare CompareComputed(uint32_t computed, uint32_t listedCrc, bool loose) {

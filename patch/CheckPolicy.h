@@ -11,6 +11,9 @@
 // game folder itself are loose. Disk-only names ("game.bin", "data\db\", ...) are compared in
 // full whatever the check. Letter case does not count.
 //
+// The player's own files ("client.ini" in the game folder, which the options menu writes) are
+// installed from the lists only when missing: an existing one is current, whatever it holds.
+//
 // Thread-safety: the functions are pure; a StorageRules is used by one thread at a time (a
 // lookup in its maps records the hash it computed).
 #pragma once
@@ -36,8 +39,9 @@ struct EntryPlace {
   core::Tinystr key;  // PathNormalize'd
   bool checked = false;
   bool inPack = false;
-  bool mapFile = false;   // "map.nif": always in the pack, wherever its folder is
-  bool diskOnly = false;  // compared in full whatever the check
+  bool mapFile = false;      // "map.nif": always in the pack, wherever its folder is
+  bool diskOnly = false;     // compared in full whatever the check
+  bool playerOwned = false;  // kept as it is once present
 };
 
 // The game's folder and name sets that decide an entry's place.
@@ -99,6 +103,8 @@ struct LooseFacts {
   bool timeMatches = true;
 };
 Compare CompareLoose(const LooseFacts& facts);
+// A player's own file: kMissing when absent, otherwise kCurrent whatever its bytes.
+Compare ComparePlayerOwned(bool present);
 // Whether CompareLoose of a file of the listed size asks for its bytes.
 bool LooseCrcNeeded(CompareMode mode, int32_t listedSize, uint32_t rememberedCrc, bool timeMatches);
 

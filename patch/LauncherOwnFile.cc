@@ -25,6 +25,8 @@ constexpr std::u16string_view kOwnFiles[] = {
     u"ReleaseRecord.rec",
     u"ReleaseRecord.rec.new",
     u"GameProof.txt",
+    // The launcher update this install refused (RefusedLauncherUpdate.h).
+    u"RefusedLauncher.txt",
 };
 // Longer than every own file's name: a component this long names none of them.
 constexpr size_t kNameArea = 32;

@@ -143,8 +143,12 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
     report::WriteSessionReport(u"Patch OK Start Button UP");
   }
   if (faults.First().error != 0) return;
-  // A refused file was said when it was refused; the session has not brought the release.
-  if (m_ReleaseRefused) return;
+  // A refused file was said when it was refused; the session has not brought the release. A
+  // refused launcher update is said again last, so that it stays on the status line.
+  if (m_ReleaseRefused) {
+    if (!m_LauncherNotice.empty()) PostStatus(m_LauncherNotice, kStatusAlert);
+    return;
+  }
   // Only a release installed whole raises the number an older record is refused below.
   if (!m_FileFailed) KeepInstalledRelease();
   PostPhase(u"IDS_CHECK_COMPLETE", kStatusBlack);
@@ -181,6 +185,7 @@ void CPatchEngine::RunSelfUpdate() {
   update.SetRelease(m_Release.Record());
   const SelfUpdate::Result result = update.Run();
   m_State = result.state;
+  m_LauncherNotice = core::ToWide(result.notice);
   // Under a signed release a launcher that is not the signed one is the run's cause.
   if (m_Release.Record() != nullptr && result.state == SessionState::kChecksum) {
     RefuseRelease(

@@ -72,7 +72,13 @@ bool CPatchEngine::CheckEntry(const FILELIST& entry, const EntryPlace& place, bo
     m_Pack.MessagePost(core::FormatString(u"Found Illegal File: %s ", key));
   }
 
-  if (m_ForcedFiles.Find(key.Text()) == nullptr) {
+  // The player's settings, written by the options menu, are never replaced by the server's.
+  if (place.playerOwned) {
+    const platform::PathInfo info = platform::GetPathInfo(core::ToNarrow(key.View()));
+    if (ComparePlayerOwned(info.kind == platform::PathKind::kFile) == Compare::kCurrent) {
+      return false;
+    }
+  } else if (m_ForcedFiles.Find(key.Text()) == nullptr) {
     const FILELIST* installed = g_OldFileList.Find(key.Text());
     const uint32_t installedCrc = installed != nullptr ? installed->crc : 0;
     if (!NeedsUpdate(entry.name.View(), entry, installedCrc, ModeFor(m_Checks, place.diskOnly),
@@ -106,7 +112,7 @@ bool CPatchEngine::CheckEntries(std::vector<PendingFetch>* fetches) {
     pack::ChecksumJob job;
     const FILELIST& entry = *g_NewFileList.Entries()[index];
     const EntryPlace& place = placeOf(index);
-    if (!place.checked) return job;
+    if (!place.checked || place.playerOwned) return job;
     const CompareMode mode = ModeFor(m_Checks, place.diskOnly);
     if (mode != CompareMode::kFull || m_ForcedFiles.Find(place.key.Text()) != nullptr) return job;
     if (place.inPack) {

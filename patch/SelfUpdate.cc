@@ -1,5 +1,6 @@
 #include "patch/SelfUpdate.h"
 
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "core/TextCodec.h"
 #include "patch/LauncherSignature.h"
 #include "patch/PackageUnpack.h"
+#include "patch/RefusedLauncherUpdate.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
 #include "platform/GamePath.h"
@@ -23,6 +25,8 @@ constexpr char16_t kLauncherKey[] = u"launcher.exe";
 constexpr char16_t kLauncherName[] = u"Launcher.exe";
 constexpr char16_t kWorkFolder[] = u"new_gamedata";
 constexpr char16_t kOldList[] = u"GameDataFileList_old.txt";
+constexpr char16_t kRefusedFile[] = u"RefusedLauncher.txt";
+constexpr char kLauncherText[] = "Launcher.exe";
 
 std::string Narrow(std::u16string_view path) {
   return core::ToNarrow(path);
@@ -39,15 +43,31 @@ std::span<const uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-const char16_t* CheckName(SignatureCheck check) {
+const char* CheckName(SignatureCheck check) {
   switch (check) {
     case SignatureCheck::kMissing:
-      return u"missing";
+      return "missing";
     case SignatureCheck::kMalformed:
-      return u"malformed";
+      return "malformed";
     default:
-      return u"bad";
+      return "bad";
   }
+}
+
+bool SameUpdate(const RefusedLauncherUpdate& refused, const FILELIST& entry,
+                const std::string& keyFingerprint, const std::string& signatureDigest) {
+  return refused.crc == entry.crc && refused.size == entry.size && refused.time == entry.time &&
+         refused.keyFingerprint == keyFingerprint && refused.signatureDigest == signatureDigest;
+}
+
+// The key the signature is checked with, by its bytes (however the text spells it); the text
+// itself when it is no key.
+std::string KeyFingerprint(const std::string& keyText, const ReleaseRecord* release) {
+  const std::optional<PublicKey> key =
+      release != nullptr ? std::optional<PublicKey>(release->Key()) : ParsePublicKey(keyText);
+  if (!key) return RefusedLauncherUpdate::FingerprintOf(keyText);
+  return RefusedLauncherUpdate::FingerprintOf(
+      std::string_view(reinterpret_cast<const char*>(key->data()), key->size()));
 }
 
 }  // namespace
@@ -73,93 +93,116 @@ SelfUpdate::Result SelfUpdate::Run() {
   if (listed == nullptr) {
     m_Host.ShowMessageBox({"Important file miss", "Upgrade Error", platform::MessageButtons::kOk,
                            platform::MessageIcon::kError, platform::MessageAnswer::kOk});
-    return {false, SessionState::kLauncherMissing};
+    return {false, SessionState::kLauncherMissing, {}};
   }
   const FILELIST entry = *listed;
-  if (!m_NeedsUpdate(entry)) return {false, SessionState::kOk};
-
+  if (!m_NeedsUpdate(entry)) return {false, SessionState::kOk, {}};
+  const std::string& keyText = core::Deployment().updatePublicKey;
+  const std::string refusedPath = platform::ResolveGamePath(Narrow(Path(kRefusedFile)));
   const std::u16string folder = Path(kWorkFolder);
   platform::MakeFolder(Narrow(folder));
   const std::u16string package = folder + u"\\_" + kLauncherName;
+  // With a key the signature comes first: it is small, and it tells an update signed again since
+  // from the one refused before.
+  FetchedSignature signature;
+  if (!keyText.empty()) signature = FetchSignature(package + u".sig");
+  const std::string signatureDigest = RefusedLauncherUpdate::DigestOf(signature.bytes);
+  const std::string keyFingerprint = KeyFingerprint(keyText, m_Release);
+  if (const std::optional<RefusedLauncherUpdate> refused = RefusedLauncherUpdate::Load(refusedPath);
+      refused && !keyText.empty() && SameUpdate(*refused, entry, keyFingerprint, signatureDigest)) {
+    return {false, SessionState::kChecksum,
+            Say(std::string(kLauncherText) + " update refused before (" + refused->reason +
+                "): not fetched again until the server publishes another")};
+  }
+
   const std::u16string unpacked = UnpackedPath(m_WorkPrefix, kLauncherName);
   const std::u16string target = Path(kLauncherName);
   if (!m_Client.Download(kLauncherKey, u"_Launcher.exe", package,
                          static_cast<uint32_t>(entry.size))) {
-    return {false, SessionState::kOk};
+    return {false, SessionState::kOk, {}};
   }
-  if (!SignatureAccepted(package)) {
+  if (const std::string problem = SignatureProblem(package, signature.bytes); !problem.empty()) {
     platform::RemoveFile(Narrow(package));
-    return {false, SessionState::kChecksum};
+    std::string notice =
+        std::string(kLauncherText) + " update refused: " + problem + "; the running launcher stays";
+    // Kept only for a verdict on what the server published: a signature that could not be
+    // fetched for a server or network fault is tried again next time.
+    if (signature.lasting && RefusedLauncherUpdate{entry.crc, entry.size, entry.time,
+                                                   keyFingerprint, signatureDigest, problem}
+                                     .Save(refusedPath) == 0) {
+      notice += ", and this update is not fetched again";
+    }
+    return {false, SessionState::kChecksum, Say(notice)};
   }
   uint32_t packageCrc = 0;
-  if (!UnpackToDisk(m_Pack, unpacked, 0, &packageCrc)) return {false, SessionState::kUnpackFailed};
+  if (!UnpackToDisk(m_Pack, unpacked, 0, &packageCrc))
+    return {false, SessionState::kUnpackFailed, {}};
 
   uint32_t crc = 0;
   core::CCrc32().Crc32cFile(Narrow(unpacked), &crc);
   if (crc != entry.crc) {
     report::WriteSessionReport(u"%u:%u", entry.crc, crc);
     platform::RemoveFile(Narrow(unpacked));
-    return {false, SessionState::kChecksum};
+    return {false, SessionState::kChecksum, {}};
   }
   if (!ZoneMatches(unpacked)) {
     m_Host.ShowMessageBox({"Wrong Zone Version", "--Upgrade--Self close",
                            platform::MessageButtons::kOk, platform::MessageIcon::kNone,
                            platform::MessageAnswer::kOk});
     m_EndProcess(0);
-    return {false, SessionState::kOk};  // only when the process end was replaced (tests)
+    return {false, SessionState::kOk, {}};  // only when the process end was replaced (tests)
   }
   if (!Replace(unpacked, target)) {
     report::WriteSessionReport(u"%s -> %s copy fail.", unpacked, target);
-    return {false, SessionState::kOk};
+    return {false, SessionState::kOk, {}};
   }
   g_OldFileList.Insert(entry);
   platform::SetWriteTime(Narrow(target), entry.time);
-  return {true, SessionState::kOk};
+  RefusedLauncherUpdate::Forget(refusedPath);
+  return {true, SessionState::kOk, {}};
 }
 
-bool SelfUpdate::SignatureAccepted(const std::u16string& package) {
+std::string SelfUpdate::Say(const std::string& notice) {
+  report::WriteSessionReport(u"%s", notice);
+  if (std::FILE* out = m_Client.CauseStream()) std::fprintf(out, "Launcher: %s\n", notice.c_str());
+  return notice;
+}
+
+std::string SelfUpdate::SignatureProblem(const std::u16string& package,
+                                         const std::optional<std::string>& signature) {
   const std::string& keyText = core::Deployment().updatePublicKey;
   if (keyText.empty()) {
     report::WriteSessionReport(u"%s update is not signed: no update key is configured",
                                kLauncherName);
-    return true;
+    return {};
   }
   const std::optional<PublicKey> key =
       m_Release != nullptr ? std::optional<PublicKey>(m_Release->Key()) : ParsePublicKey(keyText);
-  if (!key) {
-    report::WriteSessionReport(u"%s update refused: updatePublicKey is not a key", kLauncherName);
-    return false;
-  }
-  const std::u16string signaturePath = package + u".sig";
-  platform::RemoveFile(Narrow(signaturePath));
-  std::optional<std::string> signature;
-  if (FetchSignature(signaturePath)) signature = ReadSmall(signaturePath, kMaxSignatureFile);
-  platform::RemoveFile(Narrow(signaturePath));
+  if (!key) return "updatePublicKey is not a key";
   const std::optional<std::string> bytes = ReadSmall(package, kMaxLauncherBytes);
   if (m_Release != nullptr) {
     const ReleaseEntry* signedEntry = m_Release->Find(kLauncherName);
     if (!bytes || signedEntry == nullptr || Sha256Of(*bytes) != signedEntry->package) {
-      report::WriteSessionReport(u"%s update refused: the package differs from the signed release",
-                                 kLauncherName);
-      return false;
+      return "the package differs from the signed release";
     }
   }
   const SignatureCheck check =
       bytes ? CheckSignature(Bytes(*bytes), signature, *key) : SignatureCheck::kBad;
-  if (check == SignatureCheck::kValid) return true;
-  report::WriteSessionReport(u"%s update refused: signature %s", kLauncherName, CheckName(check));
-  return false;
+  if (check == SignatureCheck::kValid) return {};
+  return std::string("signature ") + CheckName(check);
 }
 
-bool SelfUpdate::FetchSignature(const std::u16string& local) {
-  for (int attempt = 0; attempt < kSignatureAttempts; ++attempt) {
-    if (m_StopRequested.load()) return false;
-    if (m_Client.Transfer(u"launcher.exe.sig", u"_Launcher.exe.sig", local, 0) ==
-        TransferResult::kOk) {
-      return true;
-    }
+SelfUpdate::FetchedSignature SelfUpdate::FetchSignature(const std::u16string& local) {
+  FetchedSignature fetched;
+  platform::RemoveFile(Narrow(local));
+  if (m_Client.TransferWithin(u"launcher.exe.sig", u"_Launcher.exe.sig", local,
+                              kSignatureAttempts) == TransferResult::kOk) {
+    fetched.bytes = ReadSmall(local, kMaxSignatureFile);
+  } else {
+    fetched.lasting = !m_StopRequested.load() && m_Client.LastCause().kind != CauseKind::kServer;
   }
-  return false;
+  platform::RemoveFile(Narrow(local));
+  return fetched;
 }
 
 bool SelfUpdate::ZoneMatches(const std::u16string& unpacked) {

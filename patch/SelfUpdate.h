@@ -6,10 +6,15 @@
 //   2. the installed launcher is current (the engine's loose, full-mode compare): state 0;
 //   3. download "_Launcher.exe" into "<prefix>new_gamedata\_Launcher.exe" (state 0; a download
 //      that ends without the file, by a stop, returns at once);
+//   3a. with a key configured, the signature file is fetched first; a listed launcher this
+//      install refused before under the same key with the same signature file
+//      (RefusedLauncherUpdate.h) is not downloaded again: the notice says so, state 5;
 //   4. the signature: with core::Deployment().updatePublicKey set, "_Launcher.exe.sig" is
-//      fetched (a few single attempts) and must be a valid Ed25519 signature of the package
-//      (LauncherSignature.h); otherwise the update is refused like a checksum error: report
-//      line, package removed, state 5. With a signed release record in force (SetRelease) the
+//      fetched (kSignatureAttempts attempts, counted as one download's retries) and must be a
+//      valid Ed25519 signature of the package (LauncherSignature.h); otherwise the update is
+//      refused like a checksum error: the notice, package removed, state 5, and the entry is
+//      kept as refused unless the signature could not be fetched for a server or network fault
+//      or a stop. With a signed release record in force (SetRelease) the
 //      package must also be the record's "Launcher.exe" package, and the signature is checked
 //      with the key that signed the record (after a rotation, the new key signs both).
 //      Without a key the report says the update is unsigned;
@@ -24,8 +29,11 @@
 //   8. the new launcher is written beside "<prefix>Launcher.exe" (mode 0755), flushed and
 //      renamed over it, so a crash leaves the old or the new launcher, never a broken one. On
 //      failure the report gets "%s -> %s copy fail." and the session goes on;
-//   9. g_OldFileList gets a copy of the entry, the target gets the listed time; restart.
-// "Debugger output" of the original goes to the session's error report.
+//   9. g_OldFileList gets a copy of the entry, the target gets the listed time, a kept refusal is
+//      forgotten; restart.
+// "Debugger output" of the original goes to the session's error report. A refusal's notice
+// ("Launcher.exe update refused: signature bad; ...") is said once: in the error report, on the
+// client's cause stream (the console), and in Result::notice for the window's status line.
 //
 // Restart() is the session's restart after Run() asked for one: delete
 // "<prefix>GameDataFileList_old.txt" (the next session compares every file), then replace the
@@ -41,6 +49,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +73,7 @@ class SelfUpdate {
   struct Result {
     bool restart = false;                    // "Launcher.exe" was replaced; call Restart()
     SessionState state = SessionState::kOk;  // the session's state after the update
+    std::string notice;                      // a refusal said to the player; empty: none
   };
 
   // True when the installed launcher differs from `entry` (the engine's NeedsUpdate with
@@ -90,9 +100,18 @@ class SelfUpdate {
   int Restart(const std::vector<std::string>& arguments);
 
  private:
-  // False (after a report line) when a key is configured and the package fails the check.
-  bool SignatureAccepted(const std::u16string& package);
-  bool FetchSignature(const std::u16string& local);
+  struct FetchedSignature {
+    std::optional<std::string> bytes;  // none when it could not be fetched
+    bool lasting = true;  // false: not fetched for a server fault or a stop, which says nothing
+  };
+  // Fetches the signature file to `local` and reads it; the file is removed either way.
+  FetchedSignature FetchSignature(const std::u16string& local);
+  // Why the package fails the check of the configured key with `signature`; empty when accepted
+  // or no key is configured.
+  std::string SignatureProblem(const std::u16string& package,
+                               const std::optional<std::string>& signature);
+  // Writes the notice to the report and the cause stream; returns it.
+  std::string Say(const std::string& notice);
   bool ZoneMatches(const std::u16string& unpacked);
   bool Replace(const std::u16string& unpacked, const std::u16string& target);
   std::u16string Path(std::u16string_view name) const;

@@ -46,13 +46,20 @@ Property GetProperty(Display* display, Window window, Atom name, Atom type) {
   return property;
 }
 
-std::vector<Window> TopLevelWindows(Display* display, Window root) {
+// The window manager's client list, empty without a window manager.
+std::vector<Window> ManagedWindows(Display* display, Window root) {
   const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
   const Property list = GetProperty(display, root, clientList, XA_WINDOW);
-  if (list.count > 0) {
-    // Format 32 items arrive as longs.
-    const auto* items = reinterpret_cast<const unsigned long*>(list.data.get());
-    return std::vector<Window>(items, items + list.count);
+  if (list.count == 0) return {};
+  // Format 32 items arrive as longs.
+  const auto* items = reinterpret_cast<const unsigned long*>(list.data.get());
+  return std::vector<Window>(items, items + list.count);
+}
+
+// The managed windows, or without a window manager the root window's children.
+std::vector<Window> TopLevelWindows(Display* display, Window root) {
+  if (std::vector<Window> managed = ManagedWindows(display, root); !managed.empty()) {
+    return managed;
   }
   Window rootReturn = 0, parent = 0;
   Window* children = nullptr;
@@ -114,6 +121,48 @@ WindowProcessSearch FindWindowProcesses(std::string_view title) {
   XSync(display.get(), False);  // deliver pending errors while our handler is in place
   XSetErrorHandler(previous);
   return search;
+}
+
+int RaiseProcessWindows(pid_t pid) {
+  if (pid <= 0) return 0;
+  const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+  if (!display) return 0;
+  const auto previous = XSetErrorHandler(&IgnoreXError);
+  int eventBase = 0, errorBase = 0;
+  const bool haveXRes = XResQueryExtension(display.get(), &eventBase, &errorBase);
+  const Atom activeWindow = XInternAtom(display.get(), "_NET_ACTIVE_WINDOW", False);
+  int raised = 0;
+  for (int screen = 0; screen < ScreenCount(display.get()); ++screen) {
+    const Window root = RootWindow(display.get(), screen);
+    const std::vector<Window> managed = ManagedWindows(display.get(), root);
+    for (const Window window : managed.empty() ? TopLevelWindows(display.get(), root) : managed) {
+      if (WindowProcess(display.get(), window, haveXRes) != pid) continue;
+      if (!managed.empty()) {
+        // Source 2: a request on the user's behalf, which managers honour without focus rules.
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = activeWindow;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display.get(), root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+      } else {
+        XWindowAttributes attributes{};
+        // GTK's hidden leader windows belong to the process too: only shown ones come forward.
+        if (!XGetWindowAttributes(display.get(), window, &attributes) ||
+            attributes.map_state != IsViewable) {
+          continue;
+        }
+        XRaiseWindow(display.get(), window);
+      }
+      ++raised;
+    }
+  }
+  XSync(display.get(), False);
+  XSetErrorHandler(previous);
+  return raised;
 }
 
 }  // namespace platform

@@ -14,6 +14,12 @@
 // `displayOpened` false. X errors of windows that vanish during the search are ignored: the
 // Xlib error handler is swapped for the duration of the call, so call it on the start-up
 // thread before other threads use Xlib.
+//
+// RaiseProcessWindows() brings the top-level windows of process `pid` to the front: with a
+// window manager each window of its client list that belongs to the process gets the
+// _NET_ACTIVE_WINDOW request (the manager maps, raises and focuses it); without one, each mapped
+// root child of the process is raised (XRaiseWindow). Returns how many windows were asked to
+// come forward; 0 without a display or without such a window. Same threading rule.
 #pragma once
 
 #include <sys/types.h>
@@ -30,5 +36,6 @@ struct WindowProcessSearch {
 };
 
 WindowProcessSearch FindWindowProcesses(std::string_view title);
+int RaiseProcessWindows(pid_t pid);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "core/Deployment.h"
@@ -33,17 +34,19 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-// The value of one piece of a locate.ini line, or empty.
-std::string_view LocateValue(std::string_view piece) {
+// The value of one piece of a locate.ini line (empty after "Locate="), or none for a comment or
+// a piece without "=".
+std::optional<std::string_view> LocateValue(std::string_view piece) {
   // The line break, CR LF or LF, is not part of the value.
   if (!piece.empty() && piece.back() == '\n') piece.remove_suffix(1);
   if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
   if (piece.find("//") != std::string_view::npos || (!piece.empty() && piece.front() == '#')) {
-    return {};
+    return std::nullopt;
   }
   while (!piece.empty() && piece.front() == '=') piece.remove_prefix(1);
   const size_t equals = piece.find('=');
-  return equals == std::string_view::npos ? std::string_view() : piece.substr(equals + 1);
+  if (equals == std::string_view::npos) return std::nullopt;
+  return piece.substr(equals + 1);
 }
 
 std::string MacText(const std::optional<platform::MacAddress>& mac) {
@@ -90,10 +93,10 @@ std::u16string ParseLocate(std::string_view text) {
     const size_t newline = text.substr(0, kLocatePieceUnits).find('\n');
     const size_t take =
         newline == std::string_view::npos ? std::min(text.size(), kLocatePieceUnits) : newline + 1;
-    const std::string_view value = LocateValue(text.substr(0, take));
+    const std::optional<std::string_view> value = LocateValue(text.substr(0, take));
     text.remove_prefix(take);
-    if (value.empty()) continue;
-    return core::ToWide(TrimBlanks(value));
+    if (!value) continue;
+    return core::ToWide(TrimBlanks(*value));
   }
   return kDefaultLocate;
 }

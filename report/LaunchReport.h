@@ -4,9 +4,10 @@
 // LoadLocate() reads the locale code from "locate.ini" in the working folder (8-bit text):
 // lines are read in pieces of at most 519 characters; a piece that contains "//" or starts
 // with "#" is a comment; otherwise "=" signs at its very start are skipped and the text
-// after the next "=" (line break, LF or CR LF, removed) is its value. The first non-empty value,
-// trimmed of blanks, tabs and CR at both ends, is the code (so never over 517 bytes). Without one,
-// or without the file, the code is "US". ParseLocate() is the same over a given text.
+// after the next "=" (line break, LF or CR LF, removed) is its value. The first value, trimmed
+// of blanks, tabs and CR at both ends, is the code (so never over 517 bytes; "Locate=" gives an
+// empty code). Without one, or without the file, the code is "US". ParseLocate() is the same over
+// a given text.
 //
 // SendLaunchLog(type, locate) sends the report for the report type: "inst" and "inst_full"
 // send event "I", "uninst" and "uninst_full" event "U"; "launch" and anything else send

@@ -18,9 +18,11 @@ packages=(
   nginx vsftpd python3-pyftpdlib curl rsync
   xvfb xauth imagemagick desktop-file-utils xdg-utils
   fonts-liberation2                      # "Arial" of the status line (metric-compatible)
+  fonts-droid-fallback                   # the full-width "ＯＮ"/"ＯＦＦ" of the graphics dialog
   patchelf                               # Launcher.exe loads GTK and WebKitGTK only for its window
   xdotool python3-pyatspi python3-gi at-spi2-core dbus  # window tests: input, AT-SPI, a bus
   weston x11-xserver-utils optipng       # Wayland smoke test, root colour, README screenshot
+  x11-utils                              # xmessage: a window that covers the launcher in a test
   help2man                               # man pages made from the programs' --help
   btrfs-progs                            # the power-cut loop: reflink copies of a loop disk
 )

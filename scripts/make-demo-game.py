@@ -47,7 +47,7 @@ def main(root):
     files["map/map.nif"] = picture(rng, 3_000_000)
     files["shaders/readme.txt"] = b"Shaders are built on first start.\r\n"
     files["Game.bin"] = noise(rng, 1_500_000)
-    files["client.ini"] = b'{"Graphics" : {"Resolution" : "1920x1080"}}\r\n'
+    # No client.ini: it holds the player's settings, which the options menu writes.
     for relative, data in files.items():
         write(root, relative, data)
     total = sum(len(d) for d in files.values())

@@ -130,18 +130,27 @@ RegionPtr KeyRegion(cairo_surface_t* picture) {
   if (!pixels) return RegionPtr(cairo_region_create_rectangle(&whole));
   cairo_surface_flush(pixels.get());
   // The rectangle less every run of key pixels, built as the union of the runs between them
-  // (one region made at once instead of thousands of subtractions). At a scale of 2 and more a
-  // logical pixel is judged by its top-left device pixel.
+  // (one region made at once instead of thousands of subtractions). The shape is cut in logical
+  // pixels: at a scale of 2 and more a logical pixel with any key device pixel is cut, since a
+  // kept one would show its key pixels along the edge.
   const int scale = static_cast<int>(DeviceScale(picture));
   const uint8_t* data = cairo_image_surface_get_data(pixels.get());
   const int stride = cairo_image_surface_get_stride(pixels.get());
+  const auto keyBlock = [&](int x, int y) {
+    for (int dy = 0; dy < scale; ++dy) {
+      const auto* row = reinterpret_cast<const uint32_t*>(
+          data + static_cast<size_t>(y * scale + dy) * static_cast<size_t>(stride));
+      for (int dx = 0; dx < scale; ++dx) {
+        if (IsKey(row[x * scale + dx])) return true;
+      }
+    }
+    return false;
+  };
   std::vector<cairo_rectangle_int_t> kept;
   for (int y = 0; y < height; ++y) {
-    const auto* row =
-        reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * scale * stride);
     int runStart = -1;
     for (int x = 0; x <= width; ++x) {
-      const bool key = x == width || IsKey(row[x * scale]);
+      const bool key = x == width || keyBlock(x, y);
       if (!key && runStart < 0) runStart = x;
       if (key && runStart >= 0) {
         kept.push_back({runStart, y, x - runStart, 1});

@@ -32,7 +32,9 @@ SurfacePtr KeyToTransparent(cairo_surface_t* picture);
 SurfacePtr ScaleNearest(cairo_surface_t* picture, int width, int height);
 
 // The non-key part of `picture` in logical pixels: for each row, each run of key pixels is cut
-// out of the full rectangle; a run that reaches the right edge is closed there.
+// out of the full rectangle; a run that reaches the right edge is closed there. At a device
+// scale of 2 and more a logical pixel is key when any of its device pixels is, so no key pixel
+// shows along the shape's edge.
 RegionPtr KeyRegion(cairo_surface_t* picture);
 
 // The picture's size in logical pixels (0 x 0 for null).

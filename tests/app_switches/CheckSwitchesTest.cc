@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/ProtocolName.h"
+#include "app/SwitchWords.h"
 
 namespace app {
 namespace {
@@ -75,6 +77,34 @@ TEST(ProtocolAddressTest, ArgumentsNoAccountNeedsAreRefused) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(!ProtocolAddressProblem(c.line).empty(), c.refused) << c.line;
+  }
+}
+
+// Every word a player may type is known; anything else is refused with its own words.
+TEST(SwitchWordsTest, UnknownWordsAreRefused) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* problem;  // "" when accepted
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"-f", "-q", "-checkdetail", "-g", "-url", "-noreborn", "-steam"}, ""},
+      {{"-a", "alice", "-p", "-x y", "-l", "inst"}, ""},  // a value may look like anything
+      {{"corvanetsm:bob/pw"}, ""},
+      {{"CorvaneTSM:bob/pw/sociallogin", "-f"}, ""},
+      {{"help"}, "unknown switch help"},
+      {{"-x"}, "unknown switch -x"},
+      {{"-F"}, "unknown switch -F"},
+      {{"-f", "notes.txt"}, "unknown switch notes.txt"},
+      {{"-fq"}, "unknown switch -fq"},
+      {{"x-corvanetsm:bob/pw"}, "unknown switch x-corvanetsm:bob/pw"},
+      {{"-l"}, "-l needs a value"},
+      {{"-g", "-a"}, "-a needs a value"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& word : c.words) joined += " [" + word + "]";
+    EXPECT_EQ(SwitchWordProblem(c.words), c.problem) << joined;
   }
 }
 

@@ -101,8 +101,14 @@ class CliLauncherTest : public ::testing::Test {
   // SIGINT that long after the start. `seconds` counts from the SIGINT when one was sent.
   LauncherRun Start(const std::vector<std::string>& arguments,
                     std::chrono::milliseconds interruptAfter = std::chrono::milliseconds(0)) {
-    const fs::path out = folder_ / "out.txt";
-    const fs::path err = folder_ / "err.txt";
+    return StartWithOutputIn(arguments, folder_, interruptAfter);
+  }
+  // The same with the output files in `outputFolder`.
+  LauncherRun StartWithOutputIn(
+      const std::vector<std::string>& arguments, const fs::path& outputFolder,
+      std::chrono::milliseconds interruptAfter = std::chrono::milliseconds(0)) {
+    const fs::path out = outputFolder / "out.txt";
+    const fs::path err = outputFolder / "err.txt";
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -153,6 +159,11 @@ TEST_F(CliLauncherTest, OptionsEndWithTheirStatusAndFirstLine) {
       {{"--retries", "x"}, 2, "", "Launcher.exe: --retries takes a count"},
       {{"--retries=-1"}, 2, "", "Launcher.exe: --retries takes a count"},
       {{"--quiet", "--verbose"}, 2, "", "Launcher.exe: --quiet and --verbose exclude"},
+      {{"-h"}, 0, "Usage: Launcher.exe [OPTION...] [SWITCH...]", ""},
+      {{"-V"}, 0, "Launcher.exe ", ""},
+      {{"help"}, 2, "", "Launcher.exe: unknown switch help"},
+      {{"-x"}, 2, "", "Launcher.exe: unknown switch -x"},
+      {{"-f", "-l"}, 2, "", "Launcher.exe: -l needs a value"},
       // An address any web page could send: refused before anything starts.
       {{"corvanetsm:bob/pw;touch${IFS}x"},
        2,
@@ -169,6 +180,10 @@ TEST_F(CliLauncherTest, OptionsEndWithTheirStatusAndFirstLine) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(FirstLine(run.out).rfind(c.firstOut, 0), 0u) << run.out;
     EXPECT_EQ(FirstLine(run.err).rfind(c.firstErr, 0), 0u) << run.err;
+    // A mistyped option or switch comes with the way to the help.
+    if (c.status == 2 && c.arguments.front().rfind("corvanetsm:", 0) != 0) {
+      EXPECT_NE(run.err.find("Try 'Launcher.exe --help'"), std::string::npos) << run.err;
+    }
   }
   // Nothing was registered and no copy was made.
   EXPECT_FALSE(fs::exists(sandbox_.config() / "moonridge-launcher"));
@@ -227,6 +242,137 @@ TEST_F(CliLauncherTest, CtrlCDuringAStalledTransferStopsAtOnce) {
   EXPECT_NE(run.err.find("stopped\n"), std::string::npos) << run.err;
   // A second is the goal; the bound is generous for a loaded machine.
   EXPECT_LT(run.seconds, 5) << run.err;
+}
+
+// What the note about the server record says must be what the session then uses: the built-in
+// server for a missing or short record, the record's own text for a damaged one.
+TEST_F(CliLauncherTest, TheServerRecordNoteSaysWhatTheSessionUses) {
+  const int refusing = 9;  // the discard port: nothing listens on it here
+  Write("deployment.ini", "patchServer=127.0.0.1:" + std::to_string(refusing) + "/builtin\n");
+  struct Case {
+    const char* what;
+    const char* record;  // "good", "damaged", a byte count, or nullptr for none
+    const char* note;    // in standard error; "" when there must be no note
+    bool builtIn;        // the failing transfer is the built-in server's
+  };
+  const Case cases[] = {
+      {"missing", nullptr,
+       "UpgradeClient.bin: No such file or directory; using the built-in "
+       "server 127.0.0.1:9/builtin\n",
+       true},
+      {"short", "10",
+       "UpgradeClient.bin: too short; using the built-in server 127.0.0.1:9/builtin\n", true},
+      {"damaged", "damaged",
+       "UpgradeClient.bin: damaged (no server address in it); the session uses its text as it is",
+       false},
+      {"good", "good", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(folder_ / "UpgradeClient.bin");
+    const std::string record = c.record == nullptr ? "" : c.record;
+    if (record == "good") {
+      PointAt(refusing, "own");
+    } else if (record == "damaged") {
+      // Deciphers to an empty address: no host to look up, the transfer fails at once.
+      app::ServerRecord damaged;
+      damaged.remoteFolder = "own";
+      const app::ServerRecordBytes bytes =
+          app::EncodeServerRecord(damaged, core::Deployment().recordPassword);
+      Write("UpgradeClient.bin", std::string(bytes.begin(), bytes.end()));
+    } else if (!record.empty()) {
+      Write("UpgradeClient.bin", std::string(std::stoul(record), 'x'));
+    }
+    const LauncherRun run = Start({"--headless", "-noreborn", "--retries", "0"});
+    EXPECT_NE(run.status, 0) << run.err;
+    if (*c.note != '\0') {
+      EXPECT_NE(run.err.find(std::string("Launcher: ") + c.note), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.err.find("UpgradeClient.bin"), std::string::npos) << run.err;
+    }
+    const std::string last = run.err.substr(run.err.rfind("Launcher: "));
+    EXPECT_EQ(last.find("/builtin/") != std::string::npos, c.builtIn) << run.err;
+  }
+}
+
+// "-g" starts the game as the window does, whatever else is on the command line: a launch
+// report type beside it sends nothing; alone, "-l inst" sends the report and starts nothing.
+TEST_F(CliLauncherTest, AGameStartSendsNoLaunchReport) {
+  Write("deployment.ini", "launchLogServer=http://127.0.0.1:9/log\nlaunchLogKey=key\n");
+  Write("Game.bin", "#!/bin/sh\necho started > started.txt\n");
+  fs::permissions(folder_ / "Game.bin", fs::perms::owner_all);
+  struct Case {
+    std::vector<std::string> arguments;
+    bool gameStarts;
+    bool reportSent;
+  };
+  const Case cases[] = {
+      {{"--headless", "-noreborn", "-g", "-l", "inst"}, true, false},
+      {{"--headless", "-noreborn", "-l", "inst", "-g"}, true, false},
+      {{"--headless", "-noreborn", "-l", "inst"}, false, true},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.arguments) joined += " " + a;
+    SCOPED_TRACE(joined);
+    fs::remove(folder_ / "started.txt");
+    fs::remove(folder_ / "UpgradeErrorReport.txt");
+    const LauncherRun run = Start(c.arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The game is not waited for: wait for its mark (a generous deadline, for a loaded machine).
+    if (c.gameStarts) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!fs::exists(folder_ / "started.txt") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    EXPECT_EQ(fs::exists(folder_ / "started.txt"), c.gameStarts);
+    const std::string report = ReadFile(folder_ / "UpgradeErrorReport.txt");
+    EXPECT_EQ(report.find("Send LaunchLog") != std::string::npos, c.reportSent) << report;
+  }
+}
+
+// A game folder the launcher cannot write to ends at once with the local-disk status and words
+// that say which folder, why and what to do; nothing is written there.
+TEST_F(CliLauncherTest, AFolderThatRefusesWritesIsSaidInPlainWords) {
+  if (geteuid() != 0) GTEST_SKIP() << "a read-only bind mount needs root";
+  const std::string folder = folder_.string();
+  const auto mount = [](const std::string& arguments) {
+    return testing_support::RunShellCommand("mount " + arguments + " 2>&1").exitCode == 0;
+  };
+  ASSERT_TRUE(mount("--bind '" + folder + "' '" + folder + "'"));
+  const bool readOnly = mount("-o remount,bind,ro '" + folder + "'");
+  // The output files live outside the folder for this run.
+  const fs::path outside = sandbox_.root() / "outside";
+  fs::create_directories(outside);
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* words;
+  };
+  const Case cases[] = {
+      {{},
+       5,
+       "Launcher: the game folder \"FOLDER\" cannot be written to (Read-only file system). The "
+       "launcher writes its copy _Launcher.exe and the game's files there: make the folder "
+       "writable for you (or install the game in a folder you can write to) and start the "
+       "launcher again.\n"},
+      {{"--headless", "-f"}, 5, "Launcher: the game folder \"FOLDER\" cannot be written to"},
+  };
+  for (const Case& c : cases) {
+    if (!readOnly) break;
+    const LauncherRun run = StartWithOutputIn(c.arguments, outside);
+    std::string words = c.words;
+    words.replace(words.find("FOLDER"), 6, folder);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.rfind(words, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("Err Return"), std::string::npos) << run.err;
+    EXPECT_LT(run.seconds, 30) << run.err;
+  }
+  testing_support::RunShellCommand("umount '" + folder + "'");
+  ASSERT_TRUE(readOnly);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2)
+      << "only Launcher.exe and LauncherMod.ini";
 }
 
 }  // namespace

@@ -50,6 +50,24 @@ TEST(CheckPolicyTest, PlacesFollowTheFolderAndNameSets) {
   }
 }
 
+// Only the game folder's settings file is the player's, however the list spells it.
+TEST(CheckPolicyTest, ThePlayersSettingsFileIsKeptOncePresent) {
+  const StorageRules rules;
+  const struct {
+    const char16_t* name;
+    bool playerOwned;
+  } cases[] = {
+      {u"client.ini", true},        {u".\\CLIENT.INI", true},   {u"x\\..\\client.ini", true},
+      {u"data\\client.ini", false}, {u"client.ini.bak", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+    EXPECT_EQ(rules.PlaceOf(Listed(c.name), true).playerOwned, c.playerOwned);
+  }
+  EXPECT_EQ(ComparePlayerOwned(true), Compare::kCurrent);
+  EXPECT_EQ(ComparePlayerOwned(false), Compare::kMissing);
+}
+
 TEST(CheckPolicyTest, ModesFollowTheChecksAndDiskOnlyNames) {
   EXPECT_EQ(ModeFor({}, false), CompareMode::kNormal);
   EXPECT_EQ(ModeFor({.quick = true}, false), CompareMode::kQuick);

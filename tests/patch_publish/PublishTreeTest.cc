@@ -217,6 +217,22 @@ TEST_F(PublishTreeTest, BadInputFailsAndLeavesThePublishedVersion) {
   }
 }
 
+// A settings file in the game folder is published with a warning; one deeper is a game file.
+TEST_F(PublishTreeTest, ASettingsFileInTheGameFolderIsWarnedAbout) {
+  const std::string warning = "patch-publish: warning: client.ini holds the player's settings";
+  WriteFile(game() / "data" / "client.ini", "a game file");
+  const ToolRun quiet = RunPublisher("--game '" + game().string() + "' --out '" + root().string() +
+                                     "' --launcher '" + launcher().string() + "'");
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.output;
+  EXPECT_EQ(quiet.output.find("warning: "), std::string::npos) << quiet.output;
+  WriteFile(game() / "client.ini", "{}\r\n");
+  const ToolRun warned = RunPublisher("--game '" + game().string() + "' --out '" + root().string() +
+                                      "' --launcher '" + launcher().string() + "'");
+  ASSERT_EQ(warned.exitCode, 0) << warned.output;
+  EXPECT_NE(warned.output.find(warning), std::string::npos) << warned.output;
+  EXPECT_TRUE(fs::exists(DataDir() / "_client.ini"));  // still published, for fresh installs
+}
+
 TEST(ServerRecordTest, WritesARecordTheLauncherReads) {
   testing_support::TempFolder temp;
   const ToolRun run = RunPublisher(

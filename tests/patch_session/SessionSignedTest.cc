@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,13 @@
 #include "pack/PackageBuild.h"
 #include "pack/PackageCipherRule.h"
 #include "patch/InstalledRelease.h"
+#include "patch/LauncherSignature.h"
 #include "patch/ListLine.h"
 #include "patch/ReleaseRecord.h"
 #include "patch/ReleaseTrust.h"
 #include "tests/patch_session/SessionFixture.h"
 #include "tests/support/Crc32cForge.h"
+#include "tests/support/Occurrences.h"
 #include "tools/patch-publish/PreviousPublish.h"
 
 namespace patch_session {
@@ -408,6 +411,65 @@ TEST_F(SessionSignedTest, TheSelfUpdateTakesALauncherSignedByTheRotatedKey) {
   EXPECT_EQ(WaitLauncher(SpawnLauncher({"-q", "--headless"})), 7) << Report();
   EXPECT_EQ(ReadFile(install() / "Launcher.exe"), text);
   EXPECT_EQ(ReadFile(install() / "restarted.txt"), "Launcher.exe\n-noreborn\n-q\n--headless\n");
+}
+
+// A launcher update whose signature is another key's is said once per start, on the console
+// and last on the status line, and is downloaded once, not at every start.
+TEST_F(SessionSignedTest, ARefusedLauncherUpdateIsSaidAndFetchedOnce) {
+  SetUpSession(true, true, SignWith("k1"));
+  WriteFile(install() / "deployment.ini",
+            "updatePublicKey=" + ReadFile(Key("k1").string() + ".pub"));
+  ASSERT_EQ(WaitLauncher(SpawnLauncher({"--headless"})), 0) << Report();
+  fs::copy_file(RIGHT_ZONE_LAUNCHER, launcher(), fs::copy_options::overwrite_existing);
+  Publish(SignWith("k1"));
+  // The record names the package; its signature file is made with the other key.
+  const std::string package = ReadFile(DataDir() / "_Launcher.exe");
+  const auto other = patch::ParseSecretKeyFile(ReadFile(Key("k2").string() + ".key"));
+  ASSERT_TRUE(other);
+  Replace(DataDir() / "_Launcher.exe.sig",
+          patch::SignatureText(
+              std::span(reinterpret_cast<const uint8_t*>(package.data()), package.size()), *other));
+  const auto packageRequests = [this] {
+    size_t count = 0;
+    for (const std::string& line : http_.Requests()) {
+      count += line.find("/_Launcher.exe") != std::string::npos &&
+               line.find(".sig") == std::string::npos;
+    }
+    return count;
+  };
+  struct Start {
+    const char* notice;
+    size_t fetched;
+  };
+  const Start kStarts[] = {
+      {"Launcher.exe update refused: signature bad; the running launcher stays, and this update "
+       "is not fetched again",
+       1},
+      {"Launcher.exe update refused before (signature bad): not fetched again until the server "
+       "publishes another",
+       0},
+  };
+  const std::string installed = ReadFile(install() / "Launcher.exe");
+  for (const Start& start : kStarts) {
+    SCOPED_TRACE(start.notice);
+    const size_t before = packageRequests();
+    fs::remove(install() / "launcher.out");
+    EXPECT_EQ(WaitLauncher(SpawnLauncher({"--headless", "-noreborn"})), 4);
+    const std::string out = ReadFile(install() / "launcher.out");
+    // Once on standard error; the status line's copy on standard output is the other.
+    EXPECT_EQ(testing_support::Count(out, "Launcher: Launcher.exe update refused"), 1u) << out;
+    EXPECT_EQ(testing_support::Count(out, "Launcher.exe update refused"), 2u) << out;
+    EXPECT_NE(out.find(std::string("Launcher: ") + start.notice + "\n"), std::string::npos) << out;
+    EXPECT_EQ(packageRequests() - before, start.fetched);
+    EXPECT_EQ(ReadFile(install() / "Launcher.exe"), installed);
+  }
+  // The window's status line ends with it.
+  TrustKey("k1");
+  testing_support::RecordingPatchHost host;
+  const EngineRun run = RunEngine(host);
+  EXPECT_FALSE(run.completed);
+  ASSERT_FALSE(host.StatusTexts().empty());
+  EXPECT_EQ(core::ToNarrow(host.StatusTexts().back()), kStarts[1].notice);
 }
 
 // Rollback: once release 2 is installed, release 1's tree (valid, signed, not expired) is

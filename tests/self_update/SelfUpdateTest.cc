@@ -29,6 +29,7 @@
 #include "report/ErrorReport.h"
 #include "tests/patch_publish/PublishFixture.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/Occurrences.h"
 #include "tests/support/RecordingPatchHost.h"
 
 namespace self_update {
@@ -368,6 +369,106 @@ TEST_F(SelfUpdateTest, SignatureDecidesWhenAKeyIsConfigured) {
     EXPECT_EQ(session->Report().find("not signed"), std::string::npos);
     EXPECT_FALSE(fs::exists("new_gamedata/_Launcher.exe.sig"));
     Put(signature, good);
+  }
+}
+
+// Requests for the launcher's package itself (not its signature) in the server's log.
+size_t PackageRequests(const testing_support::HttpServer& http) {
+  size_t count = 0;
+  for (const std::string& line : http.Requests()) {
+    if (line.find("/_Launcher.exe") != std::string::npos &&
+        line.find(".sig") == std::string::npos) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// A refused update is said once per start, on the console and as the session's notice, and the
+// same published launcher is not fetched again until the server publishes another or the
+// operator configures another key; the signature's attempts count as retries.
+TEST_F(SelfUpdateTest, ARefusedUpdateIsSaidOnceAndNotFetchedAgain) {
+  const fs::path keys = temp_.path() / "keys";
+  fs::create_directories(keys);
+  for (const char* name : {"mine", "other"}) {
+    const patch_publish::ToolRun run =
+        RunPublisher("keygen --out '" + (keys / name).string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+  }
+  const std::string signKey = "--sign-key '" + (keys / "mine.key").string() + "'";
+  PublishLauncher(RIGHT_ZONE_LAUNCHER, signKey);
+  const fs::path console = temp_.path() / "console.txt";
+  const std::string refusedFile = (temp_.path() / "refusing" / "RefusedLauncher.txt").string();
+
+  struct Step {
+    const char* what;
+    const char* key;               // the configured key's file
+    std::function<void()> before;  // on the server, before the start
+    bool fetched;                  // the package is downloaded in this start
+    const char* notice;            // the one console line's start, or "" when applied
+  };
+  const Step kSteps[] = {
+      {"another key refuses", "other.pub", [] {}, true,
+       "Launcher: Launcher.exe update refused: signature bad; the running launcher stays, and "
+       "this update is not fetched again\n"},
+      {"the next start remembers", "other.pub", [] {}, false,
+       "Launcher: Launcher.exe update refused before (signature bad): not fetched again until "
+       "the server publishes another\n"},
+      // The operator signs the same launcher again, with the key the launchers have.
+      {"signed again", "other.pub",
+       [&] {
+         const std::string bytes = ReadFile(Package());
+         const auto secret = patch::ParseSecretKeyFile(ReadFile(keys / "other.key"));
+         Put(DataDir() / "_Launcher.exe.sig",
+             patch::SignatureText(
+                 std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), *secret));
+       },
+       true, ""},
+      {"a new publish is fetched", "other.pub",
+       [&] { PublishLauncher(WRONG_ZONE_LAUNCHER, signKey); }, true,
+       "Launcher: Launcher.exe update refused: signature bad"},
+      {"unsigned: the attempts count", "mine.pub",
+       [&] { fs::remove(DataDir() / "_Launcher.exe.sig"); }, true,
+       "Launcher: Launcher.exe update refused: signature missing"},
+      {"the right key and signature", "mine.pub",
+       [&] { PublishLauncher(RIGHT_ZONE_LAUNCHER, signKey + " --force"); }, true, ""},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.what);
+    step.before();
+    SetKey(KeyText(keys / step.key));
+    const size_t before = PackageRequests(http_);
+    std::FILE* out = std::fopen(console.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    patch::SelfUpdate::Result result;
+    {
+      auto session = Open("refusing");
+      session->client.SetCauseStream(out);
+      session->client.SetRetryLimit(4);
+      result = session->update.Run();
+    }
+    std::fclose(out);
+    const std::string said = ReadFile(console);
+    EXPECT_EQ(PackageRequests(http_) - before, step.fetched ? 1u : 0u);
+    if (*step.notice == '\0') {
+      EXPECT_TRUE(result.restart);
+      EXPECT_TRUE(result.notice.empty());
+      EXPECT_FALSE(fs::exists(refusedFile));
+      continue;
+    }
+    EXPECT_FALSE(result.restart);
+    EXPECT_EQ(result.state, patch::SessionState::kChecksum);
+    EXPECT_EQ(said.rfind(step.notice), said.find("Launcher: Launcher.exe update")) << said;
+    EXPECT_EQ(testing_support::Count(said, "Launcher: Launcher.exe update"), 1u) << said;
+    EXPECT_EQ("Launcher: " + result.notice + "\n", said.substr(said.find("Launcher: Launcher.exe")))
+        << said;
+    EXPECT_TRUE(fs::exists(refusedFile));
+    if (std::string(step.what).rfind("unsigned", 0) == 0) {
+      // Three attempts: two retries, counted.
+      EXPECT_EQ(testing_support::Count(said, "Launcher: retry 1 of 2 in"), 1u) << said;
+      EXPECT_EQ(testing_support::Count(said, "Launcher: retry 2 of 2 in"), 1u) << said;
+      EXPECT_EQ(said.find("of 4"), std::string::npos) << said;
+    }
   }
 }
 

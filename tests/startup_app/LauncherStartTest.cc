@@ -108,9 +108,9 @@ TEST_F(LauncherStart, RunsAsTheCopyUnlessItIsOneOrWasRestarted) {
                           ChildProcess::Errors::kWithOutput);
       const std::string output = second.ReadRest(kLineWaitMs);
       EXPECT_EQ(ExitCode(second.Wait()), 6) << output;
-      EXPECT_NE(output.find("Delete Launcher Err Return 32"), std::string::npos) << output;
-      EXPECT_NE(output.find("another launcher runs in " + Folder() + " (process " +
-                            std::to_string(launcher.pid()) + ")"),
+      EXPECT_EQ(output.find("Err Return"), std::string::npos) << output;
+      EXPECT_NE(output.find("Launcher: another launcher already runs in " + Folder() +
+                            " (process " + std::to_string(launcher.pid()) + ")"),
                 std::string::npos)
           << output;
       EXPECT_TRUE(launcher.Running());

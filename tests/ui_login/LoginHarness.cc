@@ -110,7 +110,8 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   gtk_window_get_size(window, &w, &h);
   Record("window " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
          std::to_string(h) + " " + (gtk_window_get_deletable(window) ? "1" : "0") + " '" +
-         gtk_window_get_title(window) + "'");
+         gtk_window_get_title(window) + "' '" +
+         atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(window))) + "'");
   // After the login's own idle work (a game start is queued at the default idle priority);
   // a screenshot waits a moment more for the page to be painted.
   if (!g_args["screenshot"].empty()) {

@@ -167,7 +167,9 @@ TEST_F(LoginWindowTest, WindowAtItsPlaceAndASecondPressDoesNothing) {
           {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}});
   EXPECT_EQ(Starting(record, "open"), (std::vector<std::string>{"open 1", "open 1", "open 1"}));
   // The page area is 20,100 700x600: the window stands on its bottom edge.
-  EXPECT_EQ(Starting(record, "window"), std::vector<std::string>{"window 20 120 650 580 0 ' '"});
+  EXPECT_EQ(
+      Starting(record, "window"),
+      std::vector<std::string>{"window 20 120 650 580 0 'Moonridge login' 'Moonridge login'"});
   EXPECT_EQ(Requests("/login"), 1u);
   EXPECT_EQ(Starting(ReportLines(), "Create Web"), std::vector<std::string>{"Create Web Success!"});
   EXPECT_TRUE(std::filesystem::exists(shot));

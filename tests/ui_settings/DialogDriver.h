@@ -72,6 +72,8 @@ class DialogDriver {
   Geometry WindowGeometry(const std::string& title) const;
   bool WindowShown(const std::string& title) const;
   bool Screenshot(const std::string& path) const;
+  // The harness's process, for the signals it answers (SettingsHarness.cc).
+  pid_t HarnessPid() const { return harness_; }
 
  private:
   testing_support::XvfbProcess xvfb_;

@@ -3,8 +3,14 @@
 // "client.ini" in its game folder. Screenshots go to the build folder (ui_settings_*.png).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "settings/SettingValues.h"
 #include "settings/SettingsWriter.h"
@@ -13,6 +19,8 @@
 
 namespace ui_settings_test {
 namespace {
+
+namespace fs = std::filesystem;
 
 // A game's settings with values the dialogs show in particular ways, and some the launcher
 // never shows, which must come through every save unchanged.
@@ -212,6 +220,37 @@ TEST_F(SettingsDialogTest, GraphicsPresetCancelAllEffectsAndConfirm) {
   expected.Gamma = 0.4f;
   expected.PPSepia = 1;
   EXPECT_EQ(FirstDifference(folder_.Read("client.ini"), FileText(expected)), "");
+}
+
+// Every label of both dialogs is drawn in a font that has its characters ("ＯＮ" and "ＯＦＦ"
+// are full-width forms, which the common Latin fonts lack: without such a font they are boxes).
+TEST_F(SettingsDialogTest, EveryLabelHasItsGlyphs) {
+  DialogDriver driver(folder_.path().string());
+  ASSERT_EQ(driver.Why(), "");
+  for (const char* dialog : {"Graphics", "Audio"}) {
+    SCOPED_TRACE(dialog);
+    ASSERT_TRUE(driver.Click("button", "Settings"));
+    ASSERT_TRUE(driver.WaitForControl("button", dialog));
+    ASSERT_TRUE(driver.Click("button", dialog));
+    ASSERT_TRUE(driver.WaitForControl("button", "Confirm"));
+    const fs::path report = folder_.path() / "glyphs.txt";
+    fs::remove(report);
+    ASSERT_EQ(kill(driver.HarnessPid(), SIGUSR1), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(report) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::string lines = folder_.Read("glyphs.txt");
+    EXPECT_NE(lines.find("\tConfirm\n"), std::string::npos) << lines;
+    if (std::string(dialog) == "Graphics") {
+      EXPECT_NE(lines.find("0\t\uFF2F\uFF2E\n"), std::string::npos) << lines;
+    }
+    std::istringstream rows(lines);
+    for (std::string row; std::getline(rows, row);) EXPECT_EQ(row.rfind("0\t", 0), 0u) << row;
+    driver.Screenshot(ScreenshotPath(std::string(dialog) + "_glyphs"));
+    ASSERT_TRUE(driver.Click("button", "Cancel"));
+    ASSERT_TRUE(WaitForSettingsButton(driver, true));
+  }
 }
 
 TEST_F(SettingsDialogTest, AudioFromEscapeMutesDefaultCancelAndConfirm) {

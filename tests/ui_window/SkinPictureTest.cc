@@ -29,6 +29,33 @@ SurfacePtr Picture(const std::vector<std::string>& rows, int scale = 1) {
   return surface;
 }
 
+// At scale 2 a logical pixel with any key device pixel is cut: kept, it would show its key
+// pixels along the shape's edge (a line of pure green around the window).
+TEST(SkinPictureTest, KeyRegionAtScaleTwoCutsBlocksWithAnyKeyPixel) {
+  // Device rows, two logical pixels wide and one high; each case puts the key into one corner
+  // of the first block (or none).
+  const struct {
+    const char* what;
+    std::vector<std::string> deviceRows;
+    bool firstKept;
+  } cases[] = {
+      {"no key", {"NNNN", "NNNN"}, true},
+      {"key top-left", {"KNNN", "NNNN"}, false},
+      {"key top-right", {"NKNN", "NNNN"}, false},
+      {"key bottom-left", {"NNNN", "KNNN"}, false},
+      {"key bottom-right", {"NNNN", "NKNN"}, false},
+      {"all key", {"KKNN", "KKNN"}, false},
+  };
+  for (const auto& c : cases) {
+    SurfacePtr picture = Picture(c.deviceRows, 1);
+    cairo_surface_set_device_scale(picture.get(), 2, 2);
+    RegionPtr region = KeyRegion(picture.get());
+    ASSERT_TRUE(region);
+    EXPECT_EQ(cairo_region_contains_point(region.get(), 0, 0) == TRUE, c.firstKept) << c.what;
+    EXPECT_TRUE(cairo_region_contains_point(region.get(), 1, 0)) << c.what;
+  }
+}
+
 uint32_t Pixel(cairo_surface_t* surface, int x, int y) {
   cairo_surface_flush(surface);
   const uint8_t* data = cairo_image_surface_get_data(surface);

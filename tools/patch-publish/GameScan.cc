@@ -117,6 +117,12 @@ std::string ScanFolder(const fs::path& folder, bool gameRoot, std::vector<Source
     if (std::string why = CheckPublishableName(name); !why.empty()) {
       return "cannot publish \"" + name + "\": " + why;
     }
+    // The player's settings: launchers install it where it is missing and never replace one.
+    if (gameRoot && top && Lower(name) == "client.ini") {
+      notes->push_back("warning: " + name +
+                       " holds the player's settings: launchers install it only where it is "
+                       "missing and never replace a player's own; leave it out of the game folder");
+    }
     const platform::PathInfo info = platform::GetPathInfo(it->path().string());
     found.push_back({name, it->path(), info.size, info.writeTime});
   }

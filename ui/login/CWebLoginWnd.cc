@@ -40,7 +40,8 @@ gboolean CWebLoginWnd::CreateWindowTimeout(gpointer self) {
 void CWebLoginWnd::CreateWindow() {
   m_pWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(m_pWindow);
-  gtk_window_set_title(window, " ");
+  // The title is also the name assistive software reads for the window.
+  gtk_window_set_title(window, kTitle);
   // No close box: the login ends with the game start or with the launcher.
   gtk_window_set_deletable(window, FALSE);
   gtk_window_set_resizable(window, FALSE);

@@ -1,5 +1,6 @@
 // The login window: a second top-level window of kWidth x kHeight at a fixed screen
-// rectangle, titled " ", without a close box, holding the login browser (CLoginBrowser).
+// rectangle, titled kTitle (also its accessible name), without a close box, holding the login
+// browser (CLoginBrowser).
 //
 // Open() waits kCreateDelayMs on the main loop, then creates the window at its rectangle,
 // creates the browser in it, navigates to the address and shows the window (an empty window
@@ -23,6 +24,7 @@ class CWebLoginWnd {
   static constexpr int kWidth = 650;
   static constexpr int kHeight = 580;
   static constexpr guint kCreateDelayMs = 300;
+  static constexpr char kTitle[] = "Moonridge login";
 
   // `left`, `top`: the window's screen position.
   CWebLoginWnd(std::string url, int left, int top, LoginOwner* owner, const SteamCompanion* steam,
