@@ -138,14 +138,15 @@ bool CDownloadClient::ChooseTransport(int32_t retries, bool current) {
 }
 
 bool CDownloadClient::Download(std::u16string_view name, std::u16string_view remote,
-                               std::u16string_view local, uint32_t size) {
+                               std::u16string_view local, uint32_t size, BadData badData) {
+  const RetrySchedule schedule = ScheduleFor(name, badData);
   m_Attempt.ForgetHeld();
   for (;;) {
     if (StopRequested()) return false;
     ChooseTransport(m_Attempt.Retries(), m_UseFtp.load());
     if (m_Attempt.Retries() > 0) SetupCurl();
     const bool usedFtp = m_UseFtp.load();
-    const TransferResult result = Transfer(name, remote, local, size);
+    const TransferResult result = TransferUnder(name, remote, local, size, schedule);
     if (result == TransferResult::kOk) {
       NoteFetched(size);
       m_Attempt.ResetRetries();
@@ -156,7 +157,13 @@ bool CDownloadClient::Download(std::u16string_view name, std::u16string_view rem
       if (m_Schedule.limit >= 0) GiveUp();
       return false;
     }
-    if (ScheduleFor(name).LimitReached(m_Attempt.Retries())) {
+    // Before its limit: a retry cannot help, also in the window.
+    if (result == TransferResult::kGaveUp && !schedule.LimitReached(m_Attempt.Retries())) {
+      m_Attempt.ResetRetries();
+      GiveUp();
+      return false;
+    }
+    if (schedule.LimitReached(m_Attempt.Retries())) {
       m_Attempt.ResetRetries();
       if (name != kTranslateListName) {
         GiveUp();
@@ -174,9 +181,11 @@ bool CDownloadClient::Download(std::u16string_view name, std::u16string_view rem
   }
 }
 
-const RetrySchedule& CDownloadClient::ScheduleFor(std::u16string_view name) const {
-  static constexpr RetrySchedule kTranslateList{std::chrono::milliseconds(0), 3};
-  return name == kTranslateListName ? kTranslateList : m_Schedule;
+RetrySchedule CDownloadClient::ScheduleFor(std::u16string_view name, BadData badData) const {
+  RetrySchedule schedule = m_Schedule;
+  if (name == kTranslateListName) schedule = {std::chrono::milliseconds(0), 3};
+  schedule.badDataFinal = badData == BadData::kFinal;
+  return schedule;
 }
 
 bool CDownloadClient::PrepareAttempt(std::u16string_view name, std::u16string_view remote,
@@ -208,6 +217,12 @@ bool CDownloadClient::PrepareAttempt(std::u16string_view name, std::u16string_vi
 
 TransferResult CDownloadClient::Transfer(std::u16string_view name, std::u16string_view remote,
                                          std::u16string_view local, uint64_t size) {
+  return TransferUnder(name, remote, local, size, ScheduleFor(name, BadData::kRetried));
+}
+
+TransferResult CDownloadClient::TransferUnder(std::u16string_view name, std::u16string_view remote,
+                                              std::u16string_view local, uint64_t size,
+                                              const RetrySchedule& schedule) {
   const bool useFtp = m_UseFtp.load();
   const int32_t retries = m_Attempt.Retries();
   std::u16string address;
@@ -219,9 +234,10 @@ TransferResult CDownloadClient::Transfer(std::u16string_view name, std::u16strin
 
   Target target = OpenTarget(local);
   if (!target.file.IsOpen()) {
+    m_LastCode = CURLE_OK;
     NoteFailure(TransferAttempt::CauseOf(CURLE_OK, 0, TransferFault::kFail, request, local,
                                          target.file.Error(), m_ErrorText),
-                retries);
+                false);
     return TransferResult::kRefused;
   }
   CURLcode code = CURLE_FAILED_INIT;
@@ -252,9 +268,10 @@ TransferResult CDownloadClient::Transfer(std::u16string_view name, std::u16strin
   outcome.request = request;
   outcome.local = local;
   outcome.errorText = m_ErrorText;
-  const AttemptVerdict verdict = m_Attempt.Judge(outcome, ScheduleFor(name));
+  const AttemptVerdict verdict = m_Attempt.Judge(outcome, schedule);
   LogOutcome(name, address, useFtp, verdict, retries);
   if (verdict.step == AttemptVerdict::Step::kDone) return TransferResult::kOk;
+  if (verdict.step == AttemptVerdict::Step::kGiveUp) return TransferResult::kGaveUp;
   // The translate list is tried again at once.
   if (verdict.step == AttemptVerdict::Step::kRetry && name != kTranslateListName) {
     WaitToRetry(name, verdict.wait);
@@ -271,14 +288,15 @@ void CDownloadClient::LogOutcome(std::u16string_view name, const std::u16string&
   }
   report::WriteSessionReport(FaultPattern(verdict.fault), word, address,
                              static_cast<int>(verdict.code));
-  NoteFailure(verdict.cause, retries);
+  m_LastCode = verdict.code;
+  m_LastRetries = retries;
+  NoteFailure(verdict.cause, verdict.step == AttemptVerdict::Step::kRetry);
 }
 
-void CDownloadClient::NoteFailure(const Cause& cause, int32_t retries) {
+void CDownloadClient::NoteFailure(const Cause& cause, bool retried) {
   m_LastCause = cause;
   // The last attempt's cause is the run's: the launcher prints it once at the end.
-  if (m_CauseStream != nullptr && cause.kind != CauseKind::kStopped &&
-      !m_Schedule.LimitReached(retries)) {
+  if (m_CauseStream != nullptr && cause.kind != CauseKind::kStopped && retried) {
     std::fprintf(m_CauseStream, "Launcher: %s\n", CauseText(m_LastCause).c_str());
   }
 }
@@ -286,9 +304,12 @@ void CDownloadClient::NoteFailure(const Cause& cause, int32_t retries) {
 void CDownloadClient::GiveUp() {
   if (m_LastCause.kind == CauseKind::kStopped || StopRequested()) return;
   if (m_Result != nullptr) m_Result->Record(m_LastCause);
-  if (m_CauseStream != nullptr) {
+  // Said in the report before the stop below silences it.
+  report::WriteSessionReport(u"Download given up: %s", CauseText(m_LastCause));
+  // A download given up before its first retry (a retry could not help) just ends.
+  if (m_CauseStream != nullptr && m_Schedule.limit >= 0 && m_LastRetries > 0) {
     std::fprintf(m_CauseStream, "Launcher: giving up after %d retries\n",
-                 static_cast<int>(m_Schedule.limit));
+                 static_cast<int>(m_LastRetries));
   }
   m_StopRequested.store(true);
 }
@@ -307,9 +328,10 @@ void CDownloadClient::AnnounceRetryWait(std::u16string_view name, bool usedFtp, 
                                         std::chrono::milliseconds pause) {
   static constexpr char16_t kSpinner[] = u"\\|/-";
   const char16_t spinner[] = {kSpinner[retries % 4], u'\0'};
-  const std::u16string text =
-      core::FormatString(u"%s can't connect, Waiting to retry download: %s ... %s",
-                         usedFtp ? u"Ftp" : u"Http", name, spinner);
+  // The words say what failed: "can't connect" only for a connection that was not made.
+  const std::u16string text = core::FormatString(
+      u"%s %s, Waiting to retry download: %s ... %s", usedFtp ? u"Ftp" : u"Http",
+      core::ToWide(TransferAttempt::WaitReason(m_LastCode, m_LastCause)), name, spinner);
   report::WriteSessionReport(u"%s", text);
   Post(PatchNotification::Status(text, kStatusAlert));
   if (m_CauseStream != nullptr && m_Schedule.limit >= 0) {

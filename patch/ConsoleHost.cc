@@ -183,8 +183,15 @@ void ConsoleHost::Redraw(Clock::time_point now) {
   const size_t columns = width > 1 ? width - 1 : 1;
   const size_t barWidth = columns >= 60 ? kBarWidth : 10;
 
-  std::string fileLine = Bar(m_positions[kFileBar], m_ranges[kFileBar], barWidth) + "  ";
-  if (m_inTransfer) {
+  // A transfer whose length is not known yet (none listed, no answer yet) shows no bar at all,
+  // never a full one.
+  const bool lengthKnown = !m_inTransfer || m_ranges[kFileBar] > 0;
+  std::string fileLine = (lengthKnown ? Bar(m_positions[kFileBar], m_ranges[kFileBar], barWidth)
+                                      : "[" + std::string(barWidth, '-') + "]    ?") +
+                         "  ";
+  if (m_inTransfer && !lengthKnown) {
+    fileLine += ByteText(m_transferBytes) + "  " + ByteText(Speed()) + "/s  ";
+  } else if (m_inTransfer) {
     const uint64_t speed = Speed();
     fileLine += ByteText(m_transferBytes) + " / " + ByteText(m_ranges[kFileBar]) + "  " +
                 ByteText(speed) + "/s  ";

@@ -60,8 +60,6 @@ void CPatchEngine::RunSession() {
 void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   m_Client.SetupCurl();
   m_Client.ResetTotalBytes();
-  m_FileFailed = false;
-  m_ReleaseRefused = false;
   m_LooseFilesRenamed = false;
   m_PackProven = false;
   platform::MakeFolder("pkg");
@@ -80,29 +78,30 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
 
   VersionAndLists steps(
       m_Client, m_Host, m_Pack, m_Control.StopFlag(), [this] { return StopCheck(); },
-      [this] { return StateCode(m_State); });
+      [this] { return StateCode(m_Result.State()); });
   steps.SetWorkPrefix(m_WorkPrefix);
   // The list step's log lines add the version directory to this base themselves.
   steps.SetLogBase(m_BaseUrl);
   const bool versionFetched = steps.GetVersion();
+  // A version.txt that came but is no version line names no folder to fall back on.
+  if (steps.ServedDataRefusal().kind != CauseKind::kNone) {
+    EndWithListFailure(steps.ServedDataRefusal());
+    return;
+  }
   if (!versionFetched) m_Client.SetVersionDir(VersionAndLists::kDefaultVersionDir);
   if (!ProveRelease(versionFetched)) return;
   steps.SetRelease(&m_Release);
   if (!steps.LoadFileLists()) {
     if (steps.ReleaseRefusal().kind != CauseKind::kNone) {
       RefuseRelease(steps.ReleaseRefusal());
-    } else {
-      PostStatus(u"Load FileList failed!!", kStatusAlert);
+      return;
     }
+    EndWithListFailure(steps.ServedDataRefusal());
     return;
   }
   // A refused entry is the run's cause; the "_old" lists, copies of the server's, would claim
   // it, so they are not renewed and the next session compares every file again.
-  if (const std::optional<Cause> refusal = steps.Refusal()) {
-    m_Result.Record(*refusal);
-    m_FileFailed = true;
-    ForgetInstalledState();
-  }
+  if (const std::optional<Cause> refusal = steps.Refusal()) NoteNotStored(*refusal);
   PostPhase(u"IDS_CHECKING", kStatusBlack);
   ApplyDeleteList(&m_Pack, m_Result, m_Release.OwnFiles());
   RunSelfUpdate();
@@ -125,7 +124,7 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   if (m_LooseFilesRenamed) platform::SyncFileSystemOf(".");
   // After a failed file the installed state would claim the listed CRC for it; without the
   // "_old" lists the next start compares every file again.
-  if (!m_FileFailed && faults.First().error == 0) {
+  if (!m_Result.FilesMissing() && faults.First().error == 0) {
     CopyList(kMainList, kMainOldList);
     CopyList(kTranslateList, kTranslateOldList);
   }
@@ -135,14 +134,37 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
     report::WriteSessionReport(u"Patch OK Start Button UP");
   }
   if (faults.First().error != 0) return;
-  // A refused file was said when it was refused; the session has not brought the release.
-  if (m_ReleaseRefused) return;
   // Only a release installed whole raises the number an older record is refused below.
-  if (!m_FileFailed) KeepInstalledRelease();
-  PostPhase(u"IDS_CHECK_COMPLETE", kStatusBlack);
+  const bool whole = !m_Result.Failed();
+  if (whole) KeepInstalledRelease();
+  PostOutcome();
+  // The buttons come on after a failed file too: the game may start, FILE CHECK may retry.
   CompleteSession();
-  platform::RemoveFile("LoadFail.log");
-  m_Completed = true;
+  // The files the game could not load are fetched again until a session completes.
+  if (whole) platform::RemoveFile("LoadFail.log");
+  m_Result.Complete();
+}
+
+// A player's stop (or a storage failure, said at the end) has no cause yet and is not one;
+// every other end of the list step has one: the step's own, or its last transfer's.
+void CPatchEngine::EndWithListFailure(const Cause& refusal) {
+  PostStatus(u"Load FileList failed!!", kStatusAlert);
+  if (!m_Result.Failed() && !m_Control.StopRequested()) {
+    m_Result.Record(refusal.kind != CauseKind::kNone ? refusal : m_Client.LastCause());
+    m_Result.Record({CauseKind::kFailed, "", "the file lists were not loaded"});
+  }
+  if (m_Result.Failed()) PostOutcome();
+}
+
+// "Finished checking for updates!" only for a session with nothing failed or refused; otherwise
+// its cause, so neither host ever shows the completion text over a file that is not there.
+void CPatchEngine::PostOutcome() {
+  const Cause cause = m_Result.Kept();
+  if (cause.kind == CauseKind::kNone) {
+    PostPhase(u"IDS_CHECK_COMPLETE", kStatusBlack);
+    return;
+  }
+  PostStatus(core::ToWide("Not up to date: " + CauseText(cause)), kStatusAlert);
 }
 
 // Under the folder lock the index is read (again where the window opened the pack: another
@@ -162,7 +184,7 @@ void CPatchEngine::CutPackTails() {
 // Said once: in the error report (whose stop rule is for the player's stop, not this one), as
 // the status line and in a message box; the session's state becomes kLocalStorage.
 void CPatchEngine::ReportStorageFailure(const platform::StorageFault& fault) {
-  m_State = SessionState::kLocalStorage;
+  m_Result.SetState(SessionState::kLocalStorage);
   m_Result.Record(LocalCause(fault.path, fault.error));
   std::string text = platform::DescribeStorageFault(fault);
   if (fault.error == ENOSPC || fault.error == EDQUOT) {
@@ -186,7 +208,7 @@ void CPatchEngine::RunSelfUpdate() {
   update.SetWorkPrefix(m_WorkPrefix);
   update.SetRelease(m_Release.Record());
   const SelfUpdate::Result result = update.Run();
-  m_State = result.state;
+  m_Result.SetState(result.state);
   // Under a signed release a launcher that is not the signed one is the run's cause.
   if (m_Release.Record() != nullptr && result.state == SessionState::kChecksum) {
     RefuseRelease(

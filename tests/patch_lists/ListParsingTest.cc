@@ -171,7 +171,7 @@ TEST_F(ListFileTest, LinesLongerThan259BytesArePiecesOfTheirOwn) {
                                                  {u"b.txt", 1704161045, 2, 2}}));
 }
 
-TEST_F(ListFileTest, NamesThatLeaveTheGameFolderAreSkippedAndReported) {
+TEST_F(ListFileTest, NamesThatLeaveTheGameFolderAreRefusedAndReported) {
   folder_.Write("list.txt",
                 "..\\launcher.exe:20240102030405:1:1\r\n"
                 "data/../../x.dll:20240102030405:1:1\r\n"
@@ -182,7 +182,7 @@ TEST_F(ListFileTest, NamesThatLeaveTheGameFolderAreSkippedAndReported) {
   EXPECT_EQ(EntriesOf(map_), (std::vector<Entry>{{u"data\\..\\ok.txt", 1704161045, 2, 2}}));
   const std::string report = ReadReport();
   for (const char* name : {"..\\launcher.exe", "data/../../x.dll", "/etc/passwd"}) {
-    EXPECT_NE(report.find(std::string("Unsafe file name in list skipped: ") + name + "\r\n"),
+    EXPECT_NE(report.find(std::string("Unsafe file name in list refused: ") + name + "\r\n"),
               std::string::npos)
         << name << "\n"
         << report;
