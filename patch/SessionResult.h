@@ -2,10 +2,11 @@
 //
 // Every failure that ends a run (or that a retry gives up on) is described by one Cause: what
 // kind of failure it is, the thing that failed (an address, "host:port", a file or folder) and
-// the system's own words for it (libcurl's error text, "HTTP 404", strerror(errno)). The kind
-// alone decides the exit status; CauseText gives the one line printed on standard error:
+// the system's own words for it (libcurl's error text, strerror(errno)); an HTTP status leads
+// instead, with the address as the detail. The kind alone decides the exit status; CauseText
+// gives the one line printed on standard error:
 //
-//   <what>: <detail>                      e.g. "http://127.0.0.1:8080/d/version.txt: HTTP 404"
+//   <what>: <detail>                      e.g. "HTTP 404 Not Found: http://127.0.0.1:8080/d/v.txt"
 //                                              "127.0.0.1:9: Couldn't connect to server"
 //                                              "pkg/a.pak: No space left on device"
 //
@@ -14,13 +15,13 @@
 //   0    completed (or the report / game start was handled)
 //   1    another failure (lists not loaded, a file not stored for a one-off local reason)
 //   2    usage: an unknown option or a bad option value
-//   3    server unreachable or refusing (DNS, connect, timeout, HTTP 5xx, FTP refusal, an
-//        HTTPS server whose certificate does not verify or that speaks no TLS)
-//   4    bad data from the server (HTTP 4xx, an HTML page for a file, a list or package that
-//        does not parse, a size or CRC that does not match, an unsafe name, a list entry or
-//        delete list line naming the launcher's own files: the run goes on without it; with
-//        an update key, a release record, list, delete list or file that is not the signed
-//        release's)
+//   3    server unreachable or refusing (DNS, connect, timeout, HTTP 5xx, 408 and 429, FTP
+//        refusal, an HTTPS server whose certificate does not verify or that speaks no TLS)
+//   4    bad data from the server (HTTP 4xx, an HTML page for a file, text that is no version
+//        line or list, a list or package that does not parse, a size or CRC that does not
+//        match, an unsafe name or a size beyond 32 bits in a list, a list entry or delete list
+//        line naming the launcher's own files: the run goes on without it; with an update key,
+//        a release record, list, delete list or file that is not the signed release's)
 //   5    local disk: full, not writable, or a file that cannot be created, written or moved
 //   6    another launcher runs in this folder (the copy lock or the folder lock is held)
 //   7    needs a display (the window was asked for and no display can be opened)
