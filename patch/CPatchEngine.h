@@ -84,8 +84,6 @@ class CPatchEngine {
   core::SessionControl& Control() { return m_Control; }
   // True once a started worker has returned (or when none was started).
   bool SessionEnded() const;
-  // True once a session ran to its end with nothing failed, refused or stopped.
-  bool Completed() const { return m_Result.Completed(); }
 
   // Settings for runs without a window: the pause between failed transfers, the arguments a
   // self-update restart passes on (default: this process's), and what StopSession does while
@@ -99,10 +97,10 @@ class CPatchEngine {
   // second, 0 no limit) of "LauncherMod.ini"; a negative value keeps the file's.
   void SetTransferOptions(int maxTransfers, int64_t maxRecvSpeed);
 
-  // What the session came to (patch/SessionResult.h); cleared by StartSession.
+  // What the session came to (patch/SessionResult.h: state, cause, completion); cleared by
+  // StartSession.
   const SessionResult& Result() const { return m_Result; }
 
-  SessionState State() const { return m_Result.State(); }
   uint32_t TotalBytes() const { return m_Client.TotalBytes(); }
 
  private:
