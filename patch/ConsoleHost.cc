@@ -183,9 +183,9 @@ void ConsoleHost::Redraw(Clock::time_point now) {
   const size_t columns = width > 1 ? width - 1 : 1;
   const size_t barWidth = columns >= 60 ? kBarWidth : 10;
 
-  // A transfer whose length is not known yet (none listed, no answer yet) shows no bar at all,
-  // never a full one.
-  const bool lengthKnown = !m_inTransfer || m_ranges[kFileBar] > 0;
+  // A file bar without a length (a transfer with none listed and no answer yet, or the wait
+  // after it) shows no bar at all, never a full one.
+  const bool lengthKnown = m_ranges[kFileBar] > 0;
   std::string fileLine = (lengthKnown ? Bar(m_positions[kFileBar], m_ranges[kFileBar], barWidth)
                                       : "[" + std::string(barWidth, '-') + "]    ?") +
                          "  ";

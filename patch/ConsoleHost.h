@@ -19,7 +19,8 @@
 //   [#######-------]  50%  1.2 MB / 2.4 MB  512 KB/s  0:02 left  Download: data\a.pak
 //   [##------------]  12%  41 / 352 files  12 fetched  3.1 MB
 //
-// (a transfer whose length is not known yet shows an empty bar, "?" and its bytes alone),
+// (a file bar without a length, as a transfer before the server tells it, shows an empty bar,
+// "?" and the transfer's bytes alone),
 // fitted to the terminal's width, read again at each redraw (TIOCGWINSZ on the stream's file,
 // kTerminalWidth when it has none). Finish() draws the last state and ends the lines.
 //

@@ -72,6 +72,11 @@ TEST(ConsoleHostTest, TransferWithoutALengthShowsNoFullBar) {
   EXPECT_NE(waiting.find("[--------------------]    ?  0 B  0 B/s  Download:version.txt"),
             std::string::npos)
       << waiting;
+  // Nor the wait after it failed.
+  std::vector<N> failed = silent;
+  failed.push_back(N::Status(u"Http no answer, Waiting to retry download: version.txt", 0));
+  const std::string waitShown = Shown(true, false, failed);
+  EXPECT_EQ(waitShown.find("100%"), std::string::npos) << waitShown;
   std::vector<N> answered = silent;
   answered.insert(answered.end(), {N::Range(kFileBar, 40), N::Received(10)});
   const std::string shown = Shown(true, false, answered);
