@@ -130,7 +130,9 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   }
   // Written before the completion so that a failure of these last writes is not "finished".
   report::WriteSessionReport(u"patch totle size = %ld\n", m_Client.TotalBytes());
-  if (m_Host.HasStartButton() && !m_Host.WindowFlag(PatchWindowFlag::kSocialLogin)) {
+  // The start button comes on after a failed file too, but the patch is not "OK".
+  if (m_Host.HasStartButton() && !m_Host.WindowFlag(PatchWindowFlag::kSocialLogin) &&
+      !m_Result.Failed()) {
     report::WriteSessionReport(u"Patch OK Start Button UP");
   }
   if (faults.First().error != 0) return;

@@ -173,6 +173,7 @@ TEST_F(SessionRepairTest, FailingFileIsSkippedWhileTheSessionGoesOn) {
     for (const std::u16string& text : host.StatusTexts()) {
       EXPECT_NE(text, u"Finished checking for updates!");
     }
+    EXPECT_EQ(Report().find("Patch OK"), std::string::npos) << Report();
     EXPECT_EQ(FetchedSinceLast(), std::vector<std::string>{"readme.txt"});
     EXPECT_EQ(ReadFile(install() / "readme.txt"), "installed readme");
     EXPECT_NE(Report().find(c.reportLine), std::string::npos) << Report();
