@@ -235,6 +235,7 @@ TransferResult CDownloadClient::TransferUnder(std::u16string_view name, std::u16
   Target target = OpenTarget(local);
   if (!target.file.IsOpen()) {
     m_LastCode = CURLE_OK;
+    m_LastRetries = retries;
     NoteFailure(TransferAttempt::CauseOf(CURLE_OK, 0, TransferFault::kFail, request, local,
                                          target.file.Error(), m_ErrorText),
                 false);
