@@ -134,8 +134,9 @@ int RunSession(const app::CheckSwitches& switches, const launcher::LauncherOptio
     }
     host.Pump(std::chrono::milliseconds(0));
     host.Finish();
-    completed = session.Completed();
-    cause = session.Result();
+    const patch::SessionOutcome outcome = session.Outcome();
+    completed = outcome.completed;
+    cause = outcome.cause;
     summary.fetchedFiles = session.FilesFetched();
     summary.bytes = session.PackageBytes();
   }

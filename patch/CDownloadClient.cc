@@ -139,14 +139,15 @@ bool CDownloadClient::ChooseTransport(int32_t retries, bool current) {
 }
 
 bool CDownloadClient::Download(std::u16string_view name, std::u16string_view remote,
-                               std::u16string_view local, uint32_t size) {
+                               std::u16string_view local, uint32_t size, BadData badData) {
+  const RetrySchedule schedule = ScheduleFor(name, badData);
   m_Attempt.ForgetHeld();
   for (;;) {
     if (StopRequested()) return false;
     ChooseTransport(m_Attempt.Retries(), m_UseFtp.load());
     if (m_Attempt.Retries() > 0) SetupCurl();
     const bool usedFtp = m_UseFtp.load();
-    const TransferResult result = Transfer(name, remote, local, size);
+    const TransferResult result = TransferUnder(name, remote, local, size, schedule);
     if (result == TransferResult::kOk) {
       m_TotalBytes += size;
       m_Attempt.ResetRetries();
@@ -157,7 +158,13 @@ bool CDownloadClient::Download(std::u16string_view name, std::u16string_view rem
       if (m_Schedule.limit >= 0) GiveUp();
       return false;
     }
-    if (ScheduleFor(name).LimitReached(m_Attempt.Retries())) {
+    // Before its limit: a retry cannot help, also in the window.
+    if (result == TransferResult::kGaveUp && !schedule.LimitReached(m_Attempt.Retries())) {
+      m_Attempt.ResetRetries();
+      GiveUp();
+      return false;
+    }
+    if (schedule.LimitReached(m_Attempt.Retries())) {
       m_Attempt.ResetRetries();
       if (name != kTranslateListName) {
         GiveUp();
@@ -190,10 +197,15 @@ TransferResult CDownloadClient::TransferWithin(std::u16string_view name, std::u1
   return result;
 }
 
-const RetrySchedule& CDownloadClient::ScheduleFor(std::u16string_view name) const {
-  static constexpr RetrySchedule kTranslateList{std::chrono::milliseconds(0), 3};
-  if (m_Bounded) return *m_Bounded;
-  return name == kTranslateListName ? kTranslateList : m_Schedule;
+RetrySchedule CDownloadClient::ScheduleFor(std::u16string_view name, BadData badData) const {
+  RetrySchedule schedule = m_Schedule;
+  if (m_Bounded) {
+    schedule = *m_Bounded;
+  } else if (name == kTranslateListName) {
+    schedule = {std::chrono::milliseconds(0), 3};
+  }
+  schedule.badDataFinal = badData == BadData::kFinal;
+  return schedule;
 }
 
 void CDownloadClient::AnnounceFile(std::u16string_view name, uint64_t size) {
@@ -225,6 +237,12 @@ bool CDownloadClient::PrepareAttempt(std::u16string_view remote, std::u16string*
 
 TransferResult CDownloadClient::Transfer(std::u16string_view name, std::u16string_view remote,
                                          std::u16string_view local, uint64_t size) {
+  return TransferUnder(name, remote, local, size, ScheduleFor(name, BadData::kRetried));
+}
+
+TransferResult CDownloadClient::TransferUnder(std::u16string_view name, std::u16string_view remote,
+                                              std::u16string_view local, uint64_t size,
+                                              const RetrySchedule& schedule) {
   const bool useFtp = m_UseFtp.load();
   const int32_t retries = m_Attempt.Retries();
   std::u16string address;
@@ -237,9 +255,11 @@ TransferResult CDownloadClient::Transfer(std::u16string_view name, std::u16strin
 
   Target target = OpenTarget(local);
   if (!target.file.IsOpen()) {
+    m_LastCode = CURLE_OK;
+    m_LastRetries = retries;
     NoteFailure(TransferAttempt::CauseOf(CURLE_OK, 0, TransferFault::kFail, request, local,
                                          target.file.Error(), m_ErrorText),
-                retries);
+                false);
     return TransferResult::kRefused;
   }
   CURLcode code = CURLE_FAILED_INIT;
@@ -270,9 +290,10 @@ TransferResult CDownloadClient::Transfer(std::u16string_view name, std::u16strin
   outcome.request = request;
   outcome.local = local;
   outcome.errorText = m_ErrorText;
-  const AttemptVerdict verdict = m_Attempt.Judge(outcome, ScheduleFor(name));
+  const AttemptVerdict verdict = m_Attempt.Judge(outcome, schedule);
   LogOutcome(name, address, useFtp, verdict, retries);
   if (verdict.step == AttemptVerdict::Step::kDone) return TransferResult::kOk;
+  if (verdict.step == AttemptVerdict::Step::kGiveUp) return TransferResult::kGaveUp;
   // The translate list is tried again at once.
   if (verdict.step == AttemptVerdict::Step::kRetry && name != kTranslateListName) {
     WaitToRetry(name, verdict.wait);
@@ -289,14 +310,15 @@ void CDownloadClient::LogOutcome(std::u16string_view name, const std::u16string&
   }
   report::WriteSessionReport(FaultPattern(verdict.fault), word, address,
                              static_cast<int>(verdict.code));
-  NoteFailure(verdict.cause, retries);
+  m_LastCode = verdict.code;
+  m_LastRetries = retries;
+  NoteFailure(verdict.cause, verdict.step == AttemptVerdict::Step::kRetry);
 }
 
-void CDownloadClient::NoteFailure(const Cause& cause, int32_t retries) {
+void CDownloadClient::NoteFailure(const Cause& cause, bool retried) {
   m_LastCause = cause;
   // The last attempt's cause is the run's: the launcher prints it once at the end.
-  if (m_CauseStream != nullptr && cause.kind != CauseKind::kStopped &&
-      !(m_Bounded ? *m_Bounded : m_Schedule).LimitReached(retries)) {
+  if (m_CauseStream != nullptr && cause.kind != CauseKind::kStopped && retried) {
     m_Host.PrintLine(m_CauseStream, "Launcher: " + CauseText(m_LastCause));
   }
 }
@@ -304,9 +326,12 @@ void CDownloadClient::NoteFailure(const Cause& cause, int32_t retries) {
 void CDownloadClient::GiveUp() {
   if (m_LastCause.kind == CauseKind::kStopped || StopRequested()) return;
   if (m_Result != nullptr) m_Result->Record(m_LastCause);
-  if (m_CauseStream != nullptr) {
+  // Said in the report before the stop below silences it.
+  report::WriteSessionReport(u"Download given up: %s", CauseText(m_LastCause));
+  // A download given up before its first retry (a retry could not help) just ends.
+  if (m_CauseStream != nullptr && m_Schedule.limit >= 0 && m_LastRetries > 0) {
     m_Host.PrintLine(m_CauseStream,
-                     "Launcher: giving up after " + std::to_string(m_Schedule.limit) + " retries");
+                     "Launcher: giving up after " + std::to_string(m_LastRetries) + " retries");
   }
   m_StopRequested.store(true);
 }
@@ -325,15 +350,16 @@ void CDownloadClient::AnnounceRetryWait(std::u16string_view name, bool usedFtp, 
                                         std::chrono::milliseconds pause) {
   static constexpr char16_t kSpinner[] = u"\\|/-";
   const char16_t spinner[] = {kSpinner[retries % 4], u'\0'};
-  const std::u16string text =
-      core::FormatString(u"%s can't connect, Waiting to retry download: %s ... %s",
-                         usedFtp ? u"Ftp" : u"Http", name, spinner);
+  // The words say what failed: "can't connect" only for a connection that was not made.
+  const std::u16string text = core::FormatString(
+      u"%s %s, Waiting to retry download: %s ... %s", usedFtp ? u"Ftp" : u"Http",
+      core::ToWide(TransferAttempt::WaitReason(m_LastCode, m_LastCause)), name, spinner);
   report::WriteSessionReport(u"%s", text);
   Post(PatchNotification::RetryWait(text));
   if (m_CauseStream != nullptr && m_Schedule.limit >= 0) {
     m_Host.PrintLine(m_CauseStream, "Launcher: retry " + std::to_string(retries + 1) + " of " +
-                                        std::to_string(ScheduleFor(name).limit) + " in " +
-                                        std::to_string(pause.count()) + " ms");
+                                        std::to_string(ScheduleFor(name, BadData::kRetried).limit) +
+                                        " in " + std::to_string(pause.count()) + " ms");
   }
 }
 

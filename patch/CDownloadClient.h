@@ -3,11 +3,13 @@
 //
 // Download() retries, switching transport by "Connect_Mode" and the retry count, until the file
 // arrives, the session's stop flag is set, or (with SetRetryLimit, for runs without a window)
-// the limit of retries is used up: the client then records the last attempt's cause in the
-// session's result and sets the stop flag, ending the session. Without a limit it retries
-// without end, as the window expects. The translate list gives up after 4 attempts, an address
-// longer than kMaxAddressBytes is never requested, and a local file that cannot be opened is
-// not retried (no transfer can mend it). A transfer counts as failed when libcurl reports an
+// the limit of retries is used up, or a retry cannot help (TransferAttempt.h: with a limit, a
+// timeout before the first byte; with BadData::kFinal, for version.txt, the lists and the delete
+// list, an HTTP 4xx or a page, in the window too): the client then records the last attempt's
+// cause in the session's result and sets the stop flag, ending the session. Without a limit it
+// retries without end, as the window expects. The translate list gives up after 4 attempts, an
+// address longer than kMaxAddressBytes is never requested, and a local file that cannot be opened
+// is not retried (no transfer can mend it). A transfer counts as failed when libcurl reports an
 // error, when the server answers with an HTTP status of 400 or more, when the local file cannot
 // be written or read back, or when it starts with "<!" (an HTML page instead of the file); each
 // failure and each success is logged in the error report (report::WriteSessionReport), and each
@@ -63,7 +65,14 @@ namespace patch {
 // kFailed: logged and waited for; worth a retry.
 // kRefused: the address is too long and was never requested, or the local file cannot be
 // opened; no retry can help.
-enum class TransferResult { kOk, kFailed, kRefused };
+// kGaveUp: the attempt's verdict was to give up (TransferAttempt's kGiveUp).
+enum class TransferResult { kOk, kFailed, kRefused, kGaveUp };
+
+// Whether bad data from the server (an HTTP 4xx, a page) is retried like any failure, or ends
+// the download at once: a publisher writes the lists and the delete list before version.txt
+// names their release, and replaces version.txt in one step, so for these files the same
+// address gives the same answer in 15 s as now.
+enum class BadData { kRetried, kFinal };
 
 class CDownloadClient {
  public:
@@ -114,7 +123,7 @@ class CDownloadClient {
   // adding `size` to TotalBytes() on success (a list or the launcher: no game file counted in
   // FilesFetched()). `name` is the display name.
   bool Download(std::u16string_view name, std::u16string_view remote, std::u16string_view local,
-                uint32_t size);
+                uint32_t size, BadData badData = BadData::kRetried);
   // One attempt, without the transport choice; a failure worth a retry waits first. `size`
   // is the file's listed length (0 when not listed), for the status that names it.
   TransferResult Transfer(std::u16string_view name, std::u16string_view remote,
@@ -173,12 +182,17 @@ class CDownloadClient {
   bool StopRequested() const { return m_StopRequested.load(); }
   void Post(PatchNotification notification);
   // The translate list's schedule: 4 attempts whatever the limit (its waits are not taken).
-  const RetrySchedule& ScheduleFor(std::u16string_view name) const;
+  RetrySchedule ScheduleFor(std::u16string_view name, BadData badData) const;
+  // Transfer under `schedule`.
+  TransferResult TransferUnder(std::u16string_view name, std::u16string_view remote,
+                               std::u16string_view local, uint64_t size,
+                               const RetrySchedule& schedule);
   // Announces the wait before the next attempt of `name` and waits `pause` or until a stop.
   void WaitToRetry(std::u16string_view name, std::chrono::milliseconds pause);
-  // Keeps the cause of a failed attempt and prints it when asked to (a stop and the last
-  // attempt's cause are not printed: the launcher prints the run's cause once at the end).
-  void NoteFailure(const Cause& cause, int32_t retries);
+  // Keeps the cause of a failed attempt and prints it when asked to, if a retry follows (a stop
+  // and the last attempt's cause are not printed: the launcher prints the run's cause once at
+  // the end).
+  void NoteFailure(const Cause& cause, bool retried);
   // The first bytes of the file `local` into `buffer`; false when it cannot be read back.
   static bool ReadHead(std::u16string_view local, char (&buffer)[4], std::string_view* head);
 
@@ -200,6 +214,8 @@ class CDownloadClient {
   std::FILE* m_CauseStream = nullptr;
   SessionResult* m_Result = nullptr;
   Cause m_LastCause;
+  CURLcode m_LastCode = CURLE_OK;  // of the attempt m_LastCause is
+  int32_t m_LastRetries = 0;       // the retries before that attempt
   char m_ErrorText[CURL_ERROR_SIZE] = {};
 };
 

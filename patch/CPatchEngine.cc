@@ -92,7 +92,6 @@ bool CPatchEngine::StartSession() {
   }
   // A new session starts without the stop of the one before, also in its report.
   m_Control.Clear();
-  m_Completed = false;
   m_Result.Clear();
   const app::ServerSettings server = app::ReadServerRecord("UpgradeClient.bin");
   m_ServerAddress = server.serverAddress;
@@ -139,8 +138,13 @@ bool CPatchEngine::SessionEnded() const {
 bool CPatchEngine::StopCheck() {
   bool first = false;
   if (!m_Control.CheckStop(&first)) return false;
-  if (first) m_State = SessionState::kStopped;
+  if (first) m_Result.SetState(SessionState::kStopped);
   return true;
+}
+
+void CPatchEngine::NoteNotStored(const Cause& cause) {
+  m_Result.RecordMissingFile(m_Control.StopRequested() ? Cause{} : cause);
+  ForgetInstalledState();
 }
 
 void CPatchEngine::PostStatus(std::u16string_view text, uint32_t colour) {

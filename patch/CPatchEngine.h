@@ -7,9 +7,11 @@
 // The worker reaches the window only through the host (posted notifications, message boxes,
 // the completion's button and flag changes).
 //
-// Failures of one file are shown and reported and never end the session (State() keeps the
-// last result, patch/SessionState.h). The session ends early only on a stop, a storage failure
-// that repeats, or when the lists cannot be loaded.
+// Failures of one file are shown and reported and never end the session, but they are its
+// cause: a session in which a file was not stored or an entry was refused does not complete
+// (patch/SessionResult.h: one outcome, the engine's Result(), holds the state, the cause and
+// the completion). The session ends early only on a stop, a storage failure that repeats, a
+// transfer given up on, or when the lists cannot be loaded.
 //
 // Ownership: the host and the pack controller are the caller's and must outlive the engine.
 // The engine owns its session's control (core/SessionControl.h): a stop asked of one engine
@@ -82,8 +84,6 @@ class CPatchEngine {
   core::SessionControl& Control() { return m_Control; }
   // True once a started worker has returned (or when none was started).
   bool SessionEnded() const;
-  // True once a session ran to its end (lists loaded, every entry handled, not stopped).
-  bool Completed() const { return m_Completed.load(); }
 
   // Settings for runs without a window: the pause between failed transfers, the arguments a
   // self-update restart passes on (default: this process's), and what StopSession does while
@@ -97,10 +97,11 @@ class CPatchEngine {
   // second, 0 no limit) of "LauncherMod.ini"; a negative value keeps the file's.
   void SetTransferOptions(int maxTransfers, int64_t maxRecvSpeed);
 
-  // The cause the session ended with (patch/SessionResult.h); cleared by StartSession.
+  // What the session came to (patch/SessionResult.h: state, cause, completion); cleared by
+  // StartSession.
   const SessionResult& Result() const { return m_Result; }
 
-  SessionState State() const { return m_State; }
+  uint32_t TotalBytes() const { return m_Client.TotalBytes(); }
 
  private:
   class SessionThread;
@@ -119,6 +120,15 @@ class CPatchEngine {
   // The worker's check point: true while a stop is requested; the first time, the session's
   // state becomes kStopped.
   bool StopCheck();
+  // A listed file that is not stored, for `cause` (none while stopping): the session's cause,
+  // and the next one compares every file again.
+  void NoteNotStored(const Cause& cause);
+  // The session's last status: the completion text, or the cause it ended with.
+  void PostOutcome();
+  // Ends the session after the version or list step failed, with `refusal` (what the step
+  // refused; kNone: the cause is the last transfer's) as its cause: "Load FileList failed!!"
+  // and the cause on the status line.
+  void EndWithListFailure(const Cause& refusal);
   // Fetches and proves the release record after version.txt (`versionFetched`: it was); true
   // when the session may go on: no key is configured, or the record was accepted.
   bool ProveRelease(bool versionFetched);
@@ -183,7 +193,7 @@ class CPatchEngine {
   // Before everything that polls it; the report's gate lives as long as the engine.
   core::SessionControl m_Control;
   report::SessionStopGate m_ReportGate{m_Control};
-  SessionState m_State = SessionState::kOk;
+  // The session's one outcome: state, cause, files missing, completion.
   SessionResult m_Result;
   app::CStringTable m_Strings;
   std::unique_ptr<SessionThread> m_Thread;
@@ -202,12 +212,8 @@ class CPatchEngine {
   std::vector<std::string> m_RestartArguments;
   bool m_HasRestartArguments = false;
   std::function<void()> m_MessagePump;
-  std::atomic<bool> m_Completed{false};
-  // A file failed or a list entry was refused this session: the "_old" lists are not renewed.
-  bool m_FileFailed = false;
   // The signed release this session is held to (none without a key); set by ProveRelease.
   ReleaseGuard m_Release{std::string_view()};
-  bool m_ReleaseRefused = false;    // something the server sent was refused: no completion
   std::u16string m_LauncherNotice;  // a refused launcher update, said last
   // Loose files were renamed in this session: their bytes and names are flushed, all at once,
   // before the "_old" lists claim them.

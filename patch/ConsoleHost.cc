@@ -159,9 +159,16 @@ void ConsoleHost::Redraw(Clock::time_point now) {
   const size_t columns = width > 1 ? width - 1 : 1;
   const size_t barWidth = columns >= 60 ? kBarWidth : 10;
 
-  std::string fileLine = Bar(m_positions[kFileBar], m_ranges[kFileBar], barWidth) + "  ";
+  // A file bar without a length (a transfer with none listed and no answer yet, or the wait
+  // after it) shows no bar at all, never a full one.
+  const bool lengthKnown = m_ranges[kFileBar] > 0;
+  std::string fileLine = (lengthKnown ? Bar(m_positions[kFileBar], m_ranges[kFileBar], barWidth)
+                                      : "[" + std::string(barWidth, '-') + "]    ?") +
+                         "  ";
   if (m_inTransfer) {
-    fileLine += ByteText(m_transferBytes) + " / " + ByteText(m_ranges[kFileBar]) + "  ";
+    fileLine += ByteText(m_transferBytes);
+    if (lengthKnown) fileLine += " / " + ByteText(m_ranges[kFileBar]);
+    fileLine += "  ";
   }
   fileLine += m_status;
 

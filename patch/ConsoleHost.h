@@ -21,6 +21,8 @@
 //   [#######-------]  50%  1.2 MB / 2.4 MB  Download: data\a.pak
 //   [##------------]  12%  12 / 352 files  3.1 MB / 25.0 MB  1.2 MB/s  0:18 left
 //
+// (a file bar without a length, as a transfer before the server tells it, shows an empty bar,
+// "?" and the transfer's bytes alone),
 // fitted to the terminal's width, read again at each redraw (TIOCGWINSZ on the stream's file,
 // kTerminalWidth when it has none). Finish() draws the last state and ends the lines. A line
 // printed through PrintLine or a message box (any thread) first clears the two lines, which are

@@ -2,12 +2,15 @@
 //
 // ParseFileList reads one list file (ListLine.h) into a map: lines in pieces of
 // TextLineReader::kListLine bytes, each converted from 8-bit text; lines that are no list line
-// are skipped silently; a line whose name would leave the game folder (SafeGamePath.h) is
-// skipped and written to the error report, and so is an entry naming one of the launcher's own
-// files (LauncherOwnFile.h) other than the self-update's "Launcher.exe" entry: with `refused` its
-// name, as written, is added there too, so the session can name the refusal; with
-// OwnFileRule::kSignedRelease (a list proved against the signed record) such an entry is kept.
-// It fails only when the file cannot be read.
+// are skipped silently. An entry is refused (left out, written to the error report, and with
+// `refused` its cause added there, bad data naming the entry as written, so the session can
+// name the refusal) when its name would leave the game folder (SafeGamePath.h), when its size is
+// no exact 32-bit count (beyond 4 GiB, negative), or when it names one of the launcher's own
+// files (LauncherOwnFile.h) other than the self-update's "Launcher.exe" entry; with
+// OwnFileRule::kSignedRelease (a list proved against the signed record) an own file is kept.
+// It fails only when the file cannot be read. ParseFileListText tells whether the text reads as
+// a list at all: false for a page (markup where the first name belongs) and for text whose
+// lines are all no list lines; a text of blank lines (an empty list) is one.
 //
 // ReloadOldLists reads the installed state, the two "_old" lists of the working folder, into
 // g_OldFileList, posting the "IDS_RELOAD_FILELIST" status before each; it tells whether the
@@ -41,11 +44,11 @@ inline constexpr char16_t kTranslateOldList[] = u"GameDataTranslateFileList_old.
 inline constexpr char16_t kForcedListFile[] = u"./LoadFail.log";
 
 bool ParseFileList(FileListMap& map, std::u16string_view path,
-                   std::vector<std::u16string>* refused = nullptr,
+                   std::vector<Cause>* refused = nullptr,
                    OwnFileRule ownFiles = OwnFileRule::kRefused);
-// The same over the bytes of a list file.
-void ParseFileListText(FileListMap& map, std::string_view text,
-                       std::vector<std::u16string>* refused = nullptr,
+// The same over the bytes of a list file; false when they are no list.
+bool ParseFileListText(FileListMap& map, std::string_view text,
+                       std::vector<Cause>* refused = nullptr,
                        OwnFileRule ownFiles = OwnFileRule::kRefused);
 
 bool ReloadOldLists(PatchHost& host, app::CStringTable& strings);

@@ -135,6 +135,7 @@ void PackageDecodeAhead::Decode(Slot* slot) {
       reader.Decode(job.expectedCrc, job.password.empty() ? nullptr : job.password.c_str(),
                     result.data.data(), capacity);
   if (decoded.status != Status::kTooShort) result.packageCrc = reader.Record().crc;
+  result.status = decoded.status;
   result.decoded = decoded.status == Status::kOk;
   if (!result.decoded) return;
   if (job.digests)

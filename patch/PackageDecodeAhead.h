@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "pack/PackageReader.h"
 #include "patch/Sha256.h"
 #include "platform/ByteBuffer.h"
 
@@ -50,7 +51,9 @@ struct PackageJob {
 
 struct DecodedPackage {
   bool arrived = false;
-  bool decoded = false;          // checked and decoded: PackageReader's kOk
+  bool decoded = false;  // checked and decoded: PackageReader's kOk
+  // What the reader found; kOk without `decoded`: no memory for the listed size.
+  pack::PackageReader::Status status = pack::PackageReader::Status::kOk;
   std::vector<uint8_t> package;  // stream deciphered when the job had a password
   platform::ByteBuffer data;     // length + 1 bytes, the file's bytes when decoded
   uint32_t packageCrc = 0;       // the package record's CRC-32C (0: no whole record)

@@ -16,6 +16,7 @@
 #include "patch/CPatchEngine.h"
 #include "patch/FileLists.h"
 #include "patch/InstalledFileMode.h"
+#include "patch/NotStoredCause.h"
 #include "patch/PackageUnpack.h"
 #include "patch/TransferPool.h"
 #include "platform/File.h"
@@ -130,17 +131,18 @@ bool CPatchEngine::FetchAndApply(std::u16string_view name, int32_t size, uint32_
     m_Host.ShowMessageBox({Narrow(text), "UpgradeClient:", platform::MessageButtons::kOk,
                            platform::MessageIcon::kError, platform::MessageAnswer::kOk});
   }
-  // The next session compares every file again.
-  m_FileFailed = true;
-  ForgetInstalledState();
   return false;
 }
 
 bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t size, int64_t time,
                              bool inPack, const DecodedPackage& decoded) {
-  if (size < 0 || !decoded.arrived) return false;
+  if (size < 0 || !decoded.arrived) {
+    NoteNotStored(NotFetchedCause(name));
+    return false;
+  }
   if (m_Control.StopRequested()) {
     StopCheck();
+    NoteNotStored({});
     return false;
   }
   // Before anything of the package is used, even its header: the record names every byte.
@@ -149,14 +151,17 @@ bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t siz
         m_Release.CheckFile(name, static_cast<uint64_t>(size), decoded.packageDigest,
                             decoded.decoded ? &decoded.dataDigest : nullptr);
     if (!problem.empty()) {
-      RefuseRelease({CauseKind::kBadData, Narrow(name), problem});
+      const Cause refusal{CauseKind::kBadData, Narrow(name), problem};
+      RefuseRelease(refusal);
+      NoteNotStored(refusal);
       return false;
     }
   }
   const std::vector<uint8_t>& package = decoded.package;
   if (package.size() >= kPackageHead) m_Pack.PackageHeaderAdopt(package.data());
   if (!decoded.decoded) {
-    m_State = SessionState::kUnpackFailed;
+    m_Result.SetState(SessionState::kUnpackFailed);
+    NoteNotStored(PackageNotDecodedCause(name, decoded.status, static_cast<uint32_t>(size)));
     report::WriteSessionReport(inPack
                                    ? u"%s %s File Decompress Error toPack webcrc:%lu headcrc:%lu"
                                    : u"%s %s File Decompress toDisk Error webcrc:%lu headcrc:%lu",
@@ -166,7 +171,8 @@ bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t siz
 
   const uint32_t length = static_cast<uint32_t>(size);
   if (decoded.crc != crc) {
-    m_State = SessionState::kChecksum;
+    m_Result.SetState(SessionState::kChecksum);
+    NoteNotStored(CrcMismatchCause(name, decoded.crc, crc));
     const std::u16string text =
         core::FormatString(u"%s file:%s CRC:%lu checksum error (%d != %d)\n",
                            m_Strings.GetText(u"IDS_SENDMAIL"), name, decoded.crc, crc, decoded.crc);
@@ -180,7 +186,7 @@ bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t siz
                              : StoreOnDisk(name, UnpackedPath(m_WorkPrefix, name),
                                            decoded.data.data(), length, crc, time);
   if (!stored) return false;
-  m_State = SessionState::kOk;
+  m_Result.SetState(SessionState::kOk);
   return true;
 }
 
@@ -198,6 +204,7 @@ bool CPatchEngine::StoreInPack(std::u16string_view name, const DecodedPackage& d
     const int error = errno;
     report::WriteSessionReport(u"%sAdd File to GamePack fail", name);
     ShowSystemError(error, name);
+    NoteNotStored(NotWrittenCause(name, error));
     return false;
   }
   if (!Contains(key, u"map.nif")) {
@@ -229,6 +236,7 @@ bool CPatchEngine::StoreOnDisk(std::u16string_view name, const std::u16string& u
     ClearAndRemove(unpacked);
     report::WriteSessionReport(u"%s%s", name, m_Strings.GetText(u"IDS_FILEMOVE_FAILED"));
     ShowSystemError(error, name);
+    NoteNotStored(NotWrittenCause(name, error));
     return false;
   }
   std::u16string target = m_WorkPrefix + std::u16string(name);
@@ -241,6 +249,7 @@ bool CPatchEngine::StoreOnDisk(std::u16string_view name, const std::u16string& u
     ClearAndRemove(unpacked);
     report::WriteSessionReport(u"%s%s", name, m_Strings.GetText(u"IDS_FILEMOVE_FAILED"));
     ShowSystemError(error, name);
+    NoteNotStored(NotWrittenCause(name, error));
     return false;
   }
   m_LooseFilesRenamed = true;

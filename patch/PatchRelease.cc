@@ -68,7 +68,6 @@ bool CPatchEngine::ProveRelease(bool versionFetched) {
     platform::RemoveFile(localPath);
     m_Result.Record(m_Client.LastCause());
     PostStatus(core::ToWide(CauseText(m_Client.LastCause())), kStatusAlert);
-    m_ReleaseRefused = true;
     return false;
   }
   // What earlier sessions installed: the lowest number accepted, the keys rotated to.
@@ -112,8 +111,7 @@ ReleaseTrust CPatchEngine::InstalledTrust() const {
 }
 
 void CPatchEngine::RefuseRelease(const Cause& cause) {
-  m_ReleaseRefused = true;
-  m_State = SessionState::kChecksum;
+  m_Result.SetState(SessionState::kChecksum);
   m_Result.Record(cause);
   const std::u16string text = core::ToWide("Refused: " + CauseText(cause));
   report::WriteSessionReport(u"%s", text);

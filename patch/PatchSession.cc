@@ -61,8 +61,6 @@ void CPatchEngine::RunSession() {
 void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   m_Client.SetupCurl();
   m_Client.ResetTotalBytes();
-  m_FileFailed = false;
-  m_ReleaseRefused = false;
   m_LooseFilesRenamed = false;
   m_PackProven = false;
   platform::MakeFolder("pkg");
@@ -88,29 +86,30 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
 
   VersionAndLists steps(
       m_Client, m_Host, m_Pack, m_Control.StopFlag(), [this] { return StopCheck(); },
-      [this] { return StateCode(m_State); });
+      [this] { return StateCode(m_Result.State()); });
   steps.SetWorkPrefix(m_WorkPrefix);
   // The list step's log lines add the version directory to this base themselves.
   steps.SetLogBase(m_BaseUrl);
   const bool versionFetched = steps.GetVersion();
+  // A version.txt that came but is no version line names no folder to fall back on.
+  if (steps.ServedDataRefusal().kind != CauseKind::kNone) {
+    EndWithListFailure(steps.ServedDataRefusal());
+    return;
+  }
   if (!versionFetched) m_Client.SetVersionDir(VersionAndLists::kDefaultVersionDir);
   if (!ProveRelease(versionFetched)) return;
   steps.SetRelease(&m_Release);
   if (!steps.LoadFileLists()) {
     if (steps.ReleaseRefusal().kind != CauseKind::kNone) {
       RefuseRelease(steps.ReleaseRefusal());
-    } else {
-      PostStatus(u"Load FileList failed!!", kStatusAlert);
+      return;
     }
+    EndWithListFailure(steps.ServedDataRefusal());
     return;
   }
   // A refused entry is the run's cause; the "_old" lists, copies of the server's, would claim
   // it, so they are not renewed and the next session compares every file again.
-  if (const std::optional<Cause> refusal = steps.Refusal()) {
-    m_Result.Record(*refusal);
-    m_FileFailed = true;
-    ForgetInstalledState();
-  }
+  if (const std::optional<Cause> refusal = steps.Refusal()) NoteNotStored(*refusal);
   PostPhase(u"IDS_CHECKING", kStatusBlack);
   ApplyDeleteList(&m_Pack, m_Result, m_Release.OwnFiles());
   RunSelfUpdate();
@@ -133,34 +132,57 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   if (m_LooseFilesRenamed) platform::SyncFileSystemOf(".");
   // After a failed file the installed state would claim the listed CRC for it; without the
   // "_old" lists the next start compares every file again.
-  if (!m_FileFailed && faults.First().error == 0) {
+  if (!m_Result.FilesMissing() && faults.First().error == 0) {
     CopyList(kMainList, kMainOldList);
     CopyList(kTranslateList, kTranslateOldList);
   }
   // Written before the completion so that a failure of these last writes is not "finished".
   report::WriteSessionReport(u"patch totle size = %ld\n", m_Client.TotalBytes());
-  if (m_Host.HasStartButton() && !m_Host.WindowFlag(PatchWindowFlag::kSocialLogin)) {
+  // The start button comes on after a failed file too, but the patch is not "OK".
+  if (m_Host.HasStartButton() && !m_Host.WindowFlag(PatchWindowFlag::kSocialLogin) &&
+      !m_Result.Failed()) {
     report::WriteSessionReport(u"Patch OK Start Button UP");
   }
   if (faults.First().error != 0) return;
-  // A refused file was said when it was refused; the session has not brought the release. A
-  // refused launcher update is said again last, so that it stays on the status line.
-  if (m_ReleaseRefused) {
-    if (!m_LauncherNotice.empty()) PostStatus(m_LauncherNotice, kStatusAlert);
+  // Only a release installed whole raises the number an older record is refused below.
+  const bool whole = !m_Result.Failed();
+  if (whole) KeepInstalledRelease();
+  PostOutcome();
+  // A refused launcher update is said again last, so that it stays on the status line.
+  if (!whole && !m_LauncherNotice.empty()) PostStatus(m_LauncherNotice, kStatusAlert);
+  // The buttons come on after a failed file too: the game may start, FILE CHECK may retry.
+  CompleteSession();
+  // The files the game could not load are fetched again until a session completes.
+  if (whole) platform::RemoveFile("LoadFail.log");
+  m_Result.Complete();
+}
+
+// A player's stop (or a storage failure, said at the end) has no cause yet and is not one;
+// every other end of the list step has one: the step's own, or its last transfer's.
+void CPatchEngine::EndWithListFailure(const Cause& refusal) {
+  PostStatus(u"Load FileList failed!!", kStatusAlert);
+  if (!m_Result.Failed() && !m_Control.StopRequested()) {
+    m_Result.Record(refusal.kind != CauseKind::kNone ? refusal : m_Client.LastCause());
+    m_Result.Record({CauseKind::kFailed, "", "the file lists were not loaded"});
+  }
+  if (m_Result.Failed()) PostOutcome();
+}
+
+// "Finished checking for updates!" only for a session with nothing failed or refused; otherwise
+// its cause, so neither host ever shows the completion text over a file that is not there.
+void CPatchEngine::PostOutcome() {
+  const Cause cause = m_Result.Kept();
+  if (cause.kind == CauseKind::kNone) {
+    PostPhase(u"IDS_CHECK_COMPLETE", kStatusBlack);
     return;
   }
-  // Only a release installed whole raises the number an older record is refused below.
-  if (!m_FileFailed) KeepInstalledRelease();
-  PostPhase(u"IDS_CHECK_COMPLETE", kStatusBlack);
-  CompleteSession();
-  platform::RemoveFile("LoadFail.log");
-  m_Completed = true;
+  PostStatus(core::ToWide("Not up to date: " + CauseText(cause)), kStatusAlert);
 }
 
 // Said once: in the error report (whose stop rule is for the player's stop, not this one), as
 // the status line and in a message box; the session's state becomes kLocalStorage.
 void CPatchEngine::ReportStorageFailure(const platform::StorageFault& fault) {
-  m_State = SessionState::kLocalStorage;
+  m_Result.SetState(SessionState::kLocalStorage);
   m_Result.Record(LocalCause(fault.path, fault.error));
   std::string text = platform::DescribeStorageFault(fault);
   if (fault.error == ENOSPC || fault.error == EDQUOT) {
@@ -184,7 +206,7 @@ void CPatchEngine::RunSelfUpdate() {
   update.SetWorkPrefix(m_WorkPrefix);
   update.SetRelease(m_Release.Record());
   const SelfUpdate::Result result = update.Run();
-  m_State = result.state;
+  m_Result.SetState(result.state);
   m_LauncherNotice = core::ToWide(result.notice);
   // Under a signed release a launcher that is not the signed one is the run's cause.
   if (m_Release.Record() != nullptr && result.state == SessionState::kChecksum) {

@@ -68,16 +68,8 @@ bool SessionDriver::Ended() const {
   return !m_Engine || m_Engine->SessionEnded();
 }
 
-bool SessionDriver::Completed() const {
-  return m_Engine && m_Engine->Completed();
-}
-
-Cause SessionDriver::Result() const {
-  return m_Engine ? m_Engine->Result().Kept() : Cause{};
-}
-
-SessionState SessionDriver::State() const {
-  return m_Engine ? m_Engine->State() : SessionState::kOk;
+SessionOutcome SessionDriver::Outcome() const {
+  return m_Engine ? m_Engine->Result().Outcome() : SessionOutcome{};
 }
 
 uint32_t SessionDriver::FilesFetched() const {

@@ -30,7 +30,6 @@
 #include "patch/PatchHost.h"
 #include "patch/SessionChecks.h"
 #include "patch/SessionResult.h"
-#include "patch/SessionState.h"
 
 namespace patch {
 
@@ -83,10 +82,9 @@ class SessionDriver {
   // True while Stop waits for a worker.
   bool Stopping() const { return m_StopDepth > 0; }
 
-  // What the last session came to; before any session: not completed, no cause.
-  bool Completed() const;
-  Cause Result() const;
-  SessionState State() const;
+  // What the last session came to (patch/SessionResult.h); before any session: not
+  // completed, no cause.
+  SessionOutcome Outcome() const;
   // Game files the last session fetched, and the bytes of their packages.
   uint32_t FilesFetched() const;
   uint64_t PackageBytes() const;

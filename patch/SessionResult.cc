@@ -48,27 +48,65 @@ Cause LocalCause(std::string_view path, int errorNumber) {
 void SessionResult::Record(const Cause& cause) {
   if (cause.kind == CauseKind::kNone) return;
   std::lock_guard lock(m_Mutex);
-  if (m_Cause.kind == CauseKind::kNone || cause.kind == CauseKind::kStopped) m_Cause = cause;
+  Cause& kept = m_Outcome.cause;
+  if (kept.kind == CauseKind::kNone || cause.kind == CauseKind::kStopped) kept = cause;
+}
+
+void SessionResult::RecordMissingFile(const Cause& cause) {
+  Record(cause);
+  std::lock_guard lock(m_Mutex);
+  m_Outcome.filesMissing = true;
+}
+
+void SessionResult::SetState(SessionState state) {
+  std::lock_guard lock(m_Mutex);
+  m_Outcome.state = state;
+}
+
+bool SessionResult::Complete() {
+  std::lock_guard lock(m_Mutex);
+  m_Outcome.completed = m_Outcome.cause.kind == CauseKind::kNone;
+  return m_Outcome.completed;
 }
 
 void SessionResult::Clear() {
   std::lock_guard lock(m_Mutex);
-  m_Cause = patch::Cause{};
+  m_Outcome = SessionOutcome{};
+}
+
+SessionOutcome SessionResult::Outcome() const {
+  std::lock_guard lock(m_Mutex);
+  return m_Outcome;
 }
 
 Cause SessionResult::Kept() const {
   std::lock_guard lock(m_Mutex);
-  return m_Cause;
+  return m_Outcome.cause;
 }
 
 ExitStatus SessionResult::Status() const {
   std::lock_guard lock(m_Mutex);
-  return ExitStatusOf(m_Cause.kind);
+  return ExitStatusOf(m_Outcome.cause.kind);
 }
 
 bool SessionResult::Failed() const {
   std::lock_guard lock(m_Mutex);
-  return m_Cause.kind != CauseKind::kNone;
+  return m_Outcome.cause.kind != CauseKind::kNone;
+}
+
+bool SessionResult::FilesMissing() const {
+  std::lock_guard lock(m_Mutex);
+  return m_Outcome.filesMissing;
+}
+
+SessionState SessionResult::State() const {
+  std::lock_guard lock(m_Mutex);
+  return m_Outcome.state;
+}
+
+bool SessionResult::Completed() const {
+  std::lock_guard lock(m_Mutex);
+  return m_Outcome.completed;
 }
 
 }  // namespace patch

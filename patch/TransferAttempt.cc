@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/TextCodec.h"
+#include "patch/HttpStatusText.h"
 
 namespace patch {
 namespace {
@@ -53,6 +54,18 @@ bool IsTlsCode(CURLcode code) {
   }
 }
 
+// HTTP statuses that say the server refuses for now (too busy, too slow), not what it holds.
+bool IsServerRefusal(long httpStatus) {
+  return httpStatus >= 500 || httpStatus == 408 || httpStatus == 429;
+}
+
+// An attempt whose retry cannot go better: see Judge in the header.
+bool RetryCannotHelp(const AttemptOutcome& outcome, CURLcode code, const Cause& cause,
+                     const RetrySchedule& schedule) {
+  if (schedule.badDataFinal && cause.kind == CauseKind::kBadData) return true;
+  return schedule.limit >= 0 && code == CURLE_OPERATION_TIMEDOUT && outcome.received == 0;
+}
+
 // A range request answered with the whole file, a 416 or a range error: the server ignores or
 // refuses ranges.
 bool RangeRefused(const AttemptOutcome& outcome) {
@@ -94,7 +107,8 @@ AttemptVerdict TransferAttempt::Judge(const AttemptOutcome& outcome,
                           outcome.localError, outcome.errorText);
   if (code == CURLE_ABORTED_BY_CALLBACK) {
     verdict.step = AttemptVerdict::Step::kStopped;
-  } else if (schedule.LimitReached(m_Retries)) {
+  } else if (schedule.LimitReached(m_Retries) ||
+             RetryCannotHelp(outcome, code, verdict.cause, schedule)) {
     verdict.step = AttemptVerdict::Step::kGiveUp;
   } else {
     // The counter only names the retry in the report and the status line's spinner.
@@ -122,8 +136,8 @@ Cause TransferAttempt::CauseOf(CURLcode code, long httpStatus, TransferFault fau
   }
   if (code == CURLE_ABORTED_BY_CALLBACK) return Cause{CauseKind::kStopped, "", "stopped"};
   if (code == CURLE_HTTP_RETURNED_ERROR) {
-    return Cause{httpStatus >= 500 ? CauseKind::kServer : CauseKind::kBadData, std::string(request),
-                 "HTTP " + std::to_string(httpStatus)};
+    return Cause{IsServerRefusal(httpStatus) ? CauseKind::kServer : CauseKind::kBadData,
+                 HttpStatusText(httpStatus), std::string(request)};
   }
   const std::string words = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
   const std::string host = HostAndPort(request);
@@ -139,8 +153,31 @@ Cause TransferAttempt::CauseOf(CURLcode code, long httpStatus, TransferFault fau
                host.empty() ? words : host + ": " + words};
 }
 
+std::string TransferAttempt::WaitReason(CURLcode code, const Cause& cause) {
+  switch (code) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "can't connect";
+    case CURLE_OPERATION_TIMEDOUT:
+      return "no answer";
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+      return "file not found";
+    case CURLE_HTTP_RETURNED_ERROR:
+      // "HTTP 503 Service Unavailable" without its "HTTP ".
+      return cause.what.size() > 5 ? cause.what.substr(5) : cause.what;
+    case CURLE_OK:
+      if (cause.kind == CauseKind::kBadData) return "got an HTML page";
+      break;
+    default:
+      break;
+  }
+  return "transfer failed";
+}
+
 void TransferAttempt::ShowFileBar(PatchHost& host, int64_t total, int64_t now) {
-  if (total < 0 || static_cast<uint64_t>(total) != host.FileBarRange()) {
+  // A total of 0 (not known yet) is kept as the range 1, so it is not posted again each call.
+  if (total < 0 || RememberedRange(total) != host.FileBarRange()) {
     host.Post(PatchNotification::Progress(kFileBar, 0));
     if (total >= 0) host.Post(PatchNotification::Range(kFileBar, total));
   }

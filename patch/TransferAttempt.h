@@ -11,7 +11,10 @@
 //   - kRetry: retry after `wait` (the schedule's wait for the retry counter, which restarts at 0
 //     past 100); the caller counts the retry with CountRetry() once it has logged it;
 //   - kStopped: libcurl ended the transfer because a stop was requested;
-//   - kGiveUp: the schedule's limit of retries is used up.
+//   - kGiveUp: the schedule's limit of retries is used up, or a retry cannot help: with a
+//     limit (the console), an attempt that timed out before its first byte (the server had
+//     its "OPT_TIMEOUT" and sent nothing, so retrying only multiplies the wait); with the
+//     schedule's badDataFinal, bad data (an HTTP 4xx, a page).
 // Every step but kDone carries the failure's cause. The verdict's code is the one logged: a
 // refused write past the most a body may grow to is CURLE_FILESIZE_EXCEEDED, a failed local
 // write CURLE_WRITE_ERROR, and a range request answered with the whole file
@@ -26,6 +29,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "patch/PatchHost.h"
@@ -89,15 +93,21 @@ class TransferAttempt {
   // kFileBroken when `head` starts with "<!" (an HTML page instead of the file), else kNone.
   static TransferFault ContentVerdict(std::string_view head);
   // The cause of a failed attempt: a local fault (`localError`, or no code at all: the local
-  // file could not be opened or read back), a stop, an HTTP status (5xx the server's, others
-  // bad data), an HTML page, a TLS failure (the server's: "host:port: no trusted TLS
-  // connection: " and libcurl's words), or libcurl's words with the server's "host:port".
+  // file could not be opened or read back), a stop, an HTTP status ("HTTP 404 Not Found: "
+  // and the address; 5xx, 408 and 429 the server's, others bad data), an HTML page, a TLS
+  // failure (the server's: "host:port: no trusted TLS connection: " and libcurl's words), or
+  // libcurl's words with the server's "host:port".
   static Cause CauseOf(CURLcode code, long httpStatus, TransferFault fault,
                        std::string_view request, std::u16string_view local, int localError,
                        const char* errorText);
+  // Why an attempt failed with `code` and `cause`, in a retry wait's words: "can't connect",
+  // "503 Service Unavailable", "got an HTML page", "no answer", "file not found",
+  // "transfer failed".
+  static std::string WaitReason(CURLcode code, const Cause& cause);
   // Shows `now` of `total` bytes on `host`'s file bar; a new total (or a negative one: a new
   // file whose size is not known yet) resets the bar first, then shows the bytes already there
-  // (a small file can arrive whole in the call that first reports its total).
+  // (a small file can arrive whole in the call that first reports its total). A total of 0 is
+  // libcurl's "not known yet": the range 0, which hosts show as no length.
   static void ShowFileBar(PatchHost& host, int64_t total, int64_t now);
 
  private:

@@ -11,6 +11,7 @@
 #include "patch/LauncherOwnFile.h"
 #include "patch/PackageUnpack.h"
 #include "patch/TextLineReader.h"
+#include "patch/VersionLine.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "report/ErrorReport.h"
@@ -39,13 +40,20 @@ bool WriteOver(std::string_view bytes, std::u16string_view to) {
 }
 
 // The first line of the text file at `path` without its line end; false when unreadable.
-bool ReadFirstLine(std::u16string_view path, std::u16string* line) {
+bool ReadFirstLine(std::u16string_view path, std::string* line) {
   std::string text;
   if (!ReadTextFile(path, &text)) return false;
   TextLineReader lines(text, TextLineReader::kVersionLine);
   std::string_view first;
-  *line = lines.Next(&first) ? core::ToWide(first) : std::u16string();
+  *line = lines.Next(&first) ? std::string(first) : std::string();
   return true;
+}
+
+// Whether the file at `path` starts as markup does (a page served in its place).
+bool StartsAsPage(std::u16string_view path) {
+  platform::File file = platform::File::Open(Narrow(path), platform::File::Mode::kRead);
+  char first = 0;
+  return file.IsOpen() && file.Read(&first, 1) == 1 && first == '<';
 }
 
 }  // namespace
@@ -68,11 +76,18 @@ bool VersionAndLists::GetVersion() {
   ClearAndRemove(kVersionFile);
   // The version file lies beside the data directories, so no directory is put in its address.
   m_Client.SetVersionDir(u"");
+  m_ServedDataRefusal = {};
   for (int round = 0; round < kVersionRounds; ++round) {
-    if (!m_Client.Download(kVersionFile, kVersionRemote, u"./version.txt", 0)) continue;
-    std::u16string line;
+    if (!m_Client.Download(kVersionFile, kVersionRemote, u"./version.txt", 0, BadData::kFinal))
+      continue;
+    std::string line;
     if (!ReadFirstLine(u"./version.txt", &line)) continue;
-    m_Client.SetVersionDir(line);
+    // Never a folder name: what came is not the version line (a portal's page, say).
+    if (const std::string problem = VersionLineProblem(line); !problem.empty()) {
+      ClearAndRemove(kVersionFile);
+      return RefuseServed(kVersionRemote, problem);
+    }
+    m_Client.SetVersionDir(core::ToWide(line));
     ClearAndRemove(kVersionFile);
     return true;
   }
@@ -87,8 +102,18 @@ bool VersionAndLists::Proved(std::u16string_view file, const std::string& proble
   return false;
 }
 
+bool VersionAndLists::RefuseServed(std::u16string_view remote, const std::string& problem) {
+  const std::u16string dir(m_Client.VersionDir().View());
+  const std::u16string address =
+      m_LogBase + u"/" + (dir.empty() ? u"" : dir + u"/") + std::u16string(remote);
+  m_ServedDataRefusal = {CauseKind::kBadData, Narrow(address), problem};
+  report::WriteSessionReport(u"Refused: %s", CauseText(m_ServedDataRefusal));
+  return false;
+}
+
 bool VersionAndLists::LoadFileLists() {
   m_ReleaseRefusal = {};
+  m_ServedDataRefusal = {};
   g_NewFileList.Clear();
   m_Refused.clear();
   core::FileMgr files;
@@ -102,7 +127,8 @@ bool VersionAndLists::LoadFileLists() {
     return false;
   }
   ClearAndRemove(kDeleteListFile);
-  const bool fetched = m_Client.Download(kDeleteListFile, kDeleteListFile, kDeleteListFile, 0);
+  const bool fetched =
+      m_Client.Download(kDeleteListFile, kDeleteListFile, kDeleteListFile, 0, BadData::kFinal);
   if (!Guarded()) return true;
   std::string deleteList;
   if (!fetched || !ReadTextFile(kDeleteListFile, &deleteList)) {
@@ -121,7 +147,8 @@ bool VersionAndLists::FetchList(std::u16string_view listName) {
   files.DirCreate(folder.c_str());
   const std::u16string package = folder + u"_" + std::u16string(listName);
   const std::u16string unpacked = folder + std::u16string(listName);
-  if (!m_Client.Download(listName, u"_" + std::u16string(listName), package, 0)) return false;
+  if (!m_Client.Download(listName, u"_" + std::u16string(listName), package, 0, BadData::kFinal))
+    return false;
   if (StopRequested()) {
     m_StopCheck();
     return false;
@@ -136,7 +163,9 @@ bool VersionAndLists::FetchList(std::u16string_view listName) {
   uint32_t packageCrc = 0;
   if (!UnpackToDisk(m_Pack, unpacked, 0, &packageCrc)) {
     report::WriteSessionReport(u"__Error___2!! File : %s", unpacked);
-    return false;
+    return RefuseServed(u"_" + std::u16string(listName),
+                        StartsAsPage(package) ? "an HTML page instead of the list's package"
+                                              : "the list's package does not unpack");
   }
   const int removed = ClearAndRemove(package);
   if (removed != 0 && removed != ENOENT) report::WriteSessionReport(u"__Error___3!!");
@@ -150,10 +179,13 @@ bool VersionAndLists::FetchList(std::u16string_view listName) {
   } else if (!ReadTextFile(unpacked, &text)) {
     return false;
   }
-  WriteOver(text, listName);
   PostPhase(u"IDS_RELOAD_FILELIST", kStatusAlert);
-  ParseFileListText(g_NewFileList, text, &m_Refused,
-                    m_Release != nullptr ? m_Release->OwnFiles() : OwnFileRule::kRefused);
+  if (!ParseFileListText(g_NewFileList, text, &m_Refused,
+                         m_Release != nullptr ? m_Release->OwnFiles() : OwnFileRule::kRefused)) {
+    return RefuseServed(listName, "not a file list (an HTML page or other text)");
+  }
+  // Copied only once it reads as a list: the working folder never keeps a page as one.
+  WriteOver(text, listName);
   if (!StopRequested()) {
     m_Host.Post(PatchNotification::Range(kOverallBar, g_NewFileList.Count() - 1));
   }
@@ -169,7 +201,7 @@ bool VersionAndLists::ReadProved(std::u16string_view path, std::string* text,
 
 std::optional<Cause> VersionAndLists::Refusal() const {
   if (m_Refused.empty()) return std::nullopt;
-  return OwnFileRefusal(m_Refused.front(), OwnFileSource::kFileList);
+  return m_Refused.front();
 }
 
 }  // namespace patch

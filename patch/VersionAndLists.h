@@ -7,14 +7,20 @@
 // fetches "GameDataFileList.txt" and then "GameDataTranslateFileList.txt" with FetchList and
 // finally "delfilelist.txt", whose fetch is not examined. FetchList downloads the list's
 // package "_" + name into "<work prefix>new_gamedata\data\", unpacks it there, copies the list
-// over the working folder's copy, and reads it into g_NewFileList (FileLists.h). An entry naming
-// one of the launcher's own files is left out of g_NewFileList there; Refusal() then gives the
-// cause of the first one of this LoadFileLists (the engine records it and keeps the "_old"
-// lists, copies of the server's, from naming it).
+// over the working folder's copy, and reads it into g_NewFileList (FileLists.h). An entry the
+// list may not hold (one of the launcher's own files, a name leaving the game folder, a size
+// beyond 32 bits) is left out of g_NewFileList there; Refusal() then gives the cause of the
+// first one of this LoadFileLists (the engine records it and keeps the "_old" lists, copies of
+// the server's, from naming it).
 //
 // Failures: GetVersion writes "m_UseFtp = false 2" and returns false (the session then uses
 // "/CompressionGameData"); a list that cannot be fetched, unpacked or read ends LoadFileLists
 // with "Dump file: %s error!! ErrorCode:%d" in the error report, acknowledging a pending stop.
+// What the server sent in place of a file is never used: a version.txt whose line is no
+// version line (patch/VersionLine.h: an HTML page, blanks, markup) ends GetVersion at once, a
+// list package that does not unpack or a list that reads as no list (an HTML page) ends
+// LoadFileLists; ServedDataRefusal() then names the file and why (bad data), and the session
+// ends with it.
 // Downloads only end without the file when a stop is requested (or, for the translate list,
 // after 4 attempts): see CDownloadClient.
 //
@@ -66,6 +72,9 @@ class VersionAndLists {
   // Why the last LoadFileLists refused a list or the delete list as not the signed release's;
   // kNone when it did not.
   const Cause& ReleaseRefusal() const { return m_ReleaseRefusal; }
+  // Why the last GetVersion or LoadFileLists refused what the server sent as no version line or
+  // no list; kNone when it did not.
+  const Cause& ServedDataRefusal() const { return m_ServedDataRefusal; }
 
   bool GetVersion();
   bool LoadFileLists();
@@ -80,6 +89,8 @@ class VersionAndLists {
   bool Guarded() const { return m_Release != nullptr && m_Release->KeyConfigured(); }
   // False, with the refusal kept, when `problem` is not empty.
   bool Proved(std::u16string_view file, const std::string& problem);
+  // False, with the served-data refusal of `remote` (its address under the log base) kept.
+  bool RefuseServed(std::u16string_view remote, const std::string& problem);
   // Reads `path` into `text` and runs `prove` on it; false, with a refusal kept (the file's
   // own, or that it cannot be read back), when either fails.
   bool ReadProved(std::u16string_view path, std::string* text, const std::function<bool()>& prove);
@@ -95,8 +106,9 @@ class VersionAndLists {
   std::u16string m_LogBase;
   const ReleaseGuard* m_Release = nullptr;
   Cause m_ReleaseRefusal;
-  // Names of the refused entries, as the lists wrote them.
-  std::vector<std::u16string> m_Refused;
+  Cause m_ServedDataRefusal;
+  // The causes of the refused entries, in list order.
+  std::vector<Cause> m_Refused;
 };
 
 }  // namespace patch

@@ -201,9 +201,12 @@ TEST_F(CliLauncherTest, EachServerFailureEndsWithItsStatusAndCause) {
     const char* cause;
   };
   const Case cases[] = {
-      {"404", false, 4, "/version.txt?"}, {"404", false, 4, ": HTTP 404"},
-      {"500", false, 3, ": HTTP 500"},    {"html", false, 4, "an HTML page instead of the file"},
-      {"stall", false, 3, "127.0.0.1:"},  {"refuse", true, 3, "Couldn't connect to server"},
+      {"404", false, 4, "/version.txt?"},
+      {"404", false, 4, "Launcher: HTTP 404 Not Found: http://127.0.0.1:"},
+      {"500", false, 3, "Launcher: HTTP 500 Internal Server Error: http://127.0.0.1:"},
+      {"html", false, 4, "an HTML page instead of the file"},
+      {"stall", false, 3, "127.0.0.1:"},
+      {"refuse", true, 3, "Couldn't connect to server"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -75,6 +75,28 @@ TEST(ConsoleHostTest, PlannedUpdateShowsItsBytesAndFiles) {
   EXPECT_NE(shown.find("1.0 KB / 4.0 KB  Download: b"), std::string::npos) << shown;
 }
 
+// A transfer with no length yet (none listed, nothing answered: libcurl's total 0) is never
+// drawn as a full bar; once the answer gives its length, the bar follows it.
+TEST(ConsoleHostTest, TransferWithoutALengthShowsNoFullBar) {
+  const std::vector<N> silent = {N::FileStarted(u"Download:version.txt", 0),
+                                 N::Progress(kFileBar, 0), N::Range(kFileBar, 0), N::Received(0)};
+  const std::string waiting = Shown(true, false, silent);
+  EXPECT_EQ(waiting.find("100%"), std::string::npos) << waiting;
+  EXPECT_EQ(waiting.find("/ 0 B"), std::string::npos) << waiting;
+  EXPECT_NE(waiting.find("[--------------------]    ?  0 B  Download:version.txt"),
+            std::string::npos)
+      << waiting;
+  // Nor the wait after it failed.
+  std::vector<N> failed = silent;
+  failed.push_back(N::Status(u"Http no answer, Waiting to retry download: version.txt", 0));
+  const std::string waitShown = Shown(true, false, failed);
+  EXPECT_EQ(waitShown.find("100%"), std::string::npos) << waitShown;
+  std::vector<N> answered = silent;
+  answered.insert(answered.end(), {N::Range(kFileBar, 40), N::Received(10)});
+  const std::string shown = Shown(true, false, answered);
+  EXPECT_NE(shown.find("[#####---------------]  25%  10 B / 40 B  "), std::string::npos) << shown;
+}
+
 TEST(ConsoleHostTest, PlainLinesPerPhaseAndFile) {
   // Phases, notices and fetched files are lines; the per-file check and each file's bytes only
   // when verbose. A position that is no transfer's bytes (a pack check's) counts nothing.

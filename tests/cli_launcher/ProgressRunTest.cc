@@ -309,7 +309,7 @@ TEST_F(ThrottledProgressRunTest, FiguresAgreeAndMessagesKeepTheirOwnLines) {
       EXPECT_NE(shown.find("\nLauncher: retry 1 of 1 in 1000 ms\n"), std::string::npos) << shown;
       EXPECT_NE(shown.find("_f007.bin"), std::string::npos) << shown;
       EXPECT_TRUE(std::regex_search(
-          shown, std::regex(R"(\nLauncher: http://[^\n]*_f007\.bin[^\n]*: HTTP 404\n)")))
+          shown, std::regex(R"(\nLauncher: HTTP 404 Not Found: http://[^\n]*_f007\.bin[^\n]*\n)")))
           << shown;
     } else {
       EXPECT_EQ(run.status, 0) << run.out;

@@ -68,22 +68,26 @@ TEST_F(HttpsSessionTest, LauncherVerifiesTheServerBeforeInstallingAnything) {
     std::string deployment;
     int exitCode;
     std::vector<std::string> said;  // each once in the output
+    // The cause, never repeated per attempt: once on the status line, once on standard error.
+    std::string cause;
   };
   const Case cases[] = {
       {"no caFile: the system's store does not know the authority",
        "httpsTransport=1\n",
        3,
-       {tls + "SSL certificate problem: unable to get local issuer certificate"}},
+       {},
+       tls + "SSL certificate problem: unable to get local issuer certificate"},
       {"a caFile that is not there",
        "httpsTransport=1\ncaFile=missing.pem\n",
        3,
        {"Launcher: caFile " + (install() / "missing.pem").string() +
-            ": No such file or directory; HTTPS transfers will fail verification\n",
-        tls + "error setting certificate file"}},
+        ": No such file or directory; HTTPS transfers will fail verification\n"},
+       tls + "error setting certificate file"},
       {"the authority as caFile, relative to the launcher's folder",
        "httpsTransport=1\ncaFile=test-ca.pem\n",
        0,
-       {"Finished checking for updates!\n"}},
+       {"Finished checking for updates!\n"},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -92,6 +96,10 @@ TEST_F(HttpsSessionTest, LauncherVerifiesTheServerBeforeInstallingAnything) {
     EXPECT_EQ(WaitLauncher(SpawnLauncher({"--headless", "--retries", "0"})), c.exitCode);
     const std::string output = ReadFile(install() / "launcher.out");
     for (const std::string& text : c.said) EXPECT_EQ(Count(output, text), 1u) << output;
+    if (!c.cause.empty()) {
+      EXPECT_EQ(Count(output, c.cause), 2u) << output;
+      EXPECT_NE(output.find("Not up to date: https://"), std::string::npos) << output;
+    }
     if (c.exitCode == 0) {
       EXPECT_TRUE(Installed(patch_session::kPackedLooseMode));
       continue;

@@ -241,19 +241,20 @@ TEST_F(DownloadClientTest, RetriesErrorPagesAndFailures) {
     const char* what;
     bool ftp;
     std::u16string_view remoteFolder, remote;
-    bool fetched;            // false: retried until the third wait stops it
-    std::string logged;      // the fault line (three times when retried)
-    std::string startsWith;  // of the fetched file
+    bool fetched;               // false: retried until the third wait stops it
+    std::string logged;         // the fault line (three times when retried)
+    std::string startsWith;     // of the fetched file
+    const char16_t* waitWords;  // what the retry wait says failed
   };
   const Case cases[] = {
       {"a 404 whose page starts with <! fails by its status", false, u"doctype404",
-       u"data/_none.dat", false, " dumpfile Error: Fail res: 22", ""},
+       u"data/_none.dat", false, " dumpfile Error: Fail res: 22", "", u"404 Not Found"},
       {"a 404 is a failed attempt, never the file's content", false, u"release", u"data/_none.dat",
-       false, " dumpfile Error: Fail res: 22", ""},
+       false, " dumpfile Error: Fail res: 22", "", u"404 Not Found"},
       {"a served file that starts with <! is broken too", true, u"release", u"data/_markup.dat",
-       false, " dumpfile Error: FileBroken res: 0", ""},
+       false, " dumpfile Error: FileBroken res: 0", "", u"got an HTML page"},
       {"a file missing from the FTP server fails", true, u"release", u"data/_none.dat", false,
-       " dumpfile Error: Fail res: 78", ""},
+       " dumpfile Error: Fail res: 78", "", u"file not found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,7 +275,7 @@ TEST_F(DownloadClientTest, RetriesErrorPagesAndFailures) {
     EXPECT_EQ(rig.client.TotalBytes(), 0u);
     // The status line: the download once, then each wait with the next spinner.
     const std::u16string wait =
-        core::ToWide(word) + u" can't connect, Waiting to retry download: data\\x.dat ... ";
+        core::ToWide(word) + u" " + c.waitWords + u", Waiting to retry download: data\\x.dat ... ";
     EXPECT_EQ(rig.host.StatusTexts(),
               (std::vector<std::u16string>{u"Download:data\\x.dat", wait + u"\\", wait + u"|",
                                            wait + u"/"}));

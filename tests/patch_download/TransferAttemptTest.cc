@@ -31,6 +31,7 @@ TEST(TransferAttemptTest, JudgesOneAttempt) {
     bool earlierReceived = false;    // an earlier attempt of this download received bytes
     bool tooLarge = false;
     int localError = 0;
+    bool badDataFinal = false;  // the schedule of version.txt, the lists and the delete list
   };
   struct Expected {
     Step step;
@@ -51,6 +52,7 @@ TEST(TransferAttemptTest, JudgesOneAttempt) {
   const std::string http = std::string(kHttp) + ": ";
   const std::string ftp = std::string(kFtp) + ": ";
   const std::string cut = http + "127.0.0.1:8080: cut";
+  const std::string status = std::string(": ") + kHttp;  // follows "HTTP <status> <phrase>"
   const Case cases[] = {
       {"HTTP 200, the whole file",
        {false, CURLE_OK, 200, 0, 1000, "ab"},
@@ -63,12 +65,33 @@ TEST(TransferAttemptTest, JudgesOneAttempt) {
        {Step::kDone, CURLE_OK, F::kNone, K::kNone, "", 0, 6, 6}},
       {"HTTP 404: bad data, first wait 1 s",
        {false, CURLE_HTTP_RETURNED_ERROR, 404, 0, 0, nullptr},
-       {Step::kRetry, CURLE_HTTP_RETURNED_ERROR, F::kFail, K::kBadData, http + "HTTP 404", 1000, 0,
-        0}},
+       {Step::kRetry, CURLE_HTTP_RETURNED_ERROR, F::kFail, K::kBadData,
+        "HTTP 404 Not Found" + status, 1000, 0, 0}},
       {"HTTP 503: the server's, third wait 4 s",
        {false, CURLE_HTTP_RETURNED_ERROR, 503, 0, 0, nullptr, 2},
-       {Step::kRetry, CURLE_HTTP_RETURNED_ERROR, F::kFail, K::kServer, http + "HTTP 503", 4000, 0,
-        0}},
+       {Step::kRetry, CURLE_HTTP_RETURNED_ERROR, F::kFail, K::kServer,
+        "HTTP 503 Service Unavailable" + status, 4000, 0, 0}},
+      {"HTTP 429: the server refusing for now, retried even where bad data is final",
+       {false, CURLE_HTTP_RETURNED_ERROR, 429, 0, 0, nullptr, 0, 4, false, false, 0, true},
+       {Step::kRetry, CURLE_HTTP_RETURNED_ERROR, F::kFail, K::kServer,
+        "HTTP 429 Too Many Requests" + status, 1000, 0, 0}},
+      {"HTTP 404 where bad data is final: no retry, also without a limit",
+       {false, CURLE_HTTP_RETURNED_ERROR, 404, 0, 0, nullptr, 0, -1, false, false, 0, true},
+       {Step::kGiveUp, CURLE_HTTP_RETURNED_ERROR, F::kFail, K::kBadData,
+        "HTTP 404 Not Found" + status, 0, 0, 0}},
+      {"a page where bad data is final: no retry",
+       {false, CURLE_OK, 200, 0, 40, "<!DOCTYPE", 0, 4, false, false, 0, true},
+       {Step::kGiveUp, CURLE_OK, F::kFileBroken, K::kBadData,
+        http + "an HTML page instead of the file", 0, 0, 0}},
+      {"no byte before the timeout, with a limit: the server had its time, no retry",
+       {false, CURLE_OPERATION_TIMEDOUT, 200, 0, 0, nullptr},
+       {Step::kGiveUp, CURLE_OPERATION_TIMEDOUT, F::kFail, K::kServer, cut, 0, 0, 0}},
+      {"no byte before the timeout, without a limit: retried as the window does",
+       {false, CURLE_OPERATION_TIMEDOUT, 200, 0, 0, nullptr, 0, -1},
+       {Step::kRetry, CURLE_OPERATION_TIMEDOUT, F::kFail, K::kServer, cut, 1000, 0, 0}},
+      {"bytes, then silence until the timeout: resumed",
+       {false, CURLE_OPERATION_TIMEDOUT, 200, 0, 10, nullptr},
+       {Step::kRetry, CURLE_OPERATION_TIMEDOUT, F::kFail, K::kServer, cut, 1000, 10, 10}},
       {"a \"<!\" page: bad data, nothing held is resumed",
        {true, CURLE_OK, 226, 0, 40, "<!DOCTYPE", 3},
        {Step::kRetry, CURLE_OK, F::kFileBroken, K::kBadData,
@@ -81,8 +104,8 @@ TEST(TransferAttemptTest, JudgesOneAttempt) {
        {Step::kRetry, CURLE_RANGE_ERROR, F::kFail, K::kServer, cut, 2000, 450000, 0}},
       {"a range refused with 416: HTTP starts over",
        {false, CURLE_HTTP_RETURNED_ERROR, 416, 150000, 0, nullptr, 0, 4, true},
-       {Step::kRetry, CURLE_HTTP_RETURNED_ERROR, F::kFail, K::kBadData, http + "HTTP 416", 1000,
-        150000, 0}},
+       {Step::kRetry, CURLE_HTTP_RETURNED_ERROR, F::kFail, K::kBadData,
+        "HTTP 416 Range Not Satisfiable" + status, 1000, 150000, 0}},
       {"a range honoured",
        {false, CURLE_OK, 206, 100, 900, "ab", 1, 4, true},
        {Step::kDone, CURLE_OK, F::kNone, K::kNone, "", 0, 1000, 1000}},
@@ -147,7 +170,7 @@ TEST(TransferAttemptTest, JudgesOneAttempt) {
     outcome.local = u"pkg/a.pak";
     outcome.errorText = "cut";
     const AttemptVerdict verdict =
-        attempt.Judge(outcome, RetrySchedule{milliseconds(1000), c.in.limit});
+        attempt.Judge(outcome, RetrySchedule{milliseconds(1000), c.in.limit, c.in.badDataFinal});
     EXPECT_EQ(verdict.step, c.out.step);
     EXPECT_EQ(verdict.code, c.out.logged);
     EXPECT_EQ(verdict.fault, c.out.fault);

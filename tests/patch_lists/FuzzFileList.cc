@@ -1,6 +1,7 @@
 // Arbitrary bytes as a file list: every entry kept has a usable name that stays inside the
 // game folder, names none of the launcher's own files but its executable, and is found again
-// under its path key; no line gives more than one entry. Each
+// under its path key; no line gives more than one entry; text that reads as no list gives no
+// entry and no refusal, and each refusal is bad data naming its entry. Each
 // line also splits as core::Tinystr::Split splits it, which the list reader once used: the
 // same lines are list lines, with the same name, and the time read through one cache for the
 // whole text is the time read on its own; each name's path key is PathNormalize's.
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/PathKeyBuffer.h"
 #include "core/TextCodec.h"
@@ -58,8 +60,14 @@ void CheckLinesSplitAsTinystr(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   patch::FileListMap map;
-  patch::ParseFileListText(map, text);
+  std::vector<patch::Cause> refused;
+  const bool isList = patch::ParseFileListText(map, text, &refused);
   if (static_cast<size_t>(map.Count()) > size / 4 + 1) __builtin_trap();
+  // Text that reads as no list holds no entry; every refusal is bad data naming its entry.
+  if (!isList && (map.Count() != 0 || !refused.empty())) __builtin_trap();
+  for (const patch::Cause& cause : refused) {
+    if (cause.kind != patch::CauseKind::kBadData || cause.what.empty()) __builtin_trap();
+  }
   for (patch::FILELIST* entry : map.Entries()) {
     if (entry->name.Length() == 0 || !patch::IsSafeGamePath(entry->name.View())) __builtin_trap();
     if (!patch::LauncherOwnFile(entry->name.View()).empty() &&

@@ -100,15 +100,16 @@ TEST_F(OwnFileRefusalTest, ListEntriesNamingOwnFilesAreLeftOutAndNamed) {
       ".\\launcher.EXE:20240102030405:70:7\r\n"  // the self-update's entry, replacing the first
       "Launcher.exe.:20240102030405:80:8\r\n";   // Launcher.exe, but not the entry
   FileListMap map;
-  std::vector<std::u16string> refused;
-  ParseFileListText(map, list, &refused);
+  std::vector<Cause> refusals;
+  ParseFileListText(map, list, &refusals);
+  std::vector<std::string> refused;
+  for (const Cause& cause : refusals) refused.push_back(cause.what);
   std::vector<std::u16string> taken;
   for (const FILELIST* entry : map.Entries()) taken.emplace_back(entry->name.View());
   EXPECT_EQ(taken, (std::vector<std::u16string>{u"data\\a.bin", u".\\launcher.EXE",
                                                 u"data\\deployment.ini"}));
-  EXPECT_EQ(refused,
-            (std::vector<std::u16string>{u".\\Deployment.ini", u"data\\..\\UpgradeClient.bin",
-                                         u"_Launcher.exe", u"Launcher.exe."}));
+  EXPECT_EQ(refused, (std::vector<std::string>{".\\Deployment.ini", "data\\..\\UpgradeClient.bin",
+                                               "_Launcher.exe", "Launcher.exe."}));
   const std::string report = Report();
   for (const char* line :
        {"The launcher's own file in list refused: .\\Deployment.ini\r\n",
@@ -122,7 +123,7 @@ TEST_F(OwnFileRefusalTest, ListEntriesNamingOwnFilesAreLeftOutAndNamed) {
   EXPECT_EQ(old.Count(), 3);
   EXPECT_EQ(map.Find(u"launcher.exe")->crc, 7u);
 
-  const Cause cause = OwnFileRefusal(refused.front(), OwnFileSource::kFileList);
+  const Cause& cause = refusals.front();
   EXPECT_EQ(ExitStatusOf(cause.kind), ExitStatus::kBadData);
   EXPECT_EQ(CauseText(cause),
             ".\\Deployment.ini: the launcher's own file: a patch server's list may not install it");

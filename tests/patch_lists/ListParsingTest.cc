@@ -11,6 +11,7 @@
 #include "patch/ListLine.h"
 #include "patch/SafeGamePath.h"
 #include "patch/TextLineReader.h"
+#include "patch/VersionLine.h"
 #include "report/ErrorReport.h"
 #include "tests/patch_lists/ZoneFixture.h"
 #include "tests/support/FileContents.h"
@@ -171,7 +172,7 @@ TEST_F(ListFileTest, LinesLongerThan259BytesArePiecesOfTheirOwn) {
                                                  {u"b.txt", 1704161045, 2, 2}}));
 }
 
-TEST_F(ListFileTest, NamesThatLeaveTheGameFolderAreSkippedAndReported) {
+TEST_F(ListFileTest, NamesThatLeaveTheGameFolderAreRefusedAndReported) {
   folder_.Write("list.txt",
                 "..\\launcher.exe:20240102030405:1:1\r\n"
                 "data/../../x.dll:20240102030405:1:1\r\n"
@@ -182,7 +183,7 @@ TEST_F(ListFileTest, NamesThatLeaveTheGameFolderAreSkippedAndReported) {
   EXPECT_EQ(EntriesOf(map_), (std::vector<Entry>{{u"data\\..\\ok.txt", 1704161045, 2, 2}}));
   const std::string report = ReadReport();
   for (const char* name : {"..\\launcher.exe", "data/../../x.dll", "/etc/passwd"}) {
-    EXPECT_NE(report.find(std::string("Unsafe file name in list skipped: ") + name + "\r\n"),
+    EXPECT_NE(report.find(std::string("Unsafe file name in list refused: ") + name + "\r\n"),
               std::string::npos)
         << name << "\n"
         << report;
@@ -270,6 +271,77 @@ TEST(ForcedListTest, LoadFailLinesBecomePathKeys) {
   }
   for (const char16_t* key : {u"data\\skipped.txt", u"#data\\skipped.txt", u"", u"\r"}) {
     EXPECT_EQ(forced.Find(key), nullptr) << core::ToNarrow(key);
+  }
+}
+
+// What the server sends where a list belongs: entries it may not hold are refused by cause,
+// and text that is no list (a page, prose) is told apart from an empty list.
+TEST_F(ListFileTest, ListTextThatIsNoListOrHoldsRefusedEntriesIsNamed) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool isList;
+    int entries;
+    std::vector<std::string> refused;  // CauseText of each refusal
+  };
+  const Case cases[] = {
+      {"a list", "a.bin:20240102030405:1:1\r\n", true, 1, {}},
+      {"an empty list", "", true, 0, {}},
+      {"blank lines only", "\r\n  \r\n", true, 0, {}},
+      {"a page", "<html><body>Sign in</body></html>\r\n", false, 0, {}},
+      {"a page whose text splits in four",
+       "<!DOCTYPE html>\n<p>a.bin:20240102030405:1:1</p>\n",
+       false,
+       0,
+       {}},
+      {"prose", "Please sign in\r\nto use this network\r\n", false, 0, {}},
+      {"a name leaving the game folder and a size beyond 4 GiB",
+       "..\\x.bin:20240102030405:1:1\r\nbig.bin:20240102030405:5000000000:1\r\n"
+       "ok.bin:20240102030405:2:2\r\n",
+       true,
+       1,
+       {"..\\x.bin: a name that would leave the game folder: the list may not install it",
+        "big.bin: its listed size is no byte count of 0 to 2147483647"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileListMap map;
+    std::vector<Cause> refused;
+    EXPECT_EQ(ParseFileListText(map, c.text, &refused), c.isList);
+    EXPECT_EQ(map.Count(), c.entries);
+    std::vector<std::string> texts;
+    for (const Cause& cause : refused) {
+      EXPECT_EQ(cause.kind, CauseKind::kBadData);
+      texts.push_back(CauseText(cause));
+    }
+    EXPECT_EQ(texts, c.refused);
+  }
+}
+
+TEST(VersionLineTest, OnlyAnAddressPathIsAVersionLine) {
+  struct Case {
+    std::string line;
+    const char* problem;  // empty: a version line
+  };
+  const Case cases[] = {
+      {"/CompressionGameData/20240102030405", ""},
+      {"CompressionGameData", ""},
+      {"/1.0.0.1", ""},
+      {"<html><body>Sign in</body></html>", "an HTML page instead of the version line"},
+      {"  <HTML>", "an HTML page instead of the version line"},
+      {"", "no version line: it is empty"},
+      {"/", "no version line: it names no folder"},
+      {"/a b", "no version line: it holds the character 0x20"},
+      {"/a\x1b[2J", "no version line: it holds the character 0x1b"},
+      {"/a?b", "no version line: it holds the character '?'"},
+      {"/a\\b", "no version line: it holds the character '\\'"},
+      {"/a/../b", "no version line: it holds a \"..\" step"},
+      {"./a", "no version line: it holds a \".\" step"},
+      {std::string(kMaxVersionLine, 'a'), ""},
+      {std::string(kMaxVersionLine + 1, 'a'), "no version line: it is longer than 255 bytes"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VersionLineProblem(c.line), c.problem) << c.line;
   }
 }
 

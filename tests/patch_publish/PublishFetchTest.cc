@@ -143,17 +143,17 @@ TEST_F(PublishFetchTest, MissingTranslateListEndsTheListStep) {
   const std::string dumpLine = "/broken/" + VersionLine("broken").substr(1) +
                                "/GameDataTranslateFileList.txt error!! ErrorCode:0";
   const Case cases[] = {
-      // FTP answers "not found": four attempts without waits, then the step fails.
+      // FTP answers "not found": bad data the publisher wrote (or not) before version.txt named
+      // the release, so no retry; the step fails with it.
       {true,
        {"_GameDataTranslateFileList.txt\r\n dumpfile Error: Fail res: 78", "Ftp retry(",
-        "Ftp retry(2)", "can't connect", dumpLine},
-       {4, 3, 1, 0, 1}},
-      // nginx answers 404: a failed attempt, never content; retried three times, then the step
-      // fails.
+        "can't connect", "Download given up: ftp://", dumpLine},
+       {1, 0, 0, 1, 1}},
+      // nginx answers 404: a failed attempt, never content, and not retried either.
       {false,
        {"__Error___2!! File : .\\new_gamedata\\data\\GameDataTranslateFileList.txt", "retry(",
-        dumpLine},
-       {0, 3, 1}},
+        "Download given up: HTTP 404 Not Found: http://", dumpLine},
+       {0, 0, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ftp ? "FTP" : "HTTP");

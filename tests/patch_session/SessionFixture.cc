@@ -161,9 +161,10 @@ EngineRun SessionFixture::RunEngine(testing_support::RecordingPatchHost& host,
               patch::SessionDriver::StartResult::kStarted);
     while (!session.Ended()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     session.Stop();
-    run.completed = session.Completed();
-    run.state = session.State();
-    run.cause = session.Result();
+    const patch::SessionOutcome outcome = session.Outcome();
+    run.completed = outcome.completed;
+    run.state = outcome.state;
+    run.cause = outcome.cause;
     if (stopWhen) host.SetHook({});
   }
   fs::current_path(temp_.path());

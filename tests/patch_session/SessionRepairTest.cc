@@ -119,18 +119,25 @@ void ForgePackage(const fs::path& package, uint32_t listedCrc) {
   WriteFile(package, std::string(bytes.begin(), bytes.end()));
 }
 
+// The session goes on past a file it cannot store, but does not complete: the file is its cause.
 TEST_F(SessionRepairTest, FailingFileIsSkippedWhileTheSessionGoesOn) {
   struct Case {
     const char* name;
     patch::SessionState state;
     const char* reportLine;
     const char* firstBox;  // caption of the first box; the download error box follows
+    patch::CauseKind kind;
+    const char* cause;
   };
   const Case cases[] = {
       {"damaged package", patch::SessionState::kUnpackFailed,
-       "File Decompress toDisk Error webcrc:", "UpgradeClient:"},
-      {"package of other bytes", patch::SessionState::kChecksum, "checksum error", "UpgradeClient"},
-      {"read-only target", patch::SessionState::kOk, "readme.txtFile transfer error", "Error"},
+       "File Decompress toDisk Error webcrc:", "UpgradeClient:", patch::CauseKind::kBadData,
+       "readme.txt: the package is cut short or damaged: its record claims more bytes than it "
+       "holds"},
+      {"package of other bytes", patch::SessionState::kChecksum, "checksum error", "UpgradeClient",
+       patch::CauseKind::kBadData, "readme.txt: its bytes have CRC-32C 0x"},
+      {"read-only target", patch::SessionState::kOk, "readme.txtFile transfer error", "Error",
+       patch::CauseKind::kFailed, "readme.txt: not stored: Permission denied"},
   };
   const fs::path package = DataDir() / "_readme.txt";
   const std::string published = ReadFile(package);
@@ -155,8 +162,18 @@ TEST_F(SessionRepairTest, FailingFileIsSkippedWhileTheSessionGoesOn) {
 
     testing_support::RecordingPatchHost host;
     const EngineRun run = RunEngine(host);
-    EXPECT_TRUE(run.completed);
+    EXPECT_FALSE(run.completed);
     EXPECT_EQ(run.state, c.state);
+    EXPECT_EQ(run.cause.kind, c.kind);
+    EXPECT_EQ(patch::CauseText(run.cause).rfind(c.cause, 0), 0u) << patch::CauseText(run.cause);
+    // The status line ends on the cause, never on the completion.
+    ASSERT_FALSE(host.StatusTexts().empty());
+    EXPECT_EQ(host.StatusTexts().back(),
+              core::ToWide("Not up to date: " + patch::CauseText(run.cause)));
+    for (const std::u16string& text : host.StatusTexts()) {
+      EXPECT_NE(text, u"Finished checking for updates!");
+    }
+    EXPECT_EQ(Report().find("Patch OK"), std::string::npos) << Report();
     EXPECT_EQ(FetchedSinceLast(), std::vector<std::string>{"readme.txt"});
     EXPECT_EQ(ReadFile(install() / "readme.txt"), "installed readme");
     EXPECT_NE(Report().find(c.reportLine), std::string::npos) << Report();

@@ -325,7 +325,7 @@ TEST_F(TransferPoolTest, RetriesAndResumesPerFile) {
           EXPECT_FALSE(rig.pool->Next(&package));
           EXPECT_TRUE(rig.stop.load());
           EXPECT_EQ(rig.result.Kept().kind, CauseKind::kBadData);
-          EXPECT_EQ(rig.result.Kept().detail, "HTTP 404");
+          EXPECT_EQ(rig.result.Kept().what, "HTTP 404 Not Found");
           break;
         }
         ASSERT_TRUE(rig.pool->Next(&package));
