@@ -23,6 +23,7 @@ packages=(
   weston x11-xserver-utils optipng       # Wayland smoke test, root colour, README screenshot
   help2man                               # man pages made from the programs' --help
   btrfs-progs                            # the power-cut loop: reflink copies of a loop disk
+  vde2                                   # the far-link benchmark: a delayed link between namespaces
 )
 
 missing=()
