@@ -18,9 +18,10 @@
 
 namespace app {
 
-// The range of "OPT_MAX_TRANSFERS" and its default.
-inline constexpr int kDefaultTransfers = 6;
+// The range of "OPT_MAX_TRANSFERS" and its default: the most game file transfers at once. The
+// pool starts with fewer and adapts up to it (patch/TransferConcurrency.h).
 inline constexpr int kMaxTransfers = 32;
+inline constexpr int kDefaultTransfers = kMaxTransfers;
 
 struct LauncherModSettings {
   int connectMode = 2;  // 0 FTP, 1 HTTP, 2 FTP with HTTP every tenth retry, 3 the reverse,
@@ -31,7 +32,7 @@ struct LauncherModSettings {
   int connectTimeout = 5;  // seconds
   int timeout = 60;        // seconds
   int forbidReuse = 0;
-  int maxTransfers = kDefaultTransfers;  // game file transfers in flight at once
+  int maxTransfers = kDefaultTransfers;  // the most game file transfers in flight at once
   int maxRecvSpeed = 0;                  // bytes per second shared by all transfers, 0: no limit
   std::string noProxy = "*";
   std::string webLogin;  // the login defaults come from the deployment settings

@@ -14,7 +14,10 @@
 // loaded machine can take a while).
 // AddRedirect (before Start) answers every path below `prefix` ("/moved/") with a 302 to
 // `target` followed by the rest of the path ("http://127.0.0.1:8080/").
-// With `logRequests`, each request is logged as "<request line> <status>" (Requests()).
+// SetRequestLimit (before Start) answers requests past `perSecond` (with `burst` more let
+// through at once) with 503, as a server that sheds load does (nginx limit_req).
+// With `logRequests`, each request is logged as "<request line> <status>" (Requests()), and
+// with the nginx connection it came on (Connections()).
 //
 // Start() fails with a reason in Error() when nginx cannot be started. Destruction stops
 // nginx and deletes the work folder. Not thread-safe; one owner.
@@ -38,6 +41,10 @@ class HttpServer {
 
   bool Start(const std::filesystem::path& root, bool logRequests = true);
   void SetLimitRate(uint64_t bytesPerSecond) { m_limitRate = bytesPerSecond; }
+  void SetRequestLimit(int perSecond, int burst) {
+    m_requestsPerSecond = perSecond;
+    m_requestBurst = burst;
+  }
   void SetTls(const std::filesystem::path& certificate, const std::filesystem::path& key) {
     m_certificate = std::filesystem::absolute(certificate);
     m_key = std::filesystem::absolute(key);
@@ -51,12 +58,16 @@ class HttpServer {
   const std::string& Error() const { return m_process.Error(); }
   // The logged request lines so far, oldest first.
   std::vector<std::string> Requests() const;
+  // The same requests' connections: nginx's serial number of the connection each came on.
+  std::vector<uint64_t> Connections() const;
 
  private:
   ServerProcess m_process;
   std::filesystem::path m_work;
   uint16_t m_port = 0;
-  uint64_t m_limitRate = 0;             // 0: none
+  uint64_t m_limitRate = 0;     // 0: none
+  int m_requestsPerSecond = 0;  // 0: no limit
+  int m_requestBurst = 0;
   std::filesystem::path m_certificate;  // empty: plain HTTP
   std::filesystem::path m_key;
   struct Redirect {

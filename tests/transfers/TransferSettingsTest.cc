@@ -16,13 +16,13 @@ TEST(TransferSettings, LauncherModKeys) {
     int maxRecvSpeed;
   };
   const Case cases[] = {
-      {"", 6, 0},
+      {"", 32, 0},
       {"OPT_MAX_TRANSFERS=3\r\nOPT_MAX_RECV_SPEED = 1048576\r\n", 3, 1048576},
       {"OPT_MAX_TRANSFERS=0\r\n", 1, 0},
       {"OPT_MAX_TRANSFERS=99\r\n", 32, 0},
       {"OPT_MAX_TRANSFERS=x\r\n", 1, 0},
-      {"OPT_MAX_RECV_SPEED=-5\r\n", 6, 0},
-      {"#OPT_MAX_TRANSFERS=2\r\nOPT_TIMEOUT=5\r\n", 6, 0},
+      {"OPT_MAX_RECV_SPEED=-5\r\n", 32, 0},
+      {"#OPT_MAX_TRANSFERS=2\r\nOPT_TIMEOUT=5\r\n", 32, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
