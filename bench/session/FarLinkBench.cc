@@ -114,13 +114,15 @@ bool Step(const char* what, const ChildRun& run, const fs::path& log) {
   return false;
 }
 
-// One logged request: "<connection> <port> <target> <status> <bytes>".
+// One logged request: "<connection> <port> <target> <status> <bytes> <end> <duration>".
 struct Logged {
   std::string connection;
   int port = 0;
   std::string target;
   int status = 0;
   uint64_t bytes = 0;
+  double end = 0;  // seconds since the epoch
+  double duration = 0;
 };
 
 fs::path AccessLog() {
@@ -136,7 +138,7 @@ std::vector<Logged> LoggedSince(size_t first, size_t* count) {
     std::istringstream fields(line);
     Logged logged;
     if (fields >> logged.connection >> logged.port >> logged.target >> logged.status >>
-        logged.bytes) {
+        logged.bytes >> logged.end >> logged.duration) {
       requests.push_back(logged);
     }
   }
@@ -164,7 +166,9 @@ std::string NginxConfig(const Bench& bench, const TlsFiles& tls) {
   text += "events { worker_connections 1024; }\nhttp {\n";
   text += "  default_type application/octet-stream;\n  sendfile on;\n";
   text += "  keepalive_requests 100000;\n  http2_max_concurrent_streams 128;\n";
-  text += "  log_format conn '$connection $server_port $request_uri $status $body_bytes_sent';\n";
+  text +=
+      "  log_format conn '$connection $server_port $request_uri $status $body_bytes_sent $msec "
+      "$request_time';\n";
   text += "  access_log " + w + "/access.log conn;\n";
   for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
     text += std::string("  ") + kind + "_temp_path " + w + "/temp/" + kind + ";\n";
@@ -204,6 +208,10 @@ struct Row {
   uint64_t bytes = 0;             // package bytes the launcher fetched (first run)
   size_t connections = 0;         // of the launcher's best run
   std::vector<std::string> urls;  // what the launcher requested, for its peer
+  // Of the best run, seconds after its start: the first request's arrival, the last response's
+  // end (the rest is the launcher's own work before and after).
+  double firstRequest = 0;
+  double lastResponse = 0;
 };
 
 // One launcher start in `install`; false when it did not complete.
@@ -211,6 +219,8 @@ bool LauncherOnce(const FarLink& link, const fs::path& install, Row* row) {
   static int runs = 0;
   const fs::path log = g_bench->logs / ("launcher-" + std::to_string(++runs) + ".log");
   const size_t before = LogLines();
+  const double started =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   const ChildRun run = RunChild(link.Player({"./Launcher.exe", "--headless"}), install,
                                 LauncherEnvironment(g_bench->home), log);
   if (!Step("Launcher.exe", run, log)) return false;
@@ -228,7 +238,15 @@ bool LauncherOnce(const FarLink& link, const fs::path& install, Row* row) {
                         row->runs.begin(), row->runs.end(),
                         [](const ChildRun& a, const ChildRun& b) { return a.seconds < b.seconds; })
                         ->seconds;
-  if (best) row->connections = Connections(requests);
+  if (best) {
+    row->connections = Connections(requests);
+    row->firstRequest = 1e18;
+    row->lastResponse = 0;
+    for (const Logged& request : requests) {
+      row->firstRequest = std::min(row->firstRequest, request.end - request.duration - started);
+      row->lastResponse = std::max(row->lastResponse, request.end - started);
+    }
+  }
   row->runs.push_back(run);
   return true;
 }
@@ -294,7 +312,13 @@ void Verdict(const std::string& link, const char* row, const char* what, double 
 
 void PrintRow(const char* name, const Row& row, uint64_t bytes, bool withRss) {
   RunFigure::Of(row.runs).Print(name, bytes, withRss);
-  if (row.connections > 0) std::printf("      (%zu connections)\n", row.connections);
+  if (row.connections == 0) return;
+  std::printf("      (%zu connections", row.connections);
+  if (row.lastResponse > 0) {
+    std::printf("; first request at %.2f s, last response at %.2f s", row.firstRequest,
+                row.lastResponse);
+  }
+  std::printf(")\n");
 }
 
 double Best(const Row& row) {
