@@ -19,8 +19,11 @@
 namespace app {
 
 // The range of "OPT_MAX_TRANSFERS" and its default: the most game file transfers at once. The
-// pool starts with fewer and adapts up to it (patch/TransferConcurrency.h).
-inline constexpr int kMaxTransfers = 32;
+// pool starts with fewer and adapts up to it (patch/TransferConcurrency.h); over HTTP/1.1, where
+// each takes a connection, it holds itself to kMaxConnections of them. 100 is as many streams
+// as HTTP/2 servers commonly take on one connection.
+inline constexpr int kMaxTransfers = 100;
+inline constexpr int kMaxConnections = 32;
 inline constexpr int kDefaultTransfers = kMaxTransfers;
 
 struct LauncherModSettings {

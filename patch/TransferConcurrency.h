@@ -15,6 +15,7 @@
 // thread-safe (the pool's thread only).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -30,6 +31,8 @@ class TransferConcurrency {
   TransferConcurrency(int cap, Clock::time_point now);
 
   int Limit() const { return m_Limit; }
+  // A higher cap from now on (the transfers turned out to share a connection).
+  void RaiseCap(int cap) { m_Cap = std::max(m_Cap, cap); }
   // Push-backs that lowered the limit so far.
   int Backoffs() const { return m_Backoffs; }
 

@@ -98,16 +98,17 @@ TransferPool::TransferPool(CDownloadClient& client, PatchHost& host, const std::
       m_Stop(stop),
       m_Limits(limits),
       m_Rate(limits.maxRecvSpeed),
-      m_Concurrency(std::clamp(limits.maxTransfers, 1, app::kMaxTransfers), Clock::now()) {
+      m_Concurrency(std::clamp(limits.maxTransfers, 1, app::kMaxConnections), Clock::now()) {
   m_Limits.maxTransfers = std::clamp(m_Limits.maxTransfers, 1, app::kMaxTransfers);
+  const long connections = std::min(m_Limits.maxTransfers, app::kMaxConnections);
   // NewCurlHandle runs libcurl's global set-up first.
   m_Idle.push_back(NewCurlHandle());
   m_Multi.reset(curl_multi_init());
   if (m_Multi) {
     CURLM* multi = m_Multi.get();
     // Connections stay open for the next transfers to the same server.
-    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, long{m_Limits.maxTransfers} * 2);
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, long{m_Limits.maxTransfers});
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, connections * 2);
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, connections);
     curl_multi_setopt(multi, CURLMOPT_PIPELINING, long{CURLPIPE_MULTIPLEX});
   }
 }
@@ -352,7 +353,16 @@ void TransferPool::Detach(Job& job) {
 
 void TransferPool::Finish(Job& job, CURLcode code) {
   long httpStatus = 0;
-  if (job.curl) curl_easy_getinfo(job.curl.get(), CURLINFO_RESPONSE_CODE, &httpStatus);
+  long httpVersion = 0;
+  if (job.curl) {
+    curl_easy_getinfo(job.curl.get(), CURLINFO_RESPONSE_CODE, &httpStatus);
+    curl_easy_getinfo(job.curl.get(), CURLINFO_HTTP_VERSION, &httpVersion);
+  }
+  // Streams of one connection cost no connection each: the cap is the player's alone.
+  if (httpVersion >= CURL_HTTP_VERSION_2_0 && !m_Multiplexed) {
+    m_Multiplexed = true;
+    m_Concurrency.RaiseCap(m_Limits.maxTransfers);
+  }
   Detach(job);
   AttemptOutcome outcome;
   outcome.code = code;

@@ -7,7 +7,9 @@
 // as patch/TransferConcurrency.h's limit allows (it adapts to the link and to a server's
 // push-backs, up to `maxTransfers`), and finish in any order. Over HTTPS the server's HTTP/2
 // carries them as streams of one connection (a new transfer waits for the connection being
-// made rather than open its own); over HTTP/1.1 each takes a connection of its own; a package that
+// made rather than open its own, and once a response came over HTTP/2 up to `maxTransfers`
+// streams go at once); over HTTP/1.1 each takes a connection of its own, at most
+// app::kMaxConnections; a package that
 // arrived early waits in memory. The bytes held (the buffers in flight, each counted at its listed
 // size until the response announces its length, plus the packages waiting for their turn, at their
 // length) stay within `memoryBudget`: a transfer that would exceed it receives into the pool's
@@ -147,6 +149,7 @@ class TransferPool {
   int m_PeakInFlight = 0;
   size_t m_PeakHeld = 0;
   int m_Spilled = 0;
+  bool m_Multiplexed = false;  // a response came over HTTP/2
   platform::File m_SpillFile;
   uint64_t m_SpillEnd = 0;
   bool m_SpillUnavailable = false;
