@@ -96,7 +96,7 @@ bool FarLink::Build(const LinkShape& shape, const fs::path& folder) {
       !Run(Server({kSwitch, "--daemon", "--hub", "--tap", ServerTap(m_Tag), "--sock", socket,
                    "--pidfile", (folder / "switch.pid").string()}),
            "vde_switch") ||
-      !StartFilter(shape.roundTripMs / 2)) {
+      !SwitchListens(socket) || !StartFilter(shape.roundTripMs / 2)) {
     return false;
   }
   // The filter makes the player's tap once it has connected to the switch.
@@ -126,6 +126,19 @@ bool FarLink::Build(const LinkShape& shape, const fs::path& folder) {
              "tc qdisc add tbf")) {
       return false;
     }
+  }
+  return true;
+}
+
+bool FarLink::SwitchListens(const std::string& socket) {
+  // The daemon may still be setting up its control socket when its starter returns.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(fs::path(socket) / "ctl")) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      m_Error = "vde_switch made no control socket in " + socket;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
 }

@@ -8,10 +8,10 @@
 //
 // Build() needs root and the programs ip, tc, vde_switch and wirefilter; it returns false with
 // the reason in Error() (the benchmark then skips the scenario) and leaves nothing behind.
-// Logs go below `folder`. Server() and Player() prefix a command line so that it runs in that
-// namespace (argv[0] an absolute path). Destruction, and RemoveLeftovers(tag) for a benchmark
-// that died before it could destruct, end every process in both namespaces and delete them.
-// Not thread-safe; one owner; one link per tag at a time.
+// Logs and the switch's socket go below `folder`, one of the link's own. Server() and Player()
+// prefix a command line so that it runs in that namespace (argv[0] an absolute path). Destruction,
+// and RemoveLeftovers(tag) for a benchmark that died before it could destruct, end every process in
+// both namespaces and delete them. Not thread-safe; one owner; one link per tag at a time.
 #pragma once
 
 #include <sys/types.h>
@@ -48,6 +48,7 @@ class FarLink {
 
  private:
   bool Run(const std::vector<std::string>& argv, const char* what);
+  bool SwitchListens(const std::string& socket);
   bool StartFilter(int delayMs);
 
   std::string m_Tag;

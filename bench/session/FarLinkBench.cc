@@ -331,7 +331,7 @@ bool RunLink(Bench& bench, const LinkShape& shape) {
   std::printf("\n== link %s: %d ms round trip, %d Mbit/s ==\n", shape.name, shape.roundTripMs,
               shape.rateMbit);
   std::fflush(stdout);
-  if (!link.Build(shape, bench.work / "link")) {
+  if (!link.Build(shape, bench.work / (std::string("link-") + shape.name))) {
     std::printf("far_link_bench: skipped, the link cannot be built: %s\n", link.Error().c_str());
     return true;
   }

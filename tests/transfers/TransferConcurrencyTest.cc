@@ -15,12 +15,13 @@ using Clock = TransferConcurrency::Clock;
 using std::chrono::milliseconds;
 
 // One period of traffic: bytes delivered, whether requests waited, push-backs at its start;
-// then the limit expected after it.
+// then the limit expected after it. `raisedCap` (0: none) raises the cap at the period's start.
 struct Period {
   uint64_t bytes;
   bool waiting;
   int pushBacks;
   int expectedLimit;
+  int raisedCap = 0;
 };
 
 struct Case {
@@ -51,6 +52,9 @@ TEST(TransferConcurrency, FollowsThroughputAndPushBacks) {
        {{100, false, 0, 6}, {200, false, 0, 6}, {400, true, 0, 9}}},
       {"holds while nothing arrives", 32, {{0, true, 0, 6}, {0, true, 0, 6}}},
       {"a cap below the start is the limit", 3, {{100, true, 0, 3}, {200, true, 0, 3}}},
+      {"a raised cap (streams of one connection) lets it grow on",
+       8,
+       {{100, true, 0, 8}, {200, true, 0, 8}, {300, true, 0, 12, 100}, {400, true, 0, 18}}},
       {"one at a time stays one at a time", 1, {{100, true, 1, 1}, {200, true, 0, 1}}},
       {"a push-back halves the limit, a burst of them counts once; the next period sets the mark, "
        "then it grows by one",
@@ -75,6 +79,7 @@ TEST(TransferConcurrency, FollowsThroughputAndPushBacks) {
       const Period& p = c.periods[i];
       SCOPED_TRACE("period " + std::to_string(i));
       const int before = concurrency.Limit();
+      if (p.raisedCap > 0) concurrency.RaiseCap(p.raisedCap);
       for (int k = 0; k < p.pushBacks; ++k) concurrency.PushedBack(now + milliseconds(k));
       if (p.pushBacks > 0 && before > 1) ++backoffs;
       concurrency.Delivered(p.bytes);
