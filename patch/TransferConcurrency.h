@@ -1,5 +1,7 @@
 // TransferConcurrency: how many transfers the pool keeps in flight, adapted to what the link
-// and the server take, between 1 and a cap (the player's "--max-transfers", OPT_MAX_TRANSFERS).
+// and the server take, between 1 and a cap (the pool's: the player's "--max-transfers" /
+// OPT_MAX_TRANSFERS, held to 32 connections over HTTP/1.1 and raised with RaiseCap once the
+// transfers turn out to be HTTP/2 streams of one connection).
 //
 // It starts at kStart (the cap when that is lower). The pool reports every package delivered
 // (its bytes) and every push-back: an HTTP 429 or 503 answer, or a refused connection. At
@@ -8,8 +10,7 @@
 // than kGrowth, the limit grows by half (by one after a push-back, so a server that pushed
 // back is approached slowly); otherwise it stays. A push-back halves the limit at once, at
 // most once a period (a burst of 503s is one signal), and restarts the comparison: the period
-// after it only sets the mark the next one is held to. Over
-// HTTP/1.1 the limit is the number of connections; over HTTP/2 the number of streams.
+// after it only sets the mark the next one is held to.
 //
 // A plain value driven with explicit times, so its rule can be followed step by step; not
 // thread-safe (the pool's thread only).
@@ -45,7 +46,7 @@ class TransferConcurrency {
   int m_Cap;
   int m_Limit;
   int m_Backoffs = 0;
-  bool m_PushedBack = false;  // since the start: growth goes one at a time
+  bool m_PushedBack = false;  // there was a push-back: growth goes one at a time
   Clock::time_point m_PeriodStart;
   Clock::time_point m_LastBackoff;
   uint64_t m_PeriodBytes = 0;
