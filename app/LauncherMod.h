@@ -18,9 +18,13 @@
 
 namespace app {
 
-// The range of "OPT_MAX_TRANSFERS" and its default.
-inline constexpr int kDefaultTransfers = 6;
-inline constexpr int kMaxTransfers = 32;
+// The range of "OPT_MAX_TRANSFERS" and its default: the most game file transfers at once. The
+// pool starts with fewer and adapts up to it (patch/TransferConcurrency.h); over HTTP/1.1, where
+// each takes a connection, it holds itself to kMaxConnections of them. 100 is as many streams
+// as HTTP/2 servers commonly take on one connection.
+inline constexpr int kMaxTransfers = 100;
+inline constexpr int kMaxConnections = 32;
+inline constexpr int kDefaultTransfers = kMaxTransfers;
 
 struct LauncherModSettings {
   int connectMode = 2;  // 0 FTP, 1 HTTP, 2 FTP with HTTP every tenth retry, 3 the reverse,
@@ -31,7 +35,7 @@ struct LauncherModSettings {
   int connectTimeout = 5;  // seconds
   int timeout = 60;        // seconds
   int forbidReuse = 0;
-  int maxTransfers = kDefaultTransfers;  // game file transfers in flight at once
+  int maxTransfers = kDefaultTransfers;  // the most game file transfers in flight at once
   int maxRecvSpeed = 0;                  // bytes per second shared by all transfers, 0: no limit
   std::string noProxy = "*";
   std::string webLogin;  // the login defaults come from the deployment settings

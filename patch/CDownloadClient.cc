@@ -53,6 +53,10 @@ void ConfigureTls(CURL* curl, const std::string& caFile) {
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  // HTTP/2 where the server offers it (ALPN): transfers at once share one connection as
+  // streams, and a transfer waits for a connection being made rather than open another.
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_2TLS});
+  curl_easy_setopt(curl, CURLOPT_PIPEWAIT, 1L);
 }
 
 }  // namespace
@@ -73,6 +77,7 @@ bool CDownloadClient::SetupCurl() {
   m_Curl.reset();
   m_Curl = NewCurlHandle();
   if (!m_Curl) return false;
+  if (!m_Multi) m_Multi.reset(curl_multi_init());
   CURL* curl = m_Curl.get();
   ConfigureHandle(curl, m_UseFtp.load(), m_ErrorText);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ProgressTrampoline);
@@ -270,7 +275,9 @@ TransferResult CDownloadClient::TransferUnder(std::u16string_view name, std::u16
     curl_easy_setopt(curl, CURLOPT_URL, request.c_str());
     curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(target.resumeOffset));
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
-    code = PerformUntilStopped(curl, m_StopRequested);
+    // A retry does not trust the connection the failed attempt used.
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, static_cast<long>(retries > 0));
+    code = PerformUntilStopped(curl, m_Multi.get(), m_StopRequested);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus);
   }
   if (!target.file.Close() && code == CURLE_OK) {

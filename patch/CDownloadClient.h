@@ -113,7 +113,8 @@ class CDownloadClient {
   void ResetTotalBytes() { m_TotalBytes = 0; }
 
   // Creates a fresh handle with the options of the current transport; false when libcurl
-  // cannot provide one (transfers then fail and are retried).
+  // cannot provide one (transfers then fail and are retried). The connections of earlier
+  // downloads stay open for the next ones; a retry opens a fresh one.
   bool SetupCurl();
   // Sets the options of a transfer over FTP (`useFtp`) or HTTP(S) on `curl`, libcurl's error
   // words going to `errorText` (CURL_ERROR_SIZE bytes, outliving the transfer). The body and
@@ -200,6 +201,9 @@ class CDownloadClient {
   PatchHost& m_Host;
   const app::LauncherModSettings& m_Settings;
   app::CStringTable m_Strings;
+  // Its connections carry the client's downloads one after another: the session's start
+  // (version file, release record, lists, delete list) goes over one connection.
+  CurlMultiHandle m_Multi;
   CurlHandle m_Curl;
   TransferAttempt m_Attempt;  // the current download's
   uint32_t m_TotalBytes = 0;

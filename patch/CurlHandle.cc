@@ -5,11 +5,6 @@
 namespace patch {
 namespace {
 
-struct MultiCleanup {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-using MultiHandle = std::unique_ptr<CURLM, MultiCleanup>;
-
 // Takes the easy handle off the multi handle on every way out, so the easy handle can be
 // reused or cleaned up on its own.
 class Attached {
@@ -41,24 +36,23 @@ CurlHandle NewCurlHandle() {
   return CurlHandle(curl_easy_init());
 }
 
-CURLcode PerformUntilStopped(CURL* handle, const std::atomic<bool>& stop) {
-  MultiHandle multi(curl_multi_init());
-  if (!multi) return CURLE_OUT_OF_MEMORY;
-  Attached attached(multi.get(), handle);
+CURLcode PerformUntilStopped(CURL* handle, CURLM* multi, const std::atomic<bool>& stop) {
+  if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
+  Attached attached(multi, handle);
   if (!attached.Ok()) return CURLE_FAILED_INIT;
   for (;;) {
     if (stop.load()) return CURLE_ABORTED_BY_CALLBACK;
     int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) return CURLE_FAILED_INIT;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_FAILED_INIT;
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
       if (message->msg == CURLMSG_DONE && message->easy_handle == handle) {
         return message->data.result;
       }
     }
     if (running == 0) return CURLE_FAILED_INIT;  // ended without a result: not expected
     const int waitMs = static_cast<int>(kStopPollInterval.count());
-    if (curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr) != CURLM_OK) {
+    if (curl_multi_poll(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) {
       return CURLE_FAILED_INIT;
     }
   }

@@ -4,9 +4,11 @@
 // handle) and creates a handle; the result is empty when libcurl could not provide one. A
 // handle belongs to one thread at a time.
 //
-// PerformUntilStopped() runs the handle's transfer like curl_easy_perform, but on a multi
-// handle that it waits on in slices of at most kStopPollInterval, so a set `stop` flag ends the
-// transfer within that time even while the connection is silent (CURLE_ABORTED_BY_CALLBACK).
+// PerformUntilStopped() runs the handle's transfer like curl_easy_perform, but on the multi
+// handle `multi` (the caller's: its connections stay open for the caller's next transfers to
+// the same server) that it waits on in slices of at most kStopPollInterval, so a set `stop`
+// flag ends the transfer within that time even while the connection is silent
+// (CURLE_ABORTED_BY_CALLBACK). The easy handle is off the multi handle again on return.
 #pragma once
 
 #include <curl/curl.h>
@@ -23,10 +25,16 @@ struct CurlCleanup {
 
 using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
 
+struct CurlMultiCleanup {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+using CurlMultiHandle = std::unique_ptr<CURLM, CurlMultiCleanup>;
+
 CurlHandle NewCurlHandle();
 
 inline constexpr std::chrono::milliseconds kStopPollInterval{100};
 
-CURLcode PerformUntilStopped(CURL* handle, const std::atomic<bool>& stop);
+CURLcode PerformUntilStopped(CURL* handle, CURLM* multi, const std::atomic<bool>& stop);
 
 }  // namespace patch

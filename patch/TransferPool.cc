@@ -98,14 +98,19 @@ TransferPool::TransferPool(CDownloadClient& client, PatchHost& host, const std::
       m_Stop(stop),
       m_Limits(limits),
       m_Rate(limits.maxRecvSpeed),
-      m_Update(host) {
+      m_Update(host),
+      m_Concurrency(std::clamp(limits.maxTransfers, 1, app::kMaxConnections), Clock::now()) {
   m_Limits.maxTransfers = std::clamp(m_Limits.maxTransfers, 1, app::kMaxTransfers);
+  const long connections = std::min(m_Limits.maxTransfers, app::kMaxConnections);
   // NewCurlHandle runs libcurl's global set-up first.
   m_Idle.push_back(NewCurlHandle());
   m_Multi.reset(curl_multi_init());
   if (m_Multi) {
+    CURLM* multi = m_Multi.get();
     // Connections stay open for the next transfers to the same server.
-    curl_multi_setopt(m_Multi.get(), CURLMOPT_MAXCONNECTS, long{m_Limits.maxTransfers} * 2);
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, connections * 2);
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, connections);
+    curl_multi_setopt(multi, CURLMOPT_PIPELINING, long{CURLPIPE_MULTIPLEX});
   }
 }
 
@@ -196,17 +201,25 @@ void TransferPool::Wake() {
 int TransferPool::StartMore() {
   const int before = m_InFlight;
   const Clock::time_point now = Clock::now();
+  const int limit = m_Concurrency.Limit();
+  bool waiting = false;  // a transfer that could start but for the limit
   for (size_t i = m_Next; m_Waiting > 0 && i < m_NextStart; ++i) {
     Job& job = *m_Jobs[i];
     if (job.state != Job::State::kWaiting || job.wake > now) continue;
-    if (i != m_Next && m_InFlight >= m_Limits.maxTransfers) break;
+    if (i != m_Next && m_InFlight >= limit) {
+      waiting = true;
+      break;
+    }
     Start(job);
   }
   while (m_NextStart < m_Jobs.size() && m_NextStart - m_Next < kMaxAhead) {
     Job& job = *m_Jobs[m_NextStart];
     const size_t need = std::max(size_t{job.size} + kPackageHead, job.held);
     const bool head = m_NextStart == m_Next;
-    if (!head && m_InFlight >= m_Limits.maxTransfers) break;
+    if (!head && m_InFlight >= limit) {
+      waiting = true;
+      break;
+    }
     // Past the memory budget a package goes into the spill file rather than wait while the
     // head of the list is still coming: a slow package there must not hold up the ones behind
     // it. Once the head is there the caller is what is slow, and the next ones wait for room.
@@ -219,6 +232,7 @@ int TransferPool::StartMore() {
     }
     Start(job);
   }
+  m_Concurrency.Sample(now, waiting);
   return m_InFlight > before ? m_InFlight - before : 0;
 }
 
@@ -353,7 +367,16 @@ void TransferPool::Detach(Job& job) {
 
 void TransferPool::Finish(Job& job, CURLcode code) {
   long httpStatus = 0;
-  if (job.curl) curl_easy_getinfo(job.curl.get(), CURLINFO_RESPONSE_CODE, &httpStatus);
+  long httpVersion = 0;
+  if (job.curl) {
+    curl_easy_getinfo(job.curl.get(), CURLINFO_RESPONSE_CODE, &httpStatus);
+    curl_easy_getinfo(job.curl.get(), CURLINFO_HTTP_VERSION, &httpVersion);
+  }
+  // Streams of one connection cost no connection each: the cap is the player's alone.
+  if (httpVersion >= CURL_HTTP_VERSION_2_0 && !m_Multiplexed) {
+    m_Multiplexed = true;
+    m_Concurrency.RaiseCap(m_Limits.maxTransfers);
+  }
   Detach(job);
   AttemptOutcome outcome;
   outcome.code = code;
@@ -370,6 +393,10 @@ void TransferPool::Finish(Job& job, CURLcode code) {
   outcome.errorText = job.errorText.get();
   const int32_t retries = job.attempt.Retries();
   const AttemptVerdict verdict = job.attempt.Judge(outcome, m_Client.Schedule());
+  // The server asks for fewer requests at once, or takes no more connections.
+  if (httpStatus == 429 || httpStatus == 503 || code == CURLE_COULDNT_CONNECT) {
+    m_Concurrency.PushedBack(Clock::now());
+  }
   m_Client.LogOutcome(job.name, job.address, job.usedFtp, verdict, retries);
   if (verdict.step == AttemptVerdict::Step::kDone) {
     m_Idle.push_back(std::move(job.curl));
@@ -382,6 +409,7 @@ void TransferPool::Finish(Job& job, CURLcode code) {
     }
     m_Client.NoteFetched(job.size, job.Received());
     m_Update.Arrived(job.index, job.Received());
+    m_Concurrency.Delivered(job.Received());
     return;
   }
   job.curl.reset();

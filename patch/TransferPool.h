@@ -3,13 +3,18 @@
 //
 // Add() every package in list order, then call Next() once per package: it drives the
 // transfers until the next package in order has arrived (true, its bytes moved into
-// `*package`) or has failed for good (false). Transfers start in list order, up to
-// `maxTransfers` at once, and finish in any order; a package that arrived early waits in
-// memory. The bytes held (the buffers in flight, each counted at its listed size until the
-// response announces its length, plus the packages waiting for their turn, at their length)
-// stay within `memoryBudget`: a transfer that would exceed it receives into the pool's nameless
-// file in `spillFolder` instead (read back when its turn comes; gone with the process), or,
-// without one, does not start yet. The next package in order always goes into memory, so a
+// `*package`) or has failed for good (false). Transfers start in list order, as many at once
+// as patch/TransferConcurrency.h's limit allows (it adapts to the link and to a server's
+// push-backs, up to `maxTransfers`), and finish in any order. Over HTTPS the server's HTTP/2
+// carries them as streams of one connection (a new transfer waits for the connection being
+// made rather than open its own, and once a response came over HTTP/2 up to `maxTransfers`
+// streams go at once); over HTTP/1.1 each takes a connection of its own, at most
+// app::kMaxConnections; a package that
+// arrived early waits in memory. The bytes held (the buffers in flight, each counted at its listed
+// size until the response announces its length, plus the packages waiting for their turn, at their
+// length) stay within `memoryBudget`: a transfer that would exceed it receives into the pool's
+// nameless file in `spillFolder` instead (read back when its turn comes; gone with the process),
+// or, without one, does not start yet. The next package in order always goes into memory, so a
 // large file cannot stall the list. A package may not grow beyond twice its listed size plus
 // 1 MiB (bad data). The transfers share one receive budget (`maxRecvSpeed` bytes per second, 0:
 // no limit; patch/RateBudget.h): a transfer whose piece finds the budget spent is paused until
@@ -53,6 +58,7 @@
 #include "patch/CurlHandle.h"
 #include "patch/PatchHost.h"
 #include "patch/RateBudget.h"
+#include "patch/TransferConcurrency.h"
 #include "patch/UpdateProgress.h"
 #include "platform/File.h"
 
@@ -63,7 +69,7 @@ struct TransferPoolLimits {
   // files peaks at about 60 MiB with this budget.
   static constexpr size_t kDefaultMemoryBudget = size_t{6} << 20;
 
-  int maxTransfers = app::kDefaultTransfers;  // held to 1..app::kMaxTransfers
+  int maxTransfers = app::kDefaultTransfers;  // the most at once, held to 1..app::kMaxTransfers
   int64_t maxRecvSpeed = 0;                   // bytes per second, 0: no limit
   size_t memoryBudget = kDefaultMemoryBudget;
   // Game path of a folder for packages past the memory budget (empty: they wait instead).
@@ -95,6 +101,8 @@ class TransferPool {
   size_t PeakHeld() const { return m_PeakHeld; }
   // Packages that went into a file because the memory budget was spent.
   int Spilled() const { return m_Spilled; }
+  // Push-backs of the server (429, 503, a refused connection) that lowered the limit.
+  int Backoffs() const { return m_Concurrency.Backoffs(); }
 
  private:
   struct Job;
@@ -134,6 +142,7 @@ class TransferPool {
   TransferPoolLimits m_Limits;
   RateBudget m_Rate;
   UpdateProgress m_Update;
+  TransferConcurrency m_Concurrency;
   std::unique_ptr<CURLM, MultiCleanup> m_Multi;
   std::vector<std::unique_ptr<Job>> m_Jobs;
   std::vector<CurlHandle> m_Idle;  // handles of finished transfers, kept for reuse
@@ -146,6 +155,7 @@ class TransferPool {
   int m_PeakInFlight = 0;
   size_t m_PeakHeld = 0;
   int m_Spilled = 0;
+  bool m_Multiplexed = false;  // a response came over HTTP/2
   platform::File m_SpillFile;
   uint64_t m_SpillEnd = 0;
   bool m_SpillUnavailable = false;

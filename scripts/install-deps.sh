@@ -25,6 +25,7 @@ packages=(
   x11-utils                              # xmessage: a window that covers the launcher in a test
   help2man                               # man pages made from the programs' --help
   btrfs-progs                            # the power-cut loop: reflink copies of a loop disk
+  vde2                                   # the far-link benchmark: a delayed link between namespaces
 )
 
 missing=()

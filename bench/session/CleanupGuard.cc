@@ -19,7 +19,8 @@ void PassOn(int signal) {
 
 }  // namespace
 
-int RunGuarded(const std::filesystem::path& workFolder, const std::function<int()>& body) {
+int RunGuarded(const std::filesystem::path& workFolder, const std::function<int()>& body,
+               const std::function<void()>& afterChild) {
   std::fflush(nullptr);
   const pid_t parent = getpid();
   const pid_t pid = fork();
@@ -41,6 +42,7 @@ int RunGuarded(const std::filesystem::path& workFolder, const std::function<int(
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (afterChild) afterChild();
   std::error_code ignored;
   std::filesystem::remove_all(workFolder, ignored);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

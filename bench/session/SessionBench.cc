@@ -79,7 +79,7 @@ constexpr size_t kXargsCommandBytes = 1'800'000;
 constexpr int kFarDivisor = 8;
 constexpr uint64_t kFarRate = 4u << 20;
 constexpr const char* kFarParallel = "8";
-// The launcher's default number of transfers at once, for a like-for-like context line.
+// The number of transfers the launcher starts with (it adapts from there), for a context line.
 constexpr const char* kFarParallelLikeOurs = "6";
 constexpr int kFreshRounds = 3;
 constexpr int kFarRounds = 3;
@@ -537,7 +537,7 @@ void PrintSummary() {
   farLikeOurs.Print("curl --parallel --parallel-max 6 -K", far.packageBytes, true);
   farSequential.Print("curl -K, sequential", far.packageBytes, true);
   PrintThroughputRatio("a2", "ratio ours/parallel curl throughput", farOurs, farParallel, kFarGoal);
-  PrintThroughputRatio("", "ratio ours/curl, 6 at once each", farOurs, farLikeOurs, 0);
+  PrintThroughputRatio("", "ratio ours/curl 6 at once (our start)", farOurs, farLikeOurs, 0);
   PrintThroughputRatio("", "ratio ours/sequential curl", farOurs, farSequential, 0);
 
   const RunFigure routineOurs = FigureOf("routine/ours"), routinePeer = FigureOf("routine/peer");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ TEST_F(HttpsSessionTest, EngineInstallsOverHttps) {
   // The server speaks nothing but TLS: every file it logged came over HTTPS.
   EXPECT_FALSE(FetchedSinceLast().empty());
   EXPECT_NE(Report().find("HTTP https://" + http_.Address() + "/"), std::string::npos) << Report();
+  // HTTP/2: the start's files over one connection, the packages as streams of another.
+  const std::vector<uint64_t> connections = http_.Connections();
+  EXPECT_LE(std::set<uint64_t>(connections.begin(), connections.end()).size(), 2u);
 }
 
 // Each run starts from what the one before left: the failing ones install nothing, the last

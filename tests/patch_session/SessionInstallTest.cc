@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ unsigned ModeOf(const fs::path& path) {
 }
 
 class SessionInstallTest : public SessionFixture, public ::testing::WithParamInterface<bool> {};
+class SessionStartTest : public SessionFixture {};
 
 TEST_P(SessionInstallTest, InstallsThenFetchesNothingThenOnlyTheChangedFile) {
   const bool packMode = GetParam();
@@ -108,6 +110,31 @@ INSTANTIATE_TEST_SUITE_P(Modes, SessionInstallTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "PackMode" : "LooseMode";
                          });
+
+// The start's files (version file, the two lists, the delete list) are fetched one after
+// another over one connection: each new connection would cost a far player a round trip more.
+TEST_F(SessionStartTest, FetchesTheStartsFilesOverOneConnection) {
+  ASSERT_NO_FATAL_FAILURE(SetUpSession(true));
+  const EngineRun run = RunEngine();
+  ASSERT_TRUE(run.completed) << Report();
+  const std::vector<std::string> requests = http_.Requests();
+  const std::vector<uint64_t> connections = http_.Connections();
+  ASSERT_EQ(requests.size(), connections.size());
+  std::set<uint64_t> used;
+  std::vector<std::string> start;
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const std::string& line = requests[i];
+    if (line.find("version.txt") == std::string::npos &&
+        line.find("FileList.txt") == std::string::npos &&
+        line.find("delfilelist.txt") == std::string::npos) {
+      continue;
+    }
+    start.push_back(line);
+    used.insert(connections[i]);
+  }
+  EXPECT_EQ(start.size(), 4u) << ::testing::PrintToString(start);
+  EXPECT_EQ(used.size(), 1u) << ::testing::PrintToString(start);
+}
 
 // In pack mode the folder sets decide: skipped folders and files are never fetched, files of
 // the disk folders and of the game folder stay loose, the rest goes into the pack.

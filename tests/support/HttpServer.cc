@@ -19,6 +19,8 @@ struct TlsFiles {
 struct Extras {
   TlsFiles tls;
   std::string locations;  // more "location" blocks of the server
+  int requestsPerSecond = 0;
+  int requestBurst = 0;
 };
 
 std::string Config(const std::filesystem::path& root, const std::filesystem::path& work,
@@ -37,11 +39,17 @@ std::string Config(const std::filesystem::path& root, const std::filesystem::pat
   text += tls.certificate.empty() ? "  client_header_timeout 50ms;\n"
                                   : "  client_header_timeout 60s;\n";
   if (limitRate > 0) text += "  limit_rate " + std::to_string(limitRate) + ";\n";
-  text += "  log_format plain '$request $status';\n";
+  text += "  log_format plain '$request $status';\n  log_format connection '$connection';\n";
   text += "  log_format sent '$body_bytes_sent';\n";
-  text += logRequests
-              ? "  access_log " + w + "/access.log plain;\n  access_log " + w + "/sent.log sent;\n"
-              : "  access_log off;\n";
+  text += logRequests ? "  access_log " + w + "/access.log plain;\n  access_log " + w +
+                            "/connections.log connection;\n  access_log " + w + "/sent.log sent;\n"
+                      : "  access_log off;\n";
+  if (extras.requestsPerSecond > 0) {
+    text += "  limit_req_zone $server_port zone=requests:1m rate=" +
+            std::to_string(extras.requestsPerSecond) +
+            "r/s;\n  limit_req zone=requests burst=" + std::to_string(extras.requestBurst) +
+            " nodelay;\n  limit_req_status 503;\n";
+  }
   for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
     text += std::string("  ") + kind + "_temp_path " + w + "/temp/" + kind + ";\n";
   }
@@ -75,7 +83,7 @@ bool HttpServer::Start(const std::filesystem::path& root, bool logRequests) {
   std::filesystem::create_directories(m_work / "temp");
   std::ofstream(m_work / "__doctype404.html") << kDoctypePage;
   const std::filesystem::path absoluteRoot = std::filesystem::absolute(root);
-  Extras extras{{m_certificate, m_key}, {}};
+  Extras extras{{m_certificate, m_key}, {}, m_requestsPerSecond, m_requestBurst};
   for (const Redirect& redirect : m_redirects) {
     extras.locations += "    location " + redirect.prefix + " { rewrite ^" + redirect.prefix +
                         "(.*)$ " + redirect.target + "$1 redirect; }\n";
@@ -107,6 +115,13 @@ std::vector<std::string> HttpServer::Requests() const {
   std::ifstream in(m_work / "access.log");
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+std::vector<uint64_t> HttpServer::Connections() const {
+  std::vector<uint64_t> connections;
+  std::ifstream in(m_work / "connections.log");
+  for (uint64_t connection = 0; in >> connection;) connections.push_back(connection);
+  return connections;
 }
 
 }  // namespace testing_support

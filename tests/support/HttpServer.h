@@ -14,9 +14,11 @@
 // loaded machine can take a while).
 // AddRedirect (before Start) answers every path below `prefix` ("/moved/") with a 302 to
 // `target` followed by the rest of the path ("http://127.0.0.1:8080/").
-// With `logRequests`, each request is logged as "<request line> <status>" (Requests()), and
-// the bytes of its body that nginx sent are added up (BodyBytesSent(): what nginx's log says
-// it sent, once each response has ended).
+// SetRequestLimit (before Start) answers requests past `perSecond` (with `burst` more let
+// through at once) with 503, as a server that sheds load does (nginx limit_req).
+// With `logRequests`, each request is logged as "<request line> <status>" (Requests()), with
+// the nginx connection it came on (Connections()), and the bytes of its body that nginx sent
+// are added up (BodyBytesSent(): what nginx's log says it sent, once each response has ended).
 //
 // Start() fails with a reason in Error() when nginx cannot be started. Destruction stops
 // nginx and deletes the work folder. Not thread-safe; one owner.
@@ -40,6 +42,10 @@ class HttpServer {
 
   bool Start(const std::filesystem::path& root, bool logRequests = true);
   void SetLimitRate(uint64_t bytesPerSecond) { m_limitRate = bytesPerSecond; }
+  void SetRequestLimit(int perSecond, int burst) {
+    m_requestsPerSecond = perSecond;
+    m_requestBurst = burst;
+  }
   void SetTls(const std::filesystem::path& certificate, const std::filesystem::path& key) {
     m_certificate = std::filesystem::absolute(certificate);
     m_key = std::filesystem::absolute(key);
@@ -54,12 +60,16 @@ class HttpServer {
   // The logged request lines so far, oldest first.
   std::vector<std::string> Requests() const;
   uint64_t BodyBytesSent() const;
+  // The same requests' connections: nginx's serial number of the connection each came on.
+  std::vector<uint64_t> Connections() const;
 
  private:
   ServerProcess m_process;
   std::filesystem::path m_work;
   uint16_t m_port = 0;
-  uint64_t m_limitRate = 0;             // 0: none
+  uint64_t m_limitRate = 0;     // 0: none
+  int m_requestsPerSecond = 0;  // 0: no limit
+  int m_requestBurst = 0;
   std::filesystem::path m_certificate;  // empty: plain HTTP
   std::filesystem::path m_key;
   struct Redirect {

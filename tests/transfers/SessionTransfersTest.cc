@@ -68,7 +68,7 @@ TEST_F(SessionTransfersTest, LauncherOptions) {
     const char* said;  // on standard error, for a usage error
   };
   const Case cases[] = {
-      {{"--max-transfers", "0"}, 2, "--max-transfers takes a count from 1 to 32"},
+      {{"--max-transfers", "0"}, 2, "--max-transfers takes a count from 1 to 100"},
       {{"--limit-rate", "5G"}, 2, "--limit-rate takes bytes per second"},
       {{"--max-transfers", "1", "--headless"}, 0, nullptr},
       {{"--limit-rate=64M", "--max-transfers=3", "-f"}, 0, nullptr},

@@ -2,6 +2,7 @@
 // tree, and a scripted HTTP server (scripted_server.py) whose answers change per request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -482,6 +483,27 @@ TEST_F(TransferPoolTest, SharesOneReceiveBudget) {
   const double slack = 1 + 16 * 1024 + 6 * 64 * 1024;  // burst and a generous piece each
   EXPECT_GE(seconds, (static_cast<double>(bytes) - slack) / kRate);
   EXPECT_GT(rig.pool->PeakInFlight(), 1);
+}
+
+// A server that sheds load (503 past two requests a second) makes the pool lower the number in
+// flight, and every file still arrives whole through retries.
+TEST_F(TransferPoolTest, BacksOffWhenTheServerShedsLoad) {
+  testing_support::HttpServer shedding;
+  shedding.SetRequestLimit(2, 1);
+  ASSERT_TRUE(shedding.Start(served_->path())) << shedding.Error();
+  const std::vector<Served> files = Files(8);
+  Rig rig(shedding.Address(), 1, TransferPoolLimits{});
+  rig.client.SetRetryPause(std::chrono::milliseconds(50));
+  rig.client.SetRetryLimit(200);
+  rig.Add(files);
+  EXPECT_EQ(rig.TakeAll(files), "");
+  EXPECT_EQ(rig.client.FilesFetched(), files.size());
+  // The first requests go out together, more than the server takes at once.
+  const std::vector<std::string> requests = shedding.Requests();
+  EXPECT_GT(std::count_if(requests.begin(), requests.end(),
+                          [](const std::string& line) { return line.ends_with(" 503"); }),
+            0);
+  EXPECT_GT(rig.pool->Backoffs(), 0);
 }
 
 }  // namespace

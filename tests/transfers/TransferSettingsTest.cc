@@ -16,13 +16,14 @@ TEST(TransferSettings, LauncherModKeys) {
     int maxRecvSpeed;
   };
   const Case cases[] = {
-      {"", 6, 0},
+      {"", 100, 0},
       {"OPT_MAX_TRANSFERS=3\r\nOPT_MAX_RECV_SPEED = 1048576\r\n", 3, 1048576},
       {"OPT_MAX_TRANSFERS=0\r\n", 1, 0},
-      {"OPT_MAX_TRANSFERS=99\r\n", 32, 0},
+      {"OPT_MAX_TRANSFERS=99\r\n", 99, 0},
+      {"OPT_MAX_TRANSFERS=101\r\n", 100, 0},
       {"OPT_MAX_TRANSFERS=x\r\n", 1, 0},
-      {"OPT_MAX_RECV_SPEED=-5\r\n", 6, 0},
-      {"#OPT_MAX_TRANSFERS=2\r\nOPT_TIMEOUT=5\r\n", 6, 0},
+      {"OPT_MAX_RECV_SPEED=-5\r\n", 100, 0},
+      {"#OPT_MAX_TRANSFERS=2\r\nOPT_TIMEOUT=5\r\n", 100, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -49,8 +50,9 @@ TEST(TransferSettings, Options) {
       {{"--limit-rate=2M"}, 0, 2097152, ""},
       {{"--limit-rate", "1024K", "--max-transfers", "3"}, 3, 1048576, ""},
       {{"--limit-rate", "1024m"}, 0, int64_t{1} << 30, ""},
-      {{"--max-transfers", "0"}, 0, -1, "--max-transfers takes a count from 1 to 32"},
-      {{"--max-transfers", "33"}, 0, -1, "--max-transfers takes"},
+      {{"--max-transfers", "0"}, 0, -1, "--max-transfers takes a count from 1 to 100"},
+      {{"--max-transfers", "100"}, 100, -1, ""},
+      {{"--max-transfers", "101"}, 0, -1, "--max-transfers takes"},
       {{"--max-transfers", "2x"}, 0, -1, "--max-transfers takes"},
       {{"--max-transfers"}, 0, -1, "--max-transfers needs a value"},
       {{"--limit-rate", "1.5M"}, 0, -1, "--limit-rate takes"},
