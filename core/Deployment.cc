@@ -61,6 +61,15 @@ int ApplyDeploymentOverrides(std::string_view text, DeploymentSettings* settings
       {"gameWrapper", &DeploymentSettings::gameWrapper},
       {"caFile", &DeploymentSettings::caFile},
   };
+  struct Switch {
+    const char* name;
+    bool DeploymentSettings::*member;
+  };
+  // Only "0" turns one off: a value mistyped never leaves the transport unprotected.
+  static const Switch kSwitches[] = {
+      {"packMode", &DeploymentSettings::packMode},
+      {"httpsTransport", &DeploymentSettings::httpsTransport},
+  };
   int applied = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -71,16 +80,12 @@ int ApplyDeploymentOverrides(std::string_view text, DeploymentSettings* settings
     if (line.empty() || line.front() == '#' || eq == std::string_view::npos) continue;
     const std::string_view key = Trim(line.substr(0, eq));
     const std::string_view value = Trim(line.substr(eq + 1));
-    if (KeyIs(key, "packMode")) {
-      settings->packMode = value != "0";
-      ++applied;
-      continue;
-    }
-    // Only "0" turns it off: a value mistyped never leaves the transport unprotected.
-    if (KeyIs(key, "httpsTransport")) {
-      settings->httpsTransport = value != "0";
-      ++applied;
-      continue;
+    for (const Switch& flag : kSwitches) {
+      if (KeyIs(key, flag.name)) {
+        settings->*flag.member = value != "0";
+        ++applied;
+        break;
+      }
     }
     for (const Field& field : kFields) {
       if (KeyIs(key, field.name)) {

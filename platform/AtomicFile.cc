@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/FolderSyncBatch.h"
+#include "platform/PathFolder.h"
 #include "platform/StorageFault.h"
 #include "platform/UniqueFd.h"
 
@@ -30,8 +31,7 @@ bool WriteAll(int fd, std::string_view data) {
 // storage failure all the same (SyncFolder notes it), so the session stops before anything
 // claims the new contents.
 void SyncFolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  SyncFolder(slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash)));
+  SyncFolder(FolderOf(path));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/GamePath.h"
+#include "platform/PathFolder.h"
 #include "platform/StorageFault.h"
 #include "platform/UniqueFd.h"
 
@@ -17,9 +18,7 @@ namespace {
 // is a folder that has no parent to name ("." or "/").
 std::string ParentOf(const std::string& path) {
   if (path.empty() || path == "." || path == "/") return "";
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  return FolderOf(path);
 }
 
 }  // namespace

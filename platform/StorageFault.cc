@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/FreeSpace.h"
+#include "platform/PathFolder.h"
 #include "platform/WorkingFolder.h"
 
 namespace platform {
@@ -26,12 +27,6 @@ std::string Absolute(std::string_view path) {
   if (cwd.empty()) return text;
   while (text.rfind("./", 0) == 0) text.erase(0, 2);
   return cwd + "/" + text;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
