@@ -26,6 +26,7 @@
 
 #include "tests/fault_loops/CutDisk.h"
 #include "tests/fault_loops/FaultLoopFixture.h"
+#include "tests/support/Incompressible.h"
 #include "tests/support/RunTool.h"
 
 namespace fault_loops {
@@ -34,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using patch_publish::Count;
 using patch_publish::ReadFile;
+using testing_support::Incompressible;
 
 // Each response held to this rate, so that a fresh install lasts a few seconds.
 constexpr uint64_t kServerRate = 256u << 10;
@@ -73,19 +75,6 @@ const CutCase kCutCases[] = {
 bool FullLoops() {
   const char* loops = std::getenv("POWER_CUT_LOOPS");
   return loops != nullptr && std::strcmp(loops, "full") == 0;
-}
-
-// Bytes no codec can shorten (xorshift32), so that the packages are as large as the files.
-std::string Incompressible(size_t size, uint32_t seed) {
-  std::string bytes(size, '\0');
-  uint32_t state = 0x9E3779B9u * (seed + 1);
-  for (char& c : bytes) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    c = static_cast<char>(state >> 24);
-  }
-  return bytes;
 }
 
 const char* ImageOf(Start start) {

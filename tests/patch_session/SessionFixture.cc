@@ -23,6 +23,7 @@ extern char** environ;
 #include "patch/FileListMap.h"
 #include "platform/File.h"
 #include "report/ErrorReport.h"
+#include "tests/support/Incompressible.h"
 
 namespace patch_session {
 
@@ -40,17 +41,10 @@ void SessionFixture::AddExtraFiles(int count, size_t size, bool incompressible) 
     char name[32];
     std::snprintf(name, sizeof name, "f%03d.bin", i);
     std::string bytes(size, '\0');
-    uint32_t state = 0x9E3779B9u * static_cast<uint32_t>(i + 1);
-    for (size_t j = 0; j < size; ++j) {
-      if (!incompressible) {
-        bytes[j] = static_cast<char>((j * 7 + i * 13) % 251);
-        continue;
-      }
-      // xorshift32: no run the codec can shorten.
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      bytes[j] = static_cast<char>(state >> 24);
+    if (incompressible) {
+      bytes = testing_support::Incompressible(size, static_cast<uint32_t>(i));
+    } else {
+      for (size_t j = 0; j < size; ++j) bytes[j] = static_cast<char>((j * 7 + i * 13) % 251);
     }
     patch_publish::WriteFile(game() / "data" / "extra" / name, bytes);
     extraNames_.push_back(std::string("data\\extra\\") + name);
