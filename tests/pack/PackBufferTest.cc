@@ -11,7 +11,6 @@
 
 #include "core/PkStreamCipher.h"
 #include "core/TextCodec.h"
-#include "pack/PackageBuild.h"
 #include "pack/PackageReader.h"
 #include "tests/pack/PackFixture.h"
 
@@ -19,14 +18,6 @@ namespace pack_test {
 namespace {
 
 constexpr const char16_t* kPassword = u"dawn_owl";
-
-std::string Package(std::string_view plain, const char16_t* password, int level = 9) {
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(pack::PackageBuild(reinterpret_cast<const uint8_t*>(plain.data()),
-                                 static_cast<uint32_t>(plain.size()), u"x.dds", 1700000000,
-                                 password, level, &bytes));
-  return std::string(bytes.begin(), bytes.end());
-}
 
 // The package's stream as the pack stores it: deciphered when made with a password.
 std::string PlainStream(const std::string& package, bool enciphered) {

@@ -7,6 +7,7 @@
 #include "core/Deployment.h"
 #include "core/PkStreamCipher.h"
 #include "core/TextCodec.h"
+#include "pack/PackageBuild.h"
 #include "pack/codec/StreamCodec.h"
 
 namespace pack_test {
@@ -82,6 +83,15 @@ std::string Compress(std::string_view plain, int level) {
             pack::kStreamOk);
   stream.resize(length);
   return stream;
+}
+
+std::string Package(std::string_view plain, const char16_t* password, int level,
+                    const char16_t* name) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(pack::PackageBuild(reinterpret_cast<const uint8_t*>(plain.data()),
+                                 static_cast<uint32_t>(plain.size()), name, 1700000000, password,
+                                 level, &bytes));
+  return std::string(bytes.begin(), bytes.end());
 }
 
 uint32_t Crc(std::string_view bytes) {

@@ -57,6 +57,10 @@ uint32_t Crc(std::string_view bytes);
 std::string RandomBytes(size_t size, uint32_t seed);
 // Text that compresses well.
 std::string TextBytes(size_t size);
+// A package of `plain` as the publisher builds it (record name `name`, a fixed time), enciphered
+// with `password` when one is given.
+std::string Package(std::string_view plain, const char16_t* password = nullptr, int level = 9,
+                    const char16_t* name = u"x.dds");
 
 // A pack built by hand: index, split list and split files as strings.
 struct HandPack {

@@ -8,22 +8,13 @@
 
 #include "core/PkStreamCipher.h"
 #include "core/TextCodec.h"
-#include "pack/PackageBuild.h"
 #include "tests/pack/PackFixture.h"
 
 namespace pack_test {
 namespace {
 
 constexpr const char16_t* kPassword = u"dawn_owl";
-
-std::string Package(std::string_view plain, const char16_t* password = nullptr,
-                    const char16_t* name = u"c_syssetup.ini") {
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(pack::PackageBuild(reinterpret_cast<const uint8_t*>(plain.data()),
-                                 static_cast<uint32_t>(plain.size()), name, 1700000000, password, 9,
-                                 &bytes));
-  return std::string(bytes.begin(), bytes.end());
-}
+constexpr const char16_t* kSetupName = u"c_syssetup.ini";
 
 class PackageTest : public PackTest {
  protected:
@@ -40,7 +31,7 @@ class PackageTest : public PackTest {
 
 TEST_F(PackageTest, LayoutIsHeaderRecordStream) {
   const std::string plain = TextBytes(3000);
-  const std::string package = Package(plain);
+  const std::string package = Package(plain, nullptr, 9, kSetupName);
   const std::string stream = Compress(plain, 9);
   Record r;
   r.dataOffset = 884;
@@ -57,7 +48,7 @@ TEST_F(PackageTest, LayoutIsHeaderRecordStream) {
   core::PkStreamCipher().Process("dawn_owl", reinterpret_cast<uint8_t*>(enciphered.data()),
                                  static_cast<int32_t>(enciphered.size()),
                                  core::PkStreamCipher::kEncipherInPlace);
-  EXPECT_EQ(Package(plain, kPassword).substr(884), enciphered);
+  EXPECT_EQ(Package(plain, kPassword, 9, kSetupName).substr(884), enciphered);
 }
 
 // Only packages under "\data\db" (or "map.nif") are deciphered, and only with a password.
@@ -80,7 +71,8 @@ TEST_F(PackageTest, PasswordIsAppliedWhereThePathAsksForIt) {
     const std::string where = std::string(c.folder) + "|" + (c.enciphered ? "enciphered" : "plain");
     std::string folder = c.folder;
     std::replace(folder.begin(), folder.end(), '\\', '/');
-    temp.Write(folder + "/_c_syssetup.ini", Package(plain, c.enciphered ? kPassword : nullptr));
+    temp.Write(folder + "/_c_syssetup.ini",
+               Package(plain, c.enciphered ? kPassword : nullptr, 9, kSetupName));
     std::string out;
     EXPECT_EQ(Load(c.folder, c.password, &out, 5000), c.unpacks) << where;
     EXPECT_EQ(out, c.unpacks ? plain : std::string(5000, '\xAA')) << where;
@@ -98,8 +90,8 @@ TEST_F(PackageTest, PasswordIsAppliedWhereThePathAsksForIt) {
 }
 
 TEST_F(PackageTest, ExtractChecksNameAndCrc) {
-  temp.Write("dl/_a.txt", Package("abc", nullptr, u"a.txt"));
-  temp.Write("dl/a.txt", Package("abc", nullptr, u"a.txt"));
+  temp.Write("dl/_a.txt", Package("abc", nullptr, 9, u"a.txt"));
+  temp.Write("dl/a.txt", Package("abc", nullptr, 9, u"a.txt"));
   ctrl.SetExtractDir(u"out\\deep");
   EXPECT_FALSE(ctrl.PackedFileExtract(nullptr, &crc, u"a.txt", u"dl", 0));
   EXPECT_EQ(crc, 0u);
@@ -117,7 +109,7 @@ TEST_F(PackageTest, ExtractChecksNameAndCrc) {
 // anything is allocated or copied, and the destination stays untouched.
 TEST_F(PackageTest, LyingPackagesAreRefused) {
   const std::string plain = TextBytes(4000);
-  const std::string good = Package(plain);
+  const std::string good = Package(plain, nullptr, 9, kSetupName);
   const uint32_t length = static_cast<uint32_t>(good.size());
   const auto set = [](size_t offset, uint32_t value) {
     return [=](std::string& p) { Put32(p, 292 + offset, value); };

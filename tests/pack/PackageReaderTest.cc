@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/TextCodec.h"
-#include "pack/PackageBuild.h"
 #include "pack/PackageReader.h"
 #include "tests/pack/PackFixture.h"
 
@@ -20,14 +19,6 @@ constexpr size_t kRecordStoredSize = 292 + 12;
 constexpr size_t kRecordCrc = 292 + 16;
 constexpr size_t kRecordSize = 292 + 56;
 constexpr size_t kGuard = 16;  // destination bytes past the capacity, never to be written
-
-std::string Package(std::string_view plain, const char16_t* password = nullptr, int level = 9) {
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(pack::PackageBuild(reinterpret_cast<const uint8_t*>(plain.data()),
-                                 static_cast<uint32_t>(plain.size()), u"x.dds", 1700000000,
-                                 password, level, &bytes));
-  return std::string(bytes.begin(), bytes.end());
-}
 
 TEST(PackageReaderTest, EveryRefusalHasItsStatusAndMessage) {
   const std::string plain = TextBytes(4000);
