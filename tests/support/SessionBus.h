@@ -6,9 +6,9 @@
 // the variable. One at a time per process, from one thread (it owns the variable).
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "tests/support/ReportingProcess.h"
 
 namespace testing_support {
 
@@ -19,12 +19,11 @@ class SessionBus {
   SessionBus(const SessionBus&) = delete;
   SessionBus& operator=(const SessionBus&) = delete;
 
-  bool Ok() const { return !address_.empty(); }
-  const std::string& address() const { return address_; }
+  bool Ok() const { return !address().empty(); }
+  const std::string& address() const { return daemon_.line(); }
 
  private:
-  pid_t pid_ = 0;
-  std::string address_;
+  ReportingProcess daemon_;
 };
 
 }  // namespace testing_support

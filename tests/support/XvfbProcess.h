@@ -1,12 +1,13 @@
 // A private X server for a test: Xvfb on a display number it picks itself (-displayfd, so
 // parallel tests never collide), with -noreset so it survives its last client. The screen is
 // big enough for the launcher's windows unless the test asks for another. The destructor stops
-// it. The environment is left alone (startup_test::XvfbServer also sets DISPLAY).
+// it (SIGKILL when it ignores SIGTERM). The environment is left alone (startup_test::XvfbServer
+// also sets DISPLAY).
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "tests/support/ReportingProcess.h"
 
 namespace testing_support {
 
@@ -14,7 +15,6 @@ class XvfbProcess {
  public:
   // `screen`: the size and depth of screen 0, as Xvfb's "-screen 0" takes it.
   explicit XvfbProcess(const std::string& screen = "1280x800x24");
-  ~XvfbProcess();
   XvfbProcess(const XvfbProcess&) = delete;
   XvfbProcess& operator=(const XvfbProcess&) = delete;
 
@@ -22,7 +22,7 @@ class XvfbProcess {
   const std::string& display() const { return display_; }
 
  private:
-  pid_t pid_ = 0;
+  ReportingProcess server_;
   std::string display_;
 };
 
