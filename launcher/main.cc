@@ -136,6 +136,7 @@ int RunSession(const app::CheckSwitches& switches, const launcher::LauncherOptio
     cause = session.Result();
     summary.fetchedFiles = session.FilesFetched();
     summary.bytes = session.TotalBytes();
+    summary.keptPackages = static_cast<uint64_t>(session.PackagesKept());
   }
   if (launcher::StopSignalReceived()) cause = {patch::CauseKind::kStopped, "", ""};
   if (cause.kind == patch::CauseKind::kNone && !completed) {

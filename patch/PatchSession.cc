@@ -64,6 +64,7 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   m_ReleaseRefused = false;
   m_LooseFilesRenamed = false;
   m_PackProven = false;
+  m_PackagesKept = 0;
   platform::MakeFolder("pkg");
   CutPackTails();
   PostPhase(u"IDS_CHECKING", kStatusGrey);
@@ -114,8 +115,13 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   // Too little room is said now, before the first byte is written, instead of midway.
   if (!ReserveSpace(fetches)) return;
   // Nothing to fetch (a routine start) starts no transfers and no unpacking threads.
-  if (!fetches.empty()) FetchPending(fetches);
-  if (StopCheck()) return;
+  if (!fetches.empty()) FetchPending(fetches, faults);
+  if (StopCheck()) {
+    // The records of the files stored before the stop reach the index, so the next start
+    // finds them instead of cutting their streams back.
+    if (faults.First().error == 0 && m_Pack.IndexChanged()) m_Pack.IndexSave();
+    return;
+  }
   // A routine start changes nothing: the index stays as it is instead of being rewritten whole.
   if (m_Pack.IndexChanged()) m_Pack.IndexSave();
   PostBar(PatchNotification::Progress(kOverallBar, count));

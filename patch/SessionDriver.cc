@@ -88,4 +88,8 @@ uint64_t SessionDriver::TotalBytes() const {
   return m_Engine ? m_Engine->TotalBytes() : 0;
 }
 
+int32_t SessionDriver::PackagesKept() const {
+  return m_Engine ? m_Engine->PackagesKept() : 0;
+}
+
 }  // namespace patch

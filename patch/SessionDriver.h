@@ -89,6 +89,8 @@ class SessionDriver {
   SessionState State() const;
   uint32_t FilesFetched() const;
   uint64_t TotalBytes() const;
+  // Packages the last session's stop kept for the next start.
+  int32_t PackagesKept() const;
 
  private:
   // Start's work; `repair` adds FileCheck's deletions once the new session holds the folder.
