@@ -1,7 +1,9 @@
 // Where a session keeps the packages it received and has not stored: "new_gamedata\.kept\"
 // under the work prefix, one file per package, named after the package's server path
 // (KeptPackageName: 64 hexadecimal digits, so no server name reaches the file system). A package
-// that arrived whole is "<name>.pkg"; one still arriving is "<name>.part". The next start uses a
+// that arrived whole is "<name>.pkg"; one still arriving is "<name>.part" (for a large package
+// kept across a stop or a kill with "<name>.tag", its validator, so the next start continues
+// it with a range request that If-Range ties to the same bytes). The next start uses a
 // kept package instead of fetching it again, but only once its bytes prove against the list (and
 // the signed release record when there is one); a kept package that does not prove is deleted.
 //
@@ -22,6 +24,8 @@ namespace patch {
 
 inline constexpr char kKeptPackageSuffix[] = ".pkg";
 inline constexpr char kKeptPartSuffix[] = ".part";
+// Beside a ".part": the validator (ETag or Last-Modified) of the response its bytes came from.
+inline constexpr char kKeptValidatorSuffix[] = ".tag";
 
 // The kept folder's game path under `workPrefix` (".\\" or empty), made when missing, emptied
 // when its packages were kept for another version than `version` (the version directory of

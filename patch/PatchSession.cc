@@ -10,6 +10,7 @@
 #include "patch/CPatchEngine.h"
 #include "patch/DeleteList.h"
 #include "patch/FileLists.h"
+#include "patch/KeptPackages.h"
 #include "patch/SelfUpdate.h"
 #include "patch/VersionAndLists.h"
 #include "platform/AtomicFile.h"
@@ -125,7 +126,12 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   // A routine start changes nothing: the index stays as it is instead of being rewritten whole.
   if (m_Pack.IndexChanged()) m_Pack.IndexSave();
   PostBar(PatchNotification::Progress(kOverallBar, count));
-  core::FileMgr().DirScan(u".\\new_gamedata", core::FileMgr::kDeleteTree);
+  // Kept packages go once every file is stored; after a failed one they stay for the next start.
+  if (m_FileFailed) {
+    ClearWorkFolder(m_WorkPrefix);
+  } else {
+    core::FileMgr().DirScan(u".\\new_gamedata", core::FileMgr::kDeleteTree);
+  }
   // The loose files' bytes and new names are on the disk before a list claims them: one flush
   // of the file system for all of them; a failed flush stops the session as a failed write does.
   if (m_LooseFilesRenamed) platform::SyncFileSystemOf(".");

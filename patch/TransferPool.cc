@@ -32,6 +32,11 @@ size_t PackageCap(uint32_t size) {
 // Packages that arrived ahead of a package in flight for this long go to the disk, so that a
 // kill while a slow or large package holds up the list does not lose them.
 constexpr std::chrono::seconds kKeepAheadAfter{1};
+// Packages of files larger than this always arrive into a file of their own, kept across a stop
+// or a kill; the next start goes on from the last whole piece of this size.
+constexpr size_t kResumePiece = size_t{4} << 20;
+// The most of a validator header kept.
+constexpr size_t kMaxValidator = 512;
 
 }  // namespace
 
@@ -50,9 +55,16 @@ struct TransferPool::Job {
   std::string keptPath;  // without extension
   platform::File spill;  // the ".part" file while receiving into it
   bool spilling = false;
-  bool onDisk = false;  // whole in "<keptPath>.pkg"
-  size_t spilled = 0;   // bytes in the file
-  size_t held = 0;      // counted in the pool's m_Held
+  bool onDisk = false;     // whole in "<keptPath>.pkg"
+  bool resumable = false;  // its ".part" stays for the next start when the transfer ends early
+  // ETag or Last-Modified of the response its bytes come from ("<keptPath>.tag"), and of the
+  // response being received.
+  std::string validator;
+  std::string responseValidator;
+  bool validatorKept = false;  // this attempt's validator is in the ".tag" file
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers{nullptr, curl_slist_free_all};
+  size_t spilled = 0;  // bytes in the file
+  size_t held = 0;     // counted in the pool's m_Held
   TransferAttempt attempt;
   bool usedFtp = false;
   bool paused = false;
@@ -105,12 +117,15 @@ struct TransferPool::Job {
     if (!whole) out->clear();
     return whole;
   }
-  // Ends a file still receiving and deletes it.
+  // Ends a file still receiving and deletes it, unless it is kept for the next start to resume
+  // (a resumable package with a validator).
   void DiscardSpill() {
     if (!spilling) return;
     spill = platform::File();
-    platform::RemoveFile(keptPath + kKeptPartSuffix);
     spilling = false;
+    if (resumable && validatorKept && spilled > 0) return;
+    platform::RemoveFile(keptPath + kKeptPartSuffix);
+    platform::RemoveFile(keptPath + kKeptValidatorSuffix);
     spilled = 0;
   }
 };
@@ -239,8 +254,9 @@ int TransferPool::StartMore() {
     // Past the memory budget a package goes into the spill file rather than wait while the
     // head of the list is still coming: a slow package there must not hold up the ones behind
     // it. Once the head is there the caller is what is slow, and the next ones wait for room.
-    const bool inMemory = head || m_Held + need <= m_Limits.memoryBudget;
-    if (!inMemory && (HeadArrived() || !OpenSpill(job))) break;
+    const bool resumable = size_t{job.size} > kResumePiece && OpenResumable(job);
+    const bool inMemory = !resumable && (head || m_Held + need <= m_Limits.memoryBudget);
+    if (!inMemory && !resumable && (HeadArrived() || !OpenSpill(job))) break;
     ++m_NextStart;
     if (inMemory) {
       Hold(need - job.held);
@@ -270,6 +286,37 @@ bool TransferPool::OpenSpill(Job& job) {
   return true;
 }
 
+bool TransferPool::OpenResumable(Job& job) {
+  if (m_Limits.spillFolder.empty() || m_SpillUnavailable) return false;
+  if (job.spilling) return true;  // a retry: the file is open
+  job.keptPath = KeptPath(job);
+  job.resumable = true;
+  const std::string part = job.keptPath + kKeptPartSuffix;
+  std::string validator;
+  const bool earlier =
+      platform::ReadFileBytes(job.keptPath + kKeptValidatorSuffix, &validator, kMaxValidator) &&
+      !validator.empty() && platform::GetPathKind(part) == platform::PathKind::kFile;
+  job.spill = platform::File::Open(part, platform::File::Mode::kReadWrite);
+  const int64_t length = job.spill.Size();
+  // Only whole pieces count: the end of the file may not have reached the disk before a cut.
+  const uint64_t kept =
+      earlier && length > 0 && static_cast<uint64_t>(length) <= PackageCap(job.size)
+          ? static_cast<uint64_t>(length) / kResumePiece * kResumePiece
+          : 0;
+  if (!job.spill.IsOpen() || !job.spill.Truncate(kept)) {
+    job.spill = platform::File();
+    job.resumable = false;
+    return false;
+  }
+  job.spilling = true;
+  job.spilled = static_cast<size_t>(kept);
+  job.validator = kept > 0 ? validator : std::string();
+  job.validatorKept = kept > 0;
+  if (kept > 0) job.attempt.HoldEarlierBytes();
+  ++m_Spilled;
+  return true;
+}
+
 std::string TransferPool::KeptPath(const Job& job) const {
   return m_Limits.spillFolder + "\\" + KeptPackageName(job.remote);
 }
@@ -281,9 +328,11 @@ bool TransferPool::CommitSpill(Job& job) {
   if (closed && platform::RenameFile(job.keptPath + kKeptPartSuffix,
                                      job.keptPath + kKeptPackageSuffix) == 0) {
     job.onDisk = true;
+    if (job.resumable) platform::RemoveFile(job.keptPath + kKeptValidatorSuffix);
     return true;
   }
   platform::RemoveFile(job.keptPath + kKeptPartSuffix);
+  if (job.resumable) platform::RemoveFile(job.keptPath + kKeptValidatorSuffix);
   job.spilled = 0;
   return false;
 }
@@ -370,6 +419,18 @@ void TransferPool::Start(Job& job) {
   curl_easy_setopt(curl, CURLOPT_PRIVATE, &job);
   curl_easy_setopt(curl, CURLOPT_URL, job.request.c_str());
   curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(job.resumeOffset));
+  if (job.resumable) {
+    job.responseValidator.clear();
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HeaderTrampoline);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &job);
+    // The range continues those bytes only while the server still has them; otherwise it
+    // answers with the whole package and the attempt starts over.
+    job.headers.reset();
+    if (job.resumeOffset > 0 && !job.usedFtp && !job.validator.empty()) {
+      job.headers.reset(curl_slist_append(nullptr, ("If-Range: " + job.validator).c_str()));
+      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, job.headers.get());
+    }
+  }
   if (curl_multi_add_handle(m_Multi.get(), curl) != CURLM_OK) Finish(job, CURLE_FAILED_INIT);
 }
 
@@ -513,6 +574,50 @@ int TransferPool::ProgressTrampoline(void* job, curl_off_t total, curl_off_t now
   return j.pool->OnProgress(j, total, now);
 }
 
+size_t TransferPool::HeaderTrampoline(char* data, size_t size, size_t count, void* job) {
+  Job& j = *static_cast<Job*>(job);
+  const std::string_view line(data, size * count);
+  // A new response (a redirect's target, a 100 before the answer) brings its own validator.
+  if (line.starts_with("HTTP/")) {
+    j.responseValidator.clear();
+    return line.size();
+  }
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return line.size();
+  std::string name(line.substr(0, colon));
+  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) {
+    value.remove_suffix(1);
+  }
+  if (value.empty() || value.size() > kMaxValidator) return line.size();
+  // If-Range takes a strong entity tag or a date; a weak tag cannot tie a range to bytes.
+  if (name == "etag" && !value.starts_with("W/")) {
+    j.responseValidator = value;
+  } else if (name == "last-modified" && j.responseValidator.empty()) {
+    j.responseValidator = value;
+  }
+  return line.size();
+}
+
+// Keeps the validator of the response a resumable package's bytes now come from beside them, so
+// a later resume asks for the rest of the same bytes. A response without one keeps nothing
+// resumable.
+void TransferPool::KeepValidator(Job& job) {
+  if (job.responseValidator == job.validator && job.validatorKept) return;
+  job.validator = job.responseValidator;
+  job.validatorKept = false;
+  const std::string path = job.keptPath + kKeptValidatorSuffix;
+  if (job.validator.empty()) {
+    platform::RemoveFile(path);
+    return;
+  }
+  platform::File out = platform::File::Open(path, platform::File::Mode::kWrite);
+  job.validatorKept =
+      out.IsOpen() && out.WriteAll(job.validator.data(), job.validator.size()) && out.Close();
+}
+
 size_t TransferPool::OnWrite(Job& job, const char* data, size_t bytes) {
   if (!m_Rate.Allows()) {
     if (!job.paused) {
@@ -527,6 +632,7 @@ size_t TransferPool::OnWrite(Job& job, const char* data, size_t bytes) {
     return 0;
   }
   if (job.spilling) {
+    if (job.resumable && job.spilled == job.resumeOffset) KeepValidator(job);
     if (!job.spill.WriteAllAt(data, bytes, job.spilled)) {
       job.localError = errno != 0 ? errno : EIO;
       return 0;

@@ -12,7 +12,12 @@
 // and deleted when its turn comes), or, without one, does not start yet. Packages that arrived
 // ahead of one in flight for more than a second go into that folder too (KeepArrived), so a kill
 // loses little more than the transfers in flight; KeepArrived() at a stop keeps the rest.
-// AddKept() queues a package a session kept there before: it is not fetched. The next package in
+// AddKept() queues a package a session kept there before: it is not fetched. A package of a file
+// larger than 4 MiB always arrives into its file there, never into memory, and that file stays
+// when its transfer ends early (a stop, a failure for good, the pool's end, a kill) with the
+// response's validator beside it; the next pool that fetches it goes on from its last whole
+// 4 MiB piece with a range request tied to that validator (If-Range), or starts over when the
+// server's copy changed. The next package in
 // order always goes into memory, so a large file cannot stall the list. A package may not grow
 // beyond twice its listed size plus 1 MiB (bad data). The transfers share one receive budget
 // (`maxRecvSpeed` bytes per second, 0: no limit; patch/RateBudget.h): a transfer whose piece finds
@@ -114,6 +119,9 @@ class TransferPool {
   };
 
   static size_t WriteTrampoline(char* data, size_t size, size_t count, void* job);
+  // Takes the validator (ETag, Last-Modified) of a resumable package's response.
+  static size_t HeaderTrampoline(char* data, size_t size, size_t count, void* job);
+  void KeepValidator(Job& job);
   static int ProgressTrampoline(void* job, curl_off_t total, curl_off_t now, curl_off_t,
                                 curl_off_t);
   size_t OnWrite(Job& job, const char* data, size_t bytes);
@@ -135,6 +143,9 @@ class TransferPool {
   bool HeadArrived() const;
   // Gives `job` a file of its own in the spill folder; false when there is none.
   bool OpenSpill(Job& job);
+  // Gives a package of a large file its file in the spill folder, going on from the bytes an
+  // earlier session kept there (whole pieces, with their validator); false when there is none.
+  bool OpenResumable(Job& job);
   // The spill folder's file for `job`, without extension.
   std::string KeptPath(const Job& job) const;
   // Makes a job's file whole ".pkg"; false (the file deleted) when it cannot.

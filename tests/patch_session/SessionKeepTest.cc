@@ -1,7 +1,8 @@
 // Nothing that arrived is fetched twice: the built Launcher.exe stopped (Ctrl-C) or killed while
 // a slow package holds up the list keeps the packages that arrived behind it, and a stop keeps
-// the records of the files it stored; the next start fetches only the rest and installs the
-// published tree. The server's access log says what each start fetched.
+// the records of the files it stored; a large package cut off midway is continued by the next
+// start with a range request. The next start fetches only the rest and installs the published
+// tree. The server's access log says what each start fetched, and how many bytes.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -40,6 +41,16 @@ class SessionKeepTest : public SessionFixture {
     return count;
   }
 
+  // The bytes of the packages still arriving into the kept folder.
+  uint64_t PartBytes() const {
+    std::error_code error;
+    uint64_t bytes = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(KeptFolder(), error)) {
+      if (entry.path().extension() == ".part") bytes += entry.file_size(error);
+    }
+    return bytes;
+  }
+
   // Leaves the install folder as before the first start: server record, settings, launcher.
   void ForgetInstall() const {
     const std::set<std::string> kept = {"Launcher.exe", "UpgradeClient.bin", "LauncherMod.ini"};
@@ -49,6 +60,18 @@ class SessionKeepTest : public SessionFixture {
   }
 };
 
+// `size` bytes no codec can shorten (xorshift32 from `seed`).
+std::string Incompressible(size_t size, uint32_t seed) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    c = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
 std::set<std::string> Without(std::vector<std::string> names, const std::string& name) {
   std::set<std::string> set(names.begin(), names.end());
   set.erase(name);
@@ -56,15 +79,7 @@ std::set<std::string> Without(std::vector<std::string> names, const std::string&
 }
 
 TEST_F(SessionKeepTest, PackagesThatArrivedBehindASlowOneAreNotFetchedAgain) {
-  std::string slow(kSlowSize, '\0');
-  uint32_t state = 0x2545F491u;
-  for (char& c : slow) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    c = static_cast<char>(state >> 24);
-  }
-  patch_publish::WriteFile(game() / kSlowFile, slow);
+  patch_publish::WriteFile(game() / kSlowFile, Incompressible(kSlowSize, 0x2545F491u));
   AddExtraFiles(kSmallFiles, 20000);
   http_.SetLimitRate(kServerRate);
   ASSERT_NO_FATAL_FAILURE(SetUpSession(true, true));
@@ -105,6 +120,54 @@ TEST_F(SessionKeepTest, PackagesThatArrivedBehindASlowOneAreNotFetchedAgain) {
     }
     EXPECT_TRUE(Installed(kPackedNames));
     // Stored: nothing is kept any more.
+    EXPECT_FALSE(fs::exists(install() / "new_gamedata"));
+  }
+}
+
+// A large file cut off at about half (a stop or a kill) is continued by the next start from the
+// last whole 4 MiB piece kept, as long as the server's copy is the same (If-Range); a copy that
+// changed since is fetched whole.
+TEST_F(SessionKeepTest, ALargePackageCutOffHalfwayIsContinuedFromWhereItStopped) {
+  constexpr uint64_t kLargeSize = uint64_t{64} << 20;
+  constexpr uint64_t kPiece = uint64_t{4} << 20;
+  constexpr uint64_t kHeaders = 4096;
+  patch_publish::WriteFile(game() / "0large.bin", Incompressible(kLargeSize, 0x9E3779B9u));
+  http_.SetLimitRate(8 << 20);
+  ASSERT_NO_FATAL_FAILURE(SetUpSession(true, true));
+  const fs::path served = DataDir() / "_0large.bin";
+  ASSERT_TRUE(fs::exists(served));
+  struct Case {
+    int signal;
+    int exitCode;
+    bool servedCopyChanged;  // its time, and with it the server's validator
+  };
+  for (const Case c : {Case{SIGINT, 130, false}, Case{SIGKILL, 128 + SIGKILL, false},
+                       Case{SIGKILL, 128 + SIGKILL, true}}) {
+    SCOPED_TRACE(testing::Message() << c.signal << (c.servedCopyChanged ? " changed" : ""));
+    ForgetInstall();
+    const pid_t pid = SpawnLauncher();
+    uint64_t kept = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while ((kept = PartBytes()) < kLargeSize / 2) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << Report();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(kill(pid, c.signal), 0);
+    ASSERT_EQ(WaitLauncher(pid), c.exitCode);
+    ASSERT_LT(kept, kLargeSize) << "the package arrived before the signal";
+    if (c.servedCopyChanged) {
+      fs::last_write_time(served, fs::last_write_time(served) + std::chrono::hours(1));
+    }
+    const uint64_t before = http_.BytesSent("_0large.bin");
+
+    EXPECT_EQ(WaitLauncher(SpawnLauncher()), 0) << Report();
+    const uint64_t sent = http_.BytesSent("_0large.bin") - before;
+    if (c.servedCopyChanged) {
+      EXPECT_GE(sent, kLargeSize);
+    } else {
+      EXPECT_LE(sent, kLargeSize - kept + kPiece + kHeaders);
+    }
+    EXPECT_TRUE(Installed(kPackedNames));
     EXPECT_FALSE(fs::exists(install() / "new_gamedata"));
   }
 }

@@ -38,7 +38,10 @@ std::string Config(const std::filesystem::path& root, const std::filesystem::pat
                                   : "  client_header_timeout 60s;\n";
   if (limitRate > 0) text += "  limit_rate " + std::to_string(limitRate) + ";\n";
   text += "  log_format plain '$request $status';\n";
-  text += logRequests ? "  access_log " + w + "/access.log plain;\n" : "  access_log off;\n";
+  text += "  log_format sent '$request $status $bytes_sent';\n";
+  text += logRequests
+              ? "  access_log " + w + "/access.log plain;\n  access_log " + w + "/sent.log sent;\n"
+              : "  access_log off;\n";
   for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
     text += std::string("  ") + kind + "_temp_path " + w + "/temp/" + kind + ";\n";
   }
@@ -97,6 +100,17 @@ std::vector<std::string> HttpServer::Requests() const {
   std::ifstream in(m_work / "access.log");
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+uint64_t HttpServer::BytesSent(std::string_view part) const {
+  uint64_t total = 0;
+  std::ifstream in(m_work / "sent.log");
+  for (std::string line; std::getline(in, line);) {
+    const size_t space = line.rfind(' ');
+    if (space == std::string::npos || line.find(part) == std::string::npos) continue;
+    total += std::strtoull(line.c_str() + space + 1, nullptr, 10);
+  }
+  return total;
 }
 
 }  // namespace testing_support

@@ -14,7 +14,8 @@
 // loaded machine can take a while).
 // AddRedirect (before Start) answers every path below `prefix` ("/moved/") with a 302 to
 // `target` followed by the rest of the path ("http://127.0.0.1:8080/").
-// With `logRequests`, each request is logged as "<request line> <status>" (Requests()).
+// With `logRequests`, each request is logged as "<request line> <status>" (Requests()), and the
+// bytes each response sent, headers included (BytesSent()).
 //
 // Start() fails with a reason in Error() when nginx cannot be started. Destruction stops
 // nginx and deletes the work folder. Not thread-safe; one owner.
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/ServerProcess.h"
@@ -51,6 +53,8 @@ class HttpServer {
   const std::string& Error() const { return m_process.Error(); }
   // The logged request lines so far, oldest first.
   std::vector<std::string> Requests() const;
+  // The bytes sent for the logged requests whose line holds `part`.
+  uint64_t BytesSent(std::string_view part) const;
 
  private:
   ServerProcess m_process;
