@@ -7,6 +7,7 @@
 #include "core/WideFormat.h"
 #include "pack/PackageFormat.h"
 #include "patch/KeptPackages.h"
+#include "patch/ResponseValidator.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "report/ErrorReport.h"
@@ -35,8 +36,8 @@ constexpr std::chrono::seconds kKeepAheadAfter{1};
 // Packages of files larger than this always arrive into a file of their own, kept across a stop
 // or a kill; the next start goes on from the last whole piece of this size.
 constexpr size_t kResumePiece = size_t{4} << 20;
-// The most of a validator header kept.
-constexpr size_t kMaxValidator = 512;
+// The most of a validator file read.
+constexpr size_t kMaxValidator = ResponseValidator::kMaxLength;
 
 }  // namespace
 
@@ -60,7 +61,7 @@ struct TransferPool::Job {
   // ETag or Last-Modified of the response its bytes come from ("<keptPath>.tag"), and of the
   // response being received.
   std::string validator;
-  std::string responseValidator;
+  ResponseValidator response;
   bool validatorKept = false;  // this attempt's validator is in the ".tag" file
   std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers{nullptr, curl_slist_free_all};
   size_t spilled = 0;  // bytes in the file
@@ -295,7 +296,8 @@ bool TransferPool::OpenResumable(Job& job) {
   std::string validator;
   const bool earlier =
       platform::ReadFileBytes(job.keptPath + kKeptValidatorSuffix, &validator, kMaxValidator) &&
-      !validator.empty() && platform::GetPathKind(part) == platform::PathKind::kFile;
+      ResponseValidator::Sendable(validator) &&
+      platform::GetPathKind(part) == platform::PathKind::kFile;
   job.spill = platform::File::Open(part, platform::File::Mode::kReadWrite);
   const int64_t length = job.spill.Size();
   // Only whole pieces count: the end of the file may not have reached the disk before a cut.
@@ -420,7 +422,7 @@ void TransferPool::Start(Job& job) {
   curl_easy_setopt(curl, CURLOPT_URL, job.request.c_str());
   curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(job.resumeOffset));
   if (job.resumable) {
-    job.responseValidator.clear();
+    job.response = ResponseValidator();
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HeaderTrampoline);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &job);
     // The range continues those bytes only while the server still has them; otherwise it
@@ -575,38 +577,16 @@ int TransferPool::ProgressTrampoline(void* job, curl_off_t total, curl_off_t now
 }
 
 size_t TransferPool::HeaderTrampoline(char* data, size_t size, size_t count, void* job) {
-  Job& j = *static_cast<Job*>(job);
-  const std::string_view line(data, size * count);
-  // A new response (a redirect's target, a 100 before the answer) brings its own validator.
-  if (line.starts_with("HTTP/")) {
-    j.responseValidator.clear();
-    return line.size();
-  }
-  const size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return line.size();
-  std::string name(line.substr(0, colon));
-  for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  std::string_view value = line.substr(colon + 1);
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) {
-    value.remove_suffix(1);
-  }
-  if (value.empty() || value.size() > kMaxValidator) return line.size();
-  // If-Range takes a strong entity tag or a date; a weak tag cannot tie a range to bytes.
-  if (name == "etag" && !value.starts_with("W/")) {
-    j.responseValidator = value;
-  } else if (name == "last-modified" && j.responseValidator.empty()) {
-    j.responseValidator = value;
-  }
-  return line.size();
+  static_cast<Job*>(job)->response.TakeLine(std::string_view(data, size * count));
+  return size * count;
 }
 
 // Keeps the validator of the response a resumable package's bytes now come from beside them, so
 // a later resume asks for the rest of the same bytes. A response without one keeps nothing
 // resumable.
 void TransferPool::KeepValidator(Job& job) {
-  if (job.responseValidator == job.validator && job.validatorKept) return;
-  job.validator = job.responseValidator;
+  if (job.response.Value() == job.validator && job.validatorKept) return;
+  job.validator = job.response.Value();
   job.validatorKept = false;
   const std::string path = job.keptPath + kKeptValidatorSuffix;
   if (job.validator.empty()) {
