@@ -86,9 +86,11 @@ TEST_F(SessionKeepTest, PackagesThatArrivedBehindASlowOneAreNotFetchedAgain) {
   struct Case {
     int signal;
     int exitCode;
+    bool republished;  // another version is published before the next start
   };
-  for (const Case c : {Case{SIGINT, 130}, Case{SIGKILL, 128 + SIGKILL}}) {
-    SCOPED_TRACE(c.signal);
+  for (const Case c :
+       {Case{SIGINT, 130, false}, Case{SIGKILL, 128 + SIGKILL, false}, Case{SIGINT, 130, true}}) {
+    SCOPED_TRACE(testing::Message() << c.signal << (c.republished ? " republished" : ""));
     ForgetInstall();
     FetchedSinceLast();
     const pid_t pid = SpawnLauncher();
@@ -111,12 +113,18 @@ TEST_F(SessionKeepTest, PackagesThatArrivedBehindASlowOneAreNotFetchedAgain) {
                 std::string::npos);
     }
     FetchedSinceLast();  // the aborted transfers
+    // What was kept for one version is never used for another, even where the bytes are the
+    // same.
+    if (c.republished) {
+      ASSERT_NO_FATAL_FAILURE(Publish("--force"));
+    }
 
     EXPECT_EQ(WaitLauncher(SpawnLauncher()), 0) << Report();
     const std::vector<std::string> again = FetchedSinceLast();
     EXPECT_NE(std::find(again.begin(), again.end(), kSlowFile), again.end());
-    for (const std::string& name : Without(again, kSlowFile)) {
-      EXPECT_EQ(arrived.count(name), 0u) << name << " arrived whole and was fetched again";
+    const std::set<std::string> fetched = Without(again, kSlowFile);
+    for (const std::string& name : arrived) {
+      EXPECT_EQ(fetched.count(name), c.republished ? 1u : 0u) << name;
     }
     EXPECT_TRUE(Installed(kPackedNames));
     // Stored: nothing is kept any more.
