@@ -9,11 +9,13 @@ void PrintSummary(std::FILE* out, const SessionSummary& summary) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - summary.start).count();
   const uint64_t perSecond =
       seconds > 0 ? static_cast<uint64_t>(static_cast<double>(summary.bytes) / seconds) : 0;
-  std::fprintf(out, "summary: %llu files checked, %llu fetched, %s in %.1f s (%s/s), %s\n",
+  const std::string kept =
+      summary.keptPackages > 0 ? ", " + std::to_string(summary.keptPackages) + " kept" : "";
+  std::fprintf(out, "summary: %llu files checked, %llu fetched, %s in %.1f s (%s/s), %s%s\n",
                static_cast<unsigned long long>(summary.checkedFiles),
                static_cast<unsigned long long>(summary.fetchedFiles),
                patch::ByteText(summary.bytes).c_str(), seconds, patch::ByteText(perSecond).c_str(),
-               summary.result.c_str());
+               summary.result.c_str(), kept.c_str());
   std::fflush(out);
 }
 

@@ -2,6 +2,8 @@
 //
 //   summary: 352 files checked, 12 fetched, 3.4 MB in 2.1 s (1.6 MB/s), completed
 //
+// A stop that kept packages for the next start says how many: "..., stopped, 40 kept".
+//
 // The time runs from construction to PrintSummary. Not thread-safe; the main thread's.
 #pragma once
 
@@ -17,6 +19,7 @@ struct SessionSummary {
   uint64_t checkedFiles = 0;
   uint64_t fetchedFiles = 0;
   uint64_t bytes = 0;
+  uint64_t keptPackages = 0;
   std::string result;  // "completed", "failed", "stopped"
 };
 

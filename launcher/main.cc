@@ -139,6 +139,7 @@ int RunSession(const app::CheckSwitches& switches, const launcher::LauncherOptio
     cause = outcome.cause;
     summary.fetchedFiles = session.FilesFetched();
     summary.bytes = session.PackageBytes();
+    summary.keptPackages = static_cast<uint64_t>(session.PackagesKept());
   }
   if (launcher::StopSignalReceived()) cause = {patch::CauseKind::kStopped, "", ""};
   if (cause.kind == patch::CauseKind::kNone && !completed) {

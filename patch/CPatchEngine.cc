@@ -10,17 +10,12 @@
 #include "core/FileMgr.h"
 #include "core/TextCodec.h"
 #include "patch/FileLists.h"
+#include "patch/KeptPackages.h"
 #include "platform/ProcessRestart.h"
 #include "platform/VersionLabel.h"
 #include "report/ErrorReport.h"
 
 namespace patch {
-
-namespace {
-
-constexpr char16_t kWorkFolder[] = u".\\new_gamedata";
-
-}  // namespace
 
 // The worker: runs the session and clears the window's running flag at its end.
 class CPatchEngine::SessionThread : public core::CThread {
@@ -62,7 +57,8 @@ CPatchEngine::CPatchEngine(PatchHost& host, pack::PackCtrl& pack, SessionChecks 
 
 CPatchEngine::~CPatchEngine() {
   StopSession(true);
-  if (m_FolderLock.Held()) core::FileMgr().DirScan(kWorkFolder, core::FileMgr::kDeleteTree);
+  // The packages a stop kept stay for the next start.
+  if (m_FolderLock.Held()) ClearWorkFolder(u".\\");
   m_Pack.SetProgress({});
 }
 

@@ -3,7 +3,8 @@
 // that differs, ending with the window's buttons switched on.
 //
 // Hosts do not make engines themselves: patch/SessionDriver.h makes one per session, starts it
-// and stops it. Destruction stops the session, waits for the worker and deletes "new_gamedata".
+// and stops it. Destruction stops the session, waits for the worker and deletes "new_gamedata"
+// but the packages kept for the next start (patch/KeptPackages.h).
 // The worker reaches the window only through the host (posted notifications, message boxes,
 // the completion's button and flag changes).
 //
@@ -102,6 +103,8 @@ class CPatchEngine {
   const SessionResult& Result() const { return m_Result; }
 
   uint32_t TotalBytes() const { return m_Client.TotalBytes(); }
+  // Packages a stop kept for the next start (patch/KeptPackages.h).
+  int32_t PackagesKept() const { return m_PackagesKept; }
 
  private:
   class SessionThread;
@@ -160,8 +163,13 @@ class CPatchEngine {
                    CompareMode mode, bool inPack);
   // Fetches the packages of `fetches` through the transfer pool (patch/TransferPool.h), has
   // them unpacked and proved on the cores while the next ones arrive
-  // (patch/PackageDecodeAhead.h), and stores each in list order.
-  void FetchPending(const std::vector<PendingFetch>& fetches);
+  // (patch/PackageDecodeAhead.h), and stores each in list order. A package kept by an earlier
+  // session (patch/KeptPackages.h) is used instead of fetched when it proves. At a stop (not one
+  // of `faults`) the packages already unpacked are stored and those still waiting are kept.
+  void FetchPending(const std::vector<PendingFetch>& fetches,
+                    const platform::StorageFaultWatch& faults);
+  // True when the kept package at `path` proves against `entry`; deletes it when not.
+  bool KeptPackageProves(const FILELIST& entry, const std::string& path) const;
   // The unpacking job of one list entry, its package taken from the pool when it arrived.
   PackageJob DecodeJob(const FILELIST& entry, bool arrived, std::vector<uint8_t>* package) const;
   // Applies one file from its unpacked package (not arrived: the fetch failed); false, shown
@@ -220,7 +228,8 @@ class CPatchEngine {
   bool m_LooseFilesRenamed = false;
   // This session's pack check read every entry back against its record's CRC-32C.
   bool m_PackProven = false;
-  int32_t m_EntryIndex = 0;  // the entry the loop is at, for the bytes still needed
+  int32_t m_EntryIndex = 0;    // the entry the loop is at, for the bytes still needed
+  int32_t m_PackagesKept = 0;  // by this session's stop
   // What CheckEntries read ahead for m_EntryIndex, for NeedsUpdate; null outside it.
   const pack::ChecksumResult* m_Checksum = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Deployment.h"
@@ -16,11 +17,13 @@
 #include "patch/CPatchEngine.h"
 #include "patch/FileLists.h"
 #include "patch/InstalledFileMode.h"
+#include "patch/KeptPackages.h"
 #include "patch/NotStoredCause.h"
 #include "patch/PackageUnpack.h"
 #include "patch/TransferPool.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/StorageFault.h"
 #include "report/ErrorReport.h"
 
 namespace patch {
@@ -32,6 +35,11 @@ constexpr size_t kDecodeBudget = size_t{4} << 20;
 // The least a package is (its header and record), and the least whose header the pack takes
 // over, as reading a package always did.
 constexpr size_t kPackageHead = pack::package_format::kStreamOffset;
+
+// The most a kept package of a file of `size` bytes may be, as the transfers allow.
+size_t PackageCap(int32_t size) {
+  return static_cast<size_t>(size) * 2 + (size_t{1} << 20);
+}
 
 std::string Narrow(std::u16string_view text) {
   return core::ToNarrow(text);
@@ -56,13 +64,15 @@ int MoveReplacing(const std::u16string& from, const std::u16string& target) {
 
 }  // namespace
 
-void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches) {
+void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches,
+                                const platform::StorageFaultWatch& faults) {
   TransferPoolLimits limits;
   limits.maxTransfers = m_Settings.maxTransfers;
   limits.maxRecvSpeed = m_Settings.maxRecvSpeed;
-  // Packages past the memory budget wait in nameless files in the game folder, on the disk
-  // they are going to anyway.
-  limits.spillFolder = m_WorkPrefix.empty() ? "." : Narrow(m_WorkPrefix);
+  // Packages past the memory budget, and those a stop or a kill would lose, wait in the kept
+  // folder of "new_gamedata", on the disk they are going to anyway.
+  limits.spillFolder = PrepareKeptPackages(m_WorkPrefix, m_Client.VersionDir().View());
+  const std::unordered_set<std::string> kept = KeptPackageNames(limits.spillFolder);
   TransferPool pool(m_Client, m_Host, m_Control.StopFlag(), limits);
   for (const PendingFetch& fetch : fetches) {
     const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
@@ -70,14 +80,21 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches) {
     if (entry.size < 0) continue;
     core::Tinystr folder, drive, file;
     core::FileMgr::PathSplit(entry.name.Text(), &folder, &drive, &file);
-    pool.Add(entry.name.View(), core::FormatString(u"%s_%s", folder, file),
-             static_cast<uint32_t>(entry.size));
+    const std::u16string remote = core::FormatString(u"%s_%s", folder, file);
+    const std::string name = KeptPackageName(remote);
+    const std::string path = limits.spillFolder + "\\" + name;
+    if (kept.count(name) != 0 && KeptPackageProves(entry, path + kKeptPackageSuffix)) {
+      pool.AddKept(entry.name.View(), remote, static_cast<uint32_t>(entry.size), path);
+    } else {
+      pool.Add(entry.name.View(), remote, static_cast<uint32_t>(entry.size));
+    }
   }
   // Declared after the pool: its workers wake the pool's wait until they have ended.
   PackageDecodeAhead decoder([&pool] { pool.Wake(); });
   std::vector<uint8_t> package;
   size_t submitted = 0;
-  for (const PendingFetch& fetch : fetches) {
+  size_t taken = 0;
+  for (; taken < fetches.size(); ++taken) {
     // Packages go to the decoder as they come, within its byte budget, until the oldest one
     // is decoded and ready to store; one at least, so a large file cannot stall the list.
     while (submitted < fetches.size() &&
@@ -90,12 +107,54 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches) {
     }
     // The transfers go on while the oldest package is being decoded.
     while (!decoder.OldestReady() && !m_Control.StopRequested()) pool.Service(kStopPollInterval);
+    if (m_Control.StopRequested()) break;
     DecodedPackage decoded = decoder.Take();
-    m_EntryIndex = fetch.index;
-    const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
-    FetchAndApply(entry.name.View(), entry.size, entry.crc, entry.time, fetch.inPack, decoded);
-    if (StopCheck()) return;
+    m_EntryIndex = fetches[taken].index;
+    const FILELIST& entry = *g_NewFileList.Entries()[fetches[taken].index];
+    FetchAndApply(entry.name.View(), entry.size, entry.crc, entry.time, fetches[taken].inPack,
+                  decoded);
   }
+  if (!StopCheck()) return;
+  // A stop keeps what arrived whole; a failing disk takes nothing more.
+  if (faults.First().error != 0) return;
+  pool.KeepArrived();
+  // What the decoder holds is next in list order: stored now, as the loop would have.
+  for (; taken < submitted; ++taken) {
+    DecodedPackage decoded = decoder.Take();
+    if (!decoded.arrived || faults.First().error != 0) continue;
+    m_EntryIndex = fetches[taken].index;
+    const FILELIST& entry = *g_NewFileList.Entries()[fetches[taken].index];
+    FetchAndApply(entry.name.View(), entry.size, entry.crc, entry.time, fetches[taken].inPack,
+                  decoded);
+  }
+  m_PackagesKept = pool.KeptCount();
+  if (m_PackagesKept > 0) {
+    report::WriteSessionReportWhileStopping(u"Stopped: %d packages kept for the next start",
+                                            m_PackagesKept);
+  }
+}
+
+// A kept package is used only when it decodes to the listed size and CRC-32C and, under a
+// release record, its package and bytes are the signed ones; one that does not is deleted.
+bool CPatchEngine::KeptPackageProves(const FILELIST& entry, const std::string& path) const {
+  std::string bytes;
+  bool proved = false;
+  if (platform::ReadFileBytes(path, &bytes, PackageCap(entry.size))) {
+    std::vector<uint8_t> package(bytes.begin(), bytes.end());
+    std::string().swap(bytes);
+    PackageDecodeAhead prover({}, 0);
+    prover.Submit(DecodeJob(entry, true, &package));
+    const DecodedPackage decoded = prover.Take();
+    proved = decoded.decoded && decoded.crc == entry.crc;
+    if (proved && m_Release.Record() != nullptr) {
+      proved = m_Release
+                   .CheckFile(entry.name.View(), static_cast<uint64_t>(entry.size),
+                              decoded.packageDigest, &decoded.dataDigest)
+                   .empty();
+    }
+  }
+  if (!proved) platform::RemoveFile(path);
+  return proved;
 }
 
 PackageJob CPatchEngine::DecodeJob(const FILELIST& entry, bool arrived,
@@ -138,11 +197,6 @@ bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t siz
                              bool inPack, const DecodedPackage& decoded) {
   if (size < 0 || !decoded.arrived) {
     NoteNotStored(NotFetchedCause(name));
-    return false;
-  }
-  if (m_Control.StopRequested()) {
-    StopCheck();
-    NoteNotStored({});
     return false;
   }
   // Before anything of the package is used, even its header: the record names every byte.

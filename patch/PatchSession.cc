@@ -11,6 +11,7 @@
 #include "patch/DeleteList.h"
 #include "patch/FileLists.h"
 #include "patch/InstallStructureCheck.h"
+#include "patch/KeptPackages.h"
 #include "patch/SelfUpdate.h"
 #include "patch/VersionAndLists.h"
 #include "platform/AtomicFile.h"
@@ -63,6 +64,7 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   m_Client.ResetTotalBytes();
   m_LooseFilesRenamed = false;
   m_PackProven = false;
+  m_PackagesKept = 0;
   platform::MakeFolder("pkg");
   // Under the folder lock the index is read (again where the window opened the pack: another
   // launcher may have finished since) and what a cut or another program left is mended first.
@@ -121,12 +123,22 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   // Too little room is said now, before the first byte is written, instead of midway.
   if (!ReserveSpace(fetches)) return;
   // Nothing to fetch (a routine start) starts no transfers and no unpacking threads.
-  if (!fetches.empty()) FetchPending(fetches);
-  if (StopCheck()) return;
+  if (!fetches.empty()) FetchPending(fetches, faults);
+  if (StopCheck()) {
+    // The records of the files stored before the stop reach the index, so the next start
+    // finds them instead of cutting their streams back.
+    if (faults.First().error == 0 && m_Pack.IndexChanged()) m_Pack.IndexSave();
+    return;
+  }
   // A routine start changes nothing: the index stays as it is instead of being rewritten whole.
   if (m_Pack.IndexChanged()) m_Pack.IndexSave();
   PostBar(PatchNotification::Progress(kOverallBar, count));
-  core::FileMgr().DirScan(u".\\new_gamedata", core::FileMgr::kDeleteTree);
+  // Kept packages go once every file is stored; after a failed one they stay for the next start.
+  if (m_Result.FilesMissing()) {
+    ClearWorkFolder(m_WorkPrefix);
+  } else {
+    core::FileMgr().DirScan(u".\\new_gamedata", core::FileMgr::kDeleteTree);
+  }
   // The loose files' bytes and new names are on the disk before a list claims them: one flush
   // of the file system for all of them; a failed flush stops the session as a failed write does.
   if (m_LooseFilesRenamed) platform::SyncFileSystemOf(".");

@@ -80,4 +80,8 @@ uint64_t SessionDriver::PackageBytes() const {
   return m_Engine ? m_Engine->DownloadClient().PackageBytes() : 0;
 }
 
+int32_t SessionDriver::PackagesKept() const {
+  return m_Engine ? m_Engine->PackagesKept() : 0;
+}
+
 }  // namespace patch

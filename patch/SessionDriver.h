@@ -88,6 +88,8 @@ class SessionDriver {
   // Game files the last session fetched, and the bytes of their packages.
   uint32_t FilesFetched() const;
   uint64_t PackageBytes() const;
+  // Packages the last session's stop kept for the next start.
+  int32_t PackagesKept() const;
 
  private:
   // Start's work; `repair` adds FileCheck's deletions once the new session holds the folder.

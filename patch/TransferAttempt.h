@@ -77,6 +77,9 @@ class TransferAttempt {
   int32_t Retries() const { return m_Retries; }
   void CountRetry() { ++m_Retries; }
   void ResetRetries() { m_Retries = 0; }
+  // Bytes an earlier session received for this download are held: HTTP resumes them too (the
+  // caller proves them with a validator, If-Range).
+  void HoldEarlierBytes() { m_HttpResume = true; }
   // A new download: nothing held is known to be its.
   void ForgetHeld() {
     m_HttpResume = false;

@@ -6,7 +6,10 @@
 
 #include "core/WideFormat.h"
 #include "pack/PackageFormat.h"
+#include "patch/KeptPackages.h"
+#include "patch/ResponseValidator.h"
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 #include "report/ErrorReport.h"
 
 namespace patch {
@@ -27,6 +30,15 @@ size_t PackageCap(uint32_t size) {
   return size_t{size} * 2 + (size_t{1} << 20);
 }
 
+// Packages that arrived ahead of a package in flight for this long go to the disk, so that a
+// kill while a slow or large package holds up the list does not lose them.
+constexpr std::chrono::seconds kKeepAheadAfter{1};
+// Packages of files larger than this always arrive into a file of their own, kept across a stop
+// or a kill; the next start goes on from the last whole piece of this size.
+constexpr size_t kResumePiece = size_t{4} << 20;
+// The most of a validator file read.
+constexpr size_t kMaxValidator = ResponseValidator::kMaxLength;
+
 }  // namespace
 
 struct TransferPool::Job {
@@ -39,11 +51,20 @@ struct TransferPool::Job {
   uint32_t size = 0;
   State state = State::kQueued;
   std::vector<uint8_t> bytes;
-  // Where the bytes go instead when the memory budget was spent at the start (see StartMore):
-  // the pool's spill file, from `spillOffset` on.
-  platform::File* spill = nullptr;
-  uint64_t spillOffset = 0;
-  size_t spilled = 0;  // bytes there
+  // Where the bytes go instead when the memory budget was spent at the start (see StartMore),
+  // or where they were kept: "<keptPath>.part" while they arrive, "<keptPath>.pkg" once whole.
+  std::string keptPath;  // without extension
+  platform::File spill;  // the ".part" file while receiving into it
+  bool spilling = false;
+  bool onDisk = false;     // whole in "<keptPath>.pkg"
+  bool resumable = false;  // its ".part" stays for the next start when the transfer ends early
+  // ETag or Last-Modified of the response its bytes come from ("<keptPath>.tag"), and of the
+  // response being received.
+  std::string validator;
+  ResponseValidator response;
+  bool validatorKept = false;  // this attempt's validator is in the ".tag" file
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers{nullptr, curl_slist_free_all};
+  size_t spilled = 0;  // bytes in the file
   size_t held = 0;     // counted in the pool's m_Held
   TransferAttempt attempt;
   bool usedFtp = false;
@@ -54,40 +75,59 @@ struct TransferPool::Job {
   std::u16string address;
   std::string request;
   Clock::time_point wake;
+  Clock::time_point started;  // of the attempt in flight
   CurlHandle curl;
   // libcurl's words on a failed attempt; made at the first start (a list of 20,000 files
   // holds that many jobs).
   std::unique_ptr<char[]> errorText;
 
-  size_t Received() const { return spill != nullptr ? spilled : bytes.size(); }
+  size_t Received() const { return spilling || onDisk ? spilled : bytes.size(); }
   void DropReceived() {
     bytes.clear();
+    if (spilling) spill.Truncate(0);
     spilled = 0;
   }
   // The first bytes received, for the verdict on a markup page instead of a package;
   // `buffer` holds them when they are in the spill file.
-  std::string_view Head(char (&buffer)[2]) const {
-    if (spill == nullptr) {
+  std::string_view Head(char (&buffer)[2]) {
+    if (!spilling) {
       return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
-    const int64_t read = spill->ReadAt(buffer, std::min(sizeof buffer, spilled), spillOffset);
+    const int64_t read = spill.ReadAt(buffer, std::min(sizeof buffer, spilled), 0);
     return std::string_view(buffer, read > 0 ? static_cast<size_t>(read) : 0);
   }
-  // Moves the bytes received into `*out`; false when a spilled package cannot be read back.
+  // Moves the bytes received into `*out`; false when a kept package cannot be read back. The
+  // kept file goes: from here on the caller stores the package.
   bool HandOver(std::vector<uint8_t>* out) {
-    if (spill == nullptr) {
+    if (!onDisk) {
       out->swap(bytes);
       return true;
     }
-    out->resize(spilled);
-    const bool whole =
-        spill->ReadAt(out->data(), spilled, spillOffset) == static_cast<int64_t>(spilled);
-    // The disk space goes back at once; the file only ever grows at its end.
-    spill->Discard(spillOffset, spilled);
-    spill = nullptr;
+    const std::string path = keptPath + kKeptPackageSuffix;
+    platform::File file = platform::File::Open(path, platform::File::Mode::kRead);
+    const int64_t length = file.Size();
+    bool whole = length >= 0 && static_cast<uint64_t>(length) <= PackageCap(size);
+    if (whole) {
+      out->resize(static_cast<size_t>(length));
+      whole = file.ReadAt(out->data(), out->size(), 0) == length;
+    }
+    file = platform::File();
+    platform::RemoveFile(path);
+    onDisk = false;
     spilled = 0;
     if (!whole) out->clear();
     return whole;
+  }
+  // Ends a file still receiving and deletes it, unless it is kept for the next start to resume
+  // (a resumable package with a validator).
+  void DiscardSpill() {
+    if (!spilling) return;
+    spill = platform::File();
+    spilling = false;
+    if (resumable && validatorKept && spilled > 0) return;
+    platform::RemoveFile(keptPath + kKeptPartSuffix);
+    platform::RemoveFile(keptPath + kKeptValidatorSuffix);
+    spilled = 0;
   }
 };
 
@@ -129,6 +169,17 @@ void TransferPool::Add(std::u16string_view name, std::u16string_view remote, uin
   m_Update.Add(size);
 }
 
+void TransferPool::AddKept(std::u16string_view name, std::u16string_view remote, uint32_t size,
+                           const std::string& keptPath) {
+  Add(name, remote, size);
+  Job& job = *m_Jobs.back();
+  job.keptPath = keptPath;
+  job.onDisk = true;
+  job.state = Job::State::kArrived;
+  // Nothing of it is fetched: it is not part of the update's figures.
+  m_Update.Skip(job.index);
+}
+
 bool TransferPool::Next(std::vector<uint8_t>* package) {
   package->clear();
   if (m_Next >= m_Jobs.size()) return false;
@@ -149,6 +200,9 @@ bool TransferPool::Next(std::vector<uint8_t>* package) {
     // Transfers that just ended leave room: the next ones begin now, not after a wait that
     // only slow transfers (a throttled server) may end.
     if (StartMore() > 0) continue;
+    if (head.state == Job::State::kInFlight && Clock::now() - head.started >= kKeepAheadAfter) {
+      KeepArrived();
+    }
     Wait(std::chrono::duration_cast<std::chrono::milliseconds>(kStopPollInterval));
   }
   bool arrived = head.state == Job::State::kArrived;
@@ -157,12 +211,15 @@ bool TransferPool::Next(std::vector<uint8_t>* package) {
     TransferAttempt::ShowFileBar(m_Host, length, length);
     arrived = head.HandOver(package);
   }
+  head.DiscardSpill();
   m_Held -= head.held;
   // Handed out: nothing refers to the job any more (its handle went back to the idle ones or
   // was closed); freeing it frees its buffers and the one the caller handed back.
   m_Jobs[m_Next].reset();
   ++m_Next;
   m_Update.PublishNow();
+  // A kept package is handed out without having been started.
+  m_NextStart = std::max(m_NextStart, m_Next);
   // Before any transfer's next turn, whose progress the bar shows for the new head.
   if (m_Next < m_Jobs.size()) ShowHead();
   if (!m_Stop.load()) {
@@ -214,6 +271,11 @@ int TransferPool::StartMore() {
   }
   while (m_NextStart < m_Jobs.size() && m_NextStart - m_Next < kMaxAhead) {
     Job& job = *m_Jobs[m_NextStart];
+    // Kept by an earlier session and proved: nothing to fetch.
+    if (job.state == Job::State::kArrived) {
+      ++m_NextStart;
+      continue;
+    }
     const size_t need = std::max(size_t{job.size} + kPackageHead, job.held);
     const bool head = m_NextStart == m_Next;
     if (!head && m_InFlight >= limit) {
@@ -223,8 +285,9 @@ int TransferPool::StartMore() {
     // Past the memory budget a package goes into the spill file rather than wait while the
     // head of the list is still coming: a slow package there must not hold up the ones behind
     // it. Once the head is there the caller is what is slow, and the next ones wait for room.
-    const bool inMemory = head || m_Held + need <= m_Limits.memoryBudget;
-    if (!inMemory && (HeadArrived() || !OpenSpill(job))) break;
+    const bool resumable = size_t{job.size} > kResumePiece && OpenResumable(job);
+    const bool inMemory = !resumable && (head || m_Held + need <= m_Limits.memoryBudget);
+    if (!inMemory && !resumable && (HeadArrived() || !OpenSpill(job))) break;
     ++m_NextStart;
     if (inMemory) {
       Hold(need - job.held);
@@ -242,19 +305,101 @@ bool TransferPool::HeadArrived() const {
 
 bool TransferPool::OpenSpill(Job& job) {
   if (m_Limits.spillFolder.empty() || m_SpillUnavailable) return false;
-  if (!m_SpillFile.IsOpen()) {
-    m_SpillFile = platform::File::OpenTemporary(m_Limits.spillFolder);
-    m_SpillUnavailable = !m_SpillFile.IsOpen();
-    if (m_SpillUnavailable) return false;
-  }
-  // Each package has a region of the most it may grow to: the file is sparse, only the bytes
-  // written take room, and regions are never shared.
-  job.spill = &m_SpillFile;
-  job.spillOffset = m_SpillEnd;
+  job.keptPath = KeptPath(job);
+  // Read back too: a page instead of a package is told by its first bytes.
+  job.spill =
+      platform::File::Open(job.keptPath + kKeptPartSuffix, platform::File::Mode::kReadWrite);
+  // A folder that takes no file takes none for the next packages either.
+  m_SpillUnavailable = !job.spill.IsOpen() || !job.spill.Truncate(0);
+  if (m_SpillUnavailable) return false;
+  job.spilling = true;
   job.spilled = 0;
-  m_SpillEnd += PackageCap(job.size);
   ++m_Spilled;
   return true;
+}
+
+bool TransferPool::OpenResumable(Job& job) {
+  if (m_Limits.spillFolder.empty() || m_SpillUnavailable) return false;
+  if (job.spilling) return true;  // a retry: the file is open
+  job.keptPath = KeptPath(job);
+  job.resumable = true;
+  const std::string part = job.keptPath + kKeptPartSuffix;
+  std::string validator;
+  const bool earlier =
+      platform::ReadFileBytes(job.keptPath + kKeptValidatorSuffix, &validator, kMaxValidator) &&
+      ResponseValidator::Sendable(validator) &&
+      platform::GetPathKind(part) == platform::PathKind::kFile;
+  job.spill = platform::File::Open(part, platform::File::Mode::kReadWrite);
+  const int64_t length = job.spill.Size();
+  // Only whole pieces count: the end of the file may not have reached the disk before a cut.
+  const uint64_t kept =
+      earlier && length > 0 && static_cast<uint64_t>(length) <= PackageCap(job.size)
+          ? static_cast<uint64_t>(length) / kResumePiece * kResumePiece
+          : 0;
+  if (!job.spill.IsOpen() || !job.spill.Truncate(kept)) {
+    job.spill = platform::File();
+    job.resumable = false;
+    return false;
+  }
+  job.spilling = true;
+  job.spilled = static_cast<size_t>(kept);
+  job.validator = kept > 0 ? validator : std::string();
+  job.validatorKept = kept > 0;
+  if (kept > 0) job.attempt.HoldEarlierBytes();
+  ++m_Spilled;
+  return true;
+}
+
+std::string TransferPool::KeptPath(const Job& job) const {
+  return m_Limits.spillFolder + "\\" + KeptPackageName(job.remote);
+}
+
+bool TransferPool::CommitSpill(Job& job) {
+  const bool closed = job.spill.Close();
+  job.spill = platform::File();
+  job.spilling = false;
+  if (closed && platform::RenameFile(job.keptPath + kKeptPartSuffix,
+                                     job.keptPath + kKeptPackageSuffix) == 0) {
+    job.onDisk = true;
+    if (job.resumable) platform::RemoveFile(job.keptPath + kKeptValidatorSuffix);
+    return true;
+  }
+  platform::RemoveFile(job.keptPath + kKeptPartSuffix);
+  if (job.resumable) platform::RemoveFile(job.keptPath + kKeptValidatorSuffix);
+  job.spilled = 0;
+  return false;
+}
+
+int TransferPool::KeepArrived() {
+  if (m_Limits.spillFolder.empty()) return 0;
+  int kept = 0;
+  for (size_t i = m_Next; i < m_NextStart; ++i) {
+    Job& job = *m_Jobs[i];
+    if (job.state != Job::State::kArrived || job.onDisk) continue;
+    job.keptPath = KeptPath(job);
+    const std::string part = job.keptPath + kKeptPartSuffix;
+    platform::File out = platform::File::Open(part, platform::File::Mode::kWrite);
+    if (!out.IsOpen() || !out.WriteAll(job.bytes.data(), job.bytes.size()) || !out.Close() ||
+        platform::RenameFile(part, job.keptPath + kKeptPackageSuffix) != 0) {
+      platform::RemoveFile(part);
+      continue;
+    }
+    job.onDisk = true;
+    job.spilled = job.bytes.size();
+    std::vector<uint8_t>().swap(job.bytes);
+    m_Held -= job.held;
+    job.held = 0;
+    ++kept;
+  }
+  return kept;
+}
+
+int TransferPool::KeptCount() const {
+  int kept = 0;
+  for (size_t i = m_Next; i < m_Jobs.size(); ++i) {
+    if (m_Jobs[i]->state == Job::State::kArrived && m_Jobs[i]->onDisk) ++kept;
+  }
+  return kept;
 }
 
 void TransferPool::Hold(size_t bytes) {
@@ -274,6 +419,7 @@ void TransferPool::Start(Job& job) {
   if (!m_Client.PrepareAttempt(job.remote, &job.address, &job.request)) {
     // No retry can make the address shorter.
     job.state = Job::State::kFailed;
+    job.DiscardSpill();
     if (m_Client.Schedule().LimitReached(0)) m_Client.GiveUp();
     return;
   }
@@ -291,6 +437,7 @@ void TransferPool::Start(Job& job) {
     m_Update.SetReceived(job.index, 0);
   }
   job.state = Job::State::kInFlight;
+  job.started = Clock::now();
   ++m_InFlight;
   m_PeakInFlight = std::max(m_PeakInFlight, m_InFlight);
   CURL* curl = job.curl.get();
@@ -307,6 +454,18 @@ void TransferPool::Start(Job& job) {
   curl_easy_setopt(curl, CURLOPT_PRIVATE, &job);
   curl_easy_setopt(curl, CURLOPT_URL, job.request.c_str());
   curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(job.resumeOffset));
+  if (job.resumable) {
+    job.response = ResponseValidator();
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HeaderTrampoline);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &job);
+    // The range continues those bytes only while the server still has them; otherwise it
+    // answers with the whole package and the attempt starts over.
+    job.headers.reset();
+    if (job.resumeOffset > 0 && !job.usedFtp && !job.validator.empty()) {
+      job.headers.reset(curl_slist_append(nullptr, ("If-Range: " + job.validator).c_str()));
+      curl_easy_setopt(curl, CURLOPT_HTTPHEADER, job.headers.get());
+    }
+  }
   if (curl_multi_add_handle(m_Multi.get(), curl) != CURLM_OK) Finish(job, CURLE_FAILED_INIT);
 }
 
@@ -388,6 +547,7 @@ void TransferPool::Finish(Job& job, CURLcode code) {
   outcome.localError = job.localError;
   char head[2] = {};
   if (code == CURLE_OK) outcome.head = job.Head(head);
+
   outcome.request = job.request;
   outcome.local = job.name;
   outcome.errorText = job.errorText.get();
@@ -400,6 +560,11 @@ void TransferPool::Finish(Job& job, CURLcode code) {
   m_Client.LogOutcome(job.name, job.address, job.usedFtp, verdict, retries);
   if (verdict.step == AttemptVerdict::Step::kDone) {
     m_Idle.push_back(std::move(job.curl));
+    // A package that cannot be kept whole is not there (the file layer names the cause).
+    if (job.spilling && !CommitSpill(job)) {
+      job.state = Job::State::kFailed;
+      return;
+    }
     job.state = Job::State::kArrived;
     // A package held for its turn counts what it is, not the file's size it was started with
     // (a compressed package is a fraction of it; the rest of its buffer was never touched).
@@ -419,10 +584,12 @@ void TransferPool::Finish(Job& job, CURLcode code) {
   }
   if (verdict.step == AttemptVerdict::Step::kStopped || m_Stop.load()) {
     job.state = Job::State::kFailed;
+    job.DiscardSpill();
     return;
   }
   if (verdict.step == AttemptVerdict::Step::kGiveUp) {
     job.state = Job::State::kFailed;
+    job.DiscardSpill();
     m_Client.GiveUp();
     return;
   }
@@ -443,7 +610,10 @@ void TransferPool::AbortAll() {
       job.curl.reset();
     }
     if (job.state == Job::State::kWaiting) --m_Waiting;
-    if (job.state != Job::State::kArrived) job.state = Job::State::kFailed;
+    if (job.state != Job::State::kArrived) {
+      job.state = Job::State::kFailed;
+      job.DiscardSpill();
+    }
   }
 }
 
@@ -456,6 +626,28 @@ int TransferPool::ProgressTrampoline(void* job, curl_off_t total, curl_off_t now
                                      curl_off_t) {
   const Job& j = *static_cast<const Job*>(job);
   return j.pool->OnProgress(j, total, now);
+}
+
+size_t TransferPool::HeaderTrampoline(char* data, size_t size, size_t count, void* job) {
+  static_cast<Job*>(job)->response.TakeLine(std::string_view(data, size * count));
+  return size * count;
+}
+
+// Keeps the validator of the response a resumable package's bytes now come from beside them, so
+// a later resume asks for the rest of the same bytes. A response without one keeps nothing
+// resumable.
+void TransferPool::KeepValidator(Job& job) {
+  if (job.response.Value() == job.validator && job.validatorKept) return;
+  job.validator = job.response.Value();
+  job.validatorKept = false;
+  const std::string path = job.keptPath + kKeptValidatorSuffix;
+  if (job.validator.empty()) {
+    platform::RemoveFile(path);
+    return;
+  }
+  platform::File out = platform::File::Open(path, platform::File::Mode::kWrite);
+  job.validatorKept =
+      out.IsOpen() && out.WriteAll(job.validator.data(), job.validator.size()) && out.Close();
 }
 
 size_t TransferPool::OnWrite(Job& job, const char* data, size_t bytes) {
@@ -471,8 +663,9 @@ size_t TransferPool::OnWrite(Job& job, const char* data, size_t bytes) {
     job.tooLarge = true;
     return 0;
   }
-  if (job.spill != nullptr) {
-    if (!job.spill->WriteAllAt(data, bytes, job.spillOffset + job.spilled)) {
+  if (job.spilling) {
+    if (job.resumable && job.spilled == job.resumeOffset) KeepValidator(job);
+    if (!job.spill.WriteAllAt(data, bytes, job.spilled)) {
       job.localError = errno != 0 ? errno : EIO;
       return 0;
     }

@@ -9,16 +9,24 @@
 // carries them as streams of one connection (a new transfer waits for the connection being
 // made rather than open its own, and once a response came over HTTP/2 up to `maxTransfers`
 // streams go at once); over HTTP/1.1 each takes a connection of its own, at most
-// app::kMaxConnections; a package that
-// arrived early waits in memory. The bytes held (the buffers in flight, each counted at its listed
-// size until the response announces its length, plus the packages waiting for their turn, at their
-// length) stay within `memoryBudget`: a transfer that would exceed it receives into the pool's
-// nameless file in `spillFolder` instead (read back when its turn comes; gone with the process),
-// or, without one, does not start yet. The next package in order always goes into memory, so a
-// large file cannot stall the list. A package may not grow beyond twice its listed size plus
-// 1 MiB (bad data). The transfers share one receive budget (`maxRecvSpeed` bytes per second, 0:
-// no limit; patch/RateBudget.h): a transfer whose piece finds the budget spent is paused until
-// it refills, so the sum over all transfers keeps to it whatever the number in flight.
+// app::kMaxConnections. A package that arrived early waits in memory. The bytes held (the
+// buffers in flight, each counted at its listed size until the response announces its length,
+// plus the packages waiting for their turn, at their length) stay within `memoryBudget`: a
+// transfer that would exceed it receives into a file of its own in `spillFolder` instead
+// (patch/KeptPackages.h: "<name>.part", "<name>.pkg" once whole; read back and deleted when its
+// turn comes), or, without one, does not start yet. Packages that arrived ahead of one in
+// flight for more than a second go into that folder too (KeepArrived), so a kill loses little
+// more than the transfers in flight; KeepArrived() at a stop keeps the rest. AddKept() queues a
+// package a session kept there before: it is not fetched. A package of a file larger than
+// 4 MiB always arrives into its file there, never into memory, and that file stays when its
+// transfer ends early (a stop, a failure for good, the pool's end, a kill) with the response's
+// validator beside it; the next pool that fetches it goes on from its last whole 4 MiB piece
+// with a range request tied to that validator (If-Range), or starts over when the server's
+// copy changed. The next package in order always goes into memory, so a large file cannot
+// stall the list. A package may not grow beyond twice its listed size plus 1 MiB (bad data).
+// The transfers share one receive budget (`maxRecvSpeed` bytes per second, 0: no limit;
+// patch/RateBudget.h): a transfer whose piece finds the budget spent is paused until it
+// refills, so the sum over all transfers keeps to it whatever the number in flight.
 //
 // Per file the rules are those of every download: the verdict on each attempt, its retry wait
 // and where a retry resumes are patch/TransferAttempt.h's (one TransferAttempt per file, on
@@ -72,7 +80,8 @@ struct TransferPoolLimits {
   int maxTransfers = app::kDefaultTransfers;  // the most at once, held to 1..app::kMaxTransfers
   int64_t maxRecvSpeed = 0;                   // bytes per second, 0: no limit
   size_t memoryBudget = kDefaultMemoryBudget;
-  // Game path of a folder for packages past the memory budget (empty: they wait instead).
+  // Game path of a folder for packages past the memory budget and packages kept for the next
+  // start (empty: they wait instead, and nothing is kept).
   std::string spillFolder;
 };
 
@@ -87,6 +96,9 @@ class TransferPool {
   // Queues the package `remote` (relative to the server's data folder) of the list entry
   // `name` whose file has `size` bytes.
   void Add(std::u16string_view name, std::u16string_view remote, uint32_t size);
+  // Queues a package that is whole in the file `keptPath` + ".pkg" (proved by the caller).
+  void AddKept(std::u16string_view name, std::u16string_view remote, uint32_t size,
+               const std::string& keptPath);
   // See above; false when there is no further package.
   bool Next(std::vector<uint8_t>* package);
   // Drives the transfers for up to `wait` (less when a transfer needs attention or Wake() is
@@ -94,6 +106,12 @@ class TransferPool {
   void Service(std::chrono::milliseconds wait);
   // Ends the current or next wait of Next() or Service() early.
   void Wake();
+
+  // Writes every package that arrived and waits for its turn in memory into the spill folder
+  // (nothing without one); the number written. For a stop: the next start uses them.
+  int KeepArrived();
+  // Packages that arrived (or were kept before) and wait for their turn in the spill folder.
+  int KeptCount() const;
 
   // The most transfers that were in flight at once (for tests and measurements).
   int PeakInFlight() const { return m_PeakInFlight; }
@@ -111,6 +129,9 @@ class TransferPool {
   };
 
   static size_t WriteTrampoline(char* data, size_t size, size_t count, void* job);
+  // Takes the validator (ETag, Last-Modified) of a resumable package's response.
+  static size_t HeaderTrampoline(char* data, size_t size, size_t count, void* job);
+  void KeepValidator(Job& job);
   static int ProgressTrampoline(void* job, curl_off_t total, curl_off_t now, curl_off_t,
                                 curl_off_t);
   size_t OnWrite(Job& job, const char* data, size_t bytes);
@@ -132,8 +153,15 @@ class TransferPool {
   bool HeadArrived() const;
   // Names the next package in order on the status line and empties the file bar for it.
   void ShowHead();
-  // Gives `job` a region of the spill file (made at the first need); false when there is none.
+  // Gives `job` a file of its own in the spill folder; false when there is none.
   bool OpenSpill(Job& job);
+  // Gives a package of a large file its file in the spill folder, going on from the bytes an
+  // earlier session kept there (whole pieces, with their validator); false when there is none.
+  bool OpenResumable(Job& job);
+  // The spill folder's file for `job`, without extension.
+  std::string KeptPath(const Job& job) const;
+  // Makes a job's file whole ".pkg"; false (the file deleted) when it cannot.
+  bool CommitSpill(Job& job);
   void Hold(size_t bytes);
 
   CDownloadClient& m_Client;
@@ -156,8 +184,6 @@ class TransferPool {
   size_t m_PeakHeld = 0;
   int m_Spilled = 0;
   bool m_Multiplexed = false;  // a response came over HTTP/2
-  platform::File m_SpillFile;
-  uint64_t m_SpillEnd = 0;
   bool m_SpillUnavailable = false;
   std::chrono::steady_clock::time_point m_LastPerform;
 };

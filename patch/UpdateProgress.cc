@@ -29,8 +29,15 @@ void UpdateProgress::Arrived(size_t index, uint64_t length) {
   ++m_Arrived;
 }
 
+void UpdateProgress::Skip(size_t index) {
+  if (index >= m_Files.size() || m_Files[index].arrived) return;
+  SetLength(index, 0);
+  m_Files[index].arrived = true;  // nothing more of it will come
+  ++m_Skipped;
+}
+
 void UpdateProgress::Announce() {
-  m_Host.Post(PatchNotification::UpdatePlanned(m_Planned, m_Files.size()));
+  m_Host.Post(PatchNotification::UpdatePlanned(m_Planned, m_Files.size() - m_Skipped));
   m_Host.Post(PatchNotification::UpdateReceived(m_Received, m_Arrived));
   m_PostedPlanned = m_Planned;
   m_PostedReceived = m_Received;
@@ -46,7 +53,7 @@ void UpdateProgress::Publish() {
 void UpdateProgress::PublishNow() {
   m_LastPost = std::chrono::steady_clock::now();
   if (m_Planned != m_PostedPlanned) {
-    m_Host.Post(PatchNotification::UpdatePlanned(m_Planned, m_Files.size()));
+    m_Host.Post(PatchNotification::UpdatePlanned(m_Planned, m_Files.size() - m_Skipped));
     m_PostedPlanned = m_Planned;
   }
   if (m_Received == m_PostedReceived && m_Arrived == m_PostedArrived) return;

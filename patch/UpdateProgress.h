@@ -38,6 +38,8 @@ class UpdateProgress {
   void SetReceived(size_t index, uint64_t bytes);
   // File `index` has arrived whole with `length` bytes.
   void Arrived(size_t index, uint64_t length);
+  // File `index` is not fetched (its package was kept by an earlier session): out of the plan.
+  void Skip(size_t index);
 
   // Posts the plan (before the first fetch).
   void Announce();
@@ -57,6 +59,7 @@ class UpdateProgress {
   uint64_t m_Planned = 0;
   uint64_t m_Received = 0;
   uint64_t m_Arrived = 0;
+  uint64_t m_Skipped = 0;
   uint64_t m_PostedPlanned = 0;
   uint64_t m_PostedReceived = 0;
   uint64_t m_PostedArrived = 0;

@@ -9,6 +9,7 @@
 #include "patch/FileListMap.h"
 #include "patch/FileLists.h"
 #include "patch/LauncherOwnFile.h"
+#include "patch/ListLimits.h"
 #include "patch/PackageUnpack.h"
 #include "patch/TextLineReader.h"
 #include "patch/VersionLine.h"
@@ -160,6 +161,7 @@ bool VersionAndLists::FetchList(std::u16string_view listName) {
       })) {
     return false;
   }
+  if (!Proved(listName, ListPackageBeyondLimit(Narrow(package)))) return false;
   uint32_t packageCrc = 0;
   if (!UnpackToDisk(m_Pack, unpacked, 0, &packageCrc)) {
     report::WriteSessionReport(u"__Error___2!! File : %s", unpacked);
@@ -179,6 +181,7 @@ bool VersionAndLists::FetchList(std::u16string_view listName) {
   } else if (!ReadTextFile(unpacked, &text)) {
     return false;
   }
+  if (!Proved(listName, ListLinesBeyondLimit(text))) return false;
   PostPhase(u"IDS_RELOAD_FILELIST", kStatusAlert);
   if (!ParseFileListText(g_NewFileList, text, &m_Refused,
                          m_Release != nullptr ? m_Release->OwnFiles() : OwnFileRule::kRefused)) {

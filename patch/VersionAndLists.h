@@ -28,6 +28,8 @@
 // with the record as served and its text once unpacked, before the text is copied or parsed, and
 // the delete list once fetched; a mismatch ends LoadFileLists with false and ReleaseRefusal()
 // naming the file and why (a refused delete list is deleted, so nothing applies it).
+// A list beyond the caps of patch/ListLimits.h is refused the same way, signed or not, before
+// it is parsed.
 //
 // The client, host, pack and the two session callbacks are the engine's and must outlive this
 // object. `stopCheck` is the engine's StopCheck (acknowledges a pending stop once; true while

@@ -293,7 +293,13 @@ TEST_F(ThrottledProgressRunTest, FiguresAgreeAndMessagesKeepTheirOwnLines) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    if (!row.packageMissing && fs::exists(hidden)) fs::rename(hidden, package);
+    if (!row.packageMissing && fs::exists(hidden)) {
+      fs::rename(hidden, package);
+      // The failed runs stored or kept what arrived; without the pack and the kept packages
+      // the whole install is fetched again, long enough for many redraws.
+      fs::remove_all(install() / "pkg");
+      fs::remove_all(install() / "new_gamedata");
+    }
     const uint64_t sentBefore = http_.BodyBytesSent();
     const LaunchRun run = Launch(row.output, {"--headless", "--retries", "1"}, true);
     const std::vector<std::string> screen = ScreenLines(run.out);

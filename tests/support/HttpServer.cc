@@ -40,7 +40,8 @@ std::string Config(const std::filesystem::path& root, const std::filesystem::pat
                                   : "  client_header_timeout 60s;\n";
   if (limitRate > 0) text += "  limit_rate " + std::to_string(limitRate) + ";\n";
   text += "  log_format plain '$request $status';\n  log_format connection '$connection';\n";
-  text += "  log_format sent '$body_bytes_sent';\n";
+  // Bytes first (headers included, then the body alone), the request line after them.
+  text += "  log_format sent '$bytes_sent $body_bytes_sent $request $status';\n";
   text += logRequests ? "  access_log " + w + "/access.log plain;\n  access_log " + w +
                             "/connections.log connection;\n  access_log " + w + "/sent.log sent;\n"
                       : "  access_log off;\n";
@@ -106,7 +107,10 @@ bool HttpServer::Start(const std::filesystem::path& root, bool logRequests) {
 uint64_t HttpServer::BodyBytesSent() const {
   uint64_t bytes = 0;
   std::ifstream in(m_work / "sent.log");
-  for (uint64_t sent = 0; in >> sent;) bytes += sent;
+  for (std::string line; std::getline(in, line);) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos) bytes += std::strtoull(line.c_str() + space + 1, nullptr, 10);
+  }
   return bytes;
 }
 
@@ -122,6 +126,16 @@ std::vector<uint64_t> HttpServer::Connections() const {
   std::ifstream in(m_work / "connections.log");
   for (uint64_t connection = 0; in >> connection;) connections.push_back(connection);
   return connections;
+}
+
+uint64_t HttpServer::BytesSent(std::string_view part) const {
+  uint64_t total = 0;
+  std::ifstream in(m_work / "sent.log");
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(part) == std::string::npos) continue;
+    total += std::strtoull(line.c_str(), nullptr, 10);
+  }
+  return total;
 }
 
 }  // namespace testing_support

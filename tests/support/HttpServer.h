@@ -17,8 +17,10 @@
 // SetRequestLimit (before Start) answers requests past `perSecond` (with `burst` more let
 // through at once) with 503, as a server that sheds load does (nginx limit_req).
 // With `logRequests`, each request is logged as "<request line> <status>" (Requests()), with
-// the nginx connection it came on (Connections()), and the bytes of its body that nginx sent
-// are added up (BodyBytesSent(): what nginx's log says it sent, once each response has ended).
+// the nginx connection it came on (Connections()), and the bytes nginx sent are counted: the
+// bodies of all responses (BodyBytesSent()) and whole responses, headers included, of the
+// requests whose line holds a text (BytesSent()); what nginx's log says, once each response
+// has ended.
 //
 // Start() fails with a reason in Error() when nginx cannot be started. Destruction stops
 // nginx and deletes the work folder. Not thread-safe; one owner.
@@ -27,6 +29,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/ServerProcess.h"
@@ -62,6 +65,8 @@ class HttpServer {
   uint64_t BodyBytesSent() const;
   // The same requests' connections: nginx's serial number of the connection each came on.
   std::vector<uint64_t> Connections() const;
+  // The bytes sent for the logged requests whose line holds `part`.
+  uint64_t BytesSent(std::string_view part) const;
 
  private:
   ServerProcess m_process;
