@@ -101,8 +101,8 @@ std::string InstalledRelease::ProveGame(std::string_view keyText, const std::str
     return refused + "the installed release record is refused (" +
            ReleaseRecord::StatusText(status) + ");" + kFileCheckHint;
   }
-  const ReleaseEntry* entry = record.Find(u"Game.bin");
-  if (entry == nullptr) return refused + kGameName + " is not in the signed release.";
+  const std::optional<ReleaseEntry> entry = record.Find(u"Game.bin");
+  if (!entry) return refused + kGameName + " is not in the signed release.";
   const platform::PathInfo info = platform::GetPathInfo(gamePath);
   if (info.kind != platform::PathKind::kFile || info.size != entry->size) {
     return refused + kGameName + " is not the size the signed release gives it;" + kFileCheckHint;

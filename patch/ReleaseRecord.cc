@@ -28,6 +28,16 @@ std::u16string PathKey(std::u16string_view name) {
   return std::u16string(key.View());
 }
 
+// FNV-1a over the key's code units: only for finding an entry, which is then compared whole.
+uint64_t KeyHashOf(std::u16string_view key) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (char16_t unit : key) {
+    hash ^= unit;
+    hash *= 0x100000001b3u;
+  }
+  return hash;
+}
+
 // Exactly 2 * size lower-case digits.
 bool ParseHex(std::string_view text, uint8_t* out, size_t size) {
   if (text.size() != size * 2) return false;
@@ -66,8 +76,8 @@ bool PlainDataDir(std::string_view name) {
 }
 
 // A relative game path without control bytes and without a component that climbs or names
-// nothing.
-bool PlainName(std::string_view name) {
+// nothing; `wide` is the name as UTF-16.
+bool PlainName(std::string_view name, std::u16string_view wide) {
   if (name.empty() || name.size() > fmt::kMaxNameBytes) return false;
   for (char c : name) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
@@ -80,7 +90,11 @@ bool PlainName(std::string_view name) {
     if (part.find_first_not_of(". ") == std::string_view::npos) return false;
     from = end + 1;
   }
-  return IsSafeGamePath(core::ToWide(name));
+  return IsSafeGamePath(wide);
+}
+
+bool PlainName(std::string_view name) {
+  return PlainName(name, core::ToWide(name));
 }
 
 // Reads the record from the front, each step checking the bytes left.
@@ -142,7 +156,7 @@ class Cursor {
 };
 
 // "<size> <installed> <package>" after a file line's name and its blank.
-bool ParseFileTail(std::string_view tail, ReleaseEntry* entry) {
+bool ParseFileTail(std::string_view tail, ReleaseRecord::PackedEntry* entry) {
   const size_t first = tail.find(' ');
   if (first == std::string_view::npos) return false;
   const size_t second = tail.find(' ', first + 1);
@@ -159,8 +173,16 @@ std::string EndorsementMessage(const PublicKey& next) {
   return message;
 }
 
-// The signed body after the key line, into `contents`; kOk, kMalformed or kBadName.
-Status ParseBody(Cursor& in, ReleaseContents* contents, std::vector<std::u16string>* keys,
+// The entries a record holds packed.
+struct PackedEntries {
+  std::vector<ReleaseRecord::PackedEntry> entries;
+  std::string names;
+  std::vector<ReleaseRecord::KeyHash> byHash;
+};
+
+// The signed body after the key line, into `contents` (but its entries) and `packed`; kOk,
+// kMalformed or kBadName.
+Status ParseBody(Cursor& in, ReleaseContents* contents, PackedEntries* packed,
                  Signature* endorsement) {
   std::string_view dataDir;
   uint64_t expires = 0;
@@ -180,28 +202,38 @@ Status ParseBody(Cursor& in, ReleaseContents* contents, std::vector<std::u16stri
   contents->expires = static_cast<int64_t>(expires);
   uint64_t count = 0;
   if (!in.DecimalLine(fmt::kFilesField, fmt::kMaxEntries, &count)) return Status::kMalformed;
-  contents->entries.reserve(count);
-  keys->reserve(count);
+  packed->entries.reserve(count);
+  packed->byHash.reserve(count);
+  std::u16string previousKey;
   for (uint64_t i = 0; i < count; ++i) {
     uint64_t length = 0;
     std::string_view name;
     std::string_view blank;
     std::string_view tail;
-    ReleaseEntry entry;
+    ReleaseRecord::PackedEntry entry;
     if (!in.Prefix(fmt::kFileField) || !in.Number(fmt::kMaxNameBytes, &length) || length == 0 ||
         !in.Bytes(length, &name)) {
       return Status::kMalformed;
     }
-    if (!PlainName(name)) return Status::kBadName;
-    std::u16string key = PathKey(core::ToWide(name));
+    const std::u16string wide = core::ToWide(name);
+    if (!PlainName(name, wide)) return Status::kBadName;
+    std::u16string key = PathKey(wide);
     if (!in.Bytes(1, &blank) || blank != " " || !in.RestOfLine(&tail) ||
-        !ParseFileTail(tail, &entry) || (!keys->empty() && !(keys->back() < key))) {
+        !ParseFileTail(tail, &entry) || (i > 0 && !(previousKey < key))) {
       return Status::kMalformed;
     }
-    entry.name = name;
-    contents->entries.push_back(std::move(entry));
-    keys->push_back(std::move(key));
+    entry.nameOffset = static_cast<uint32_t>(packed->names.size());
+    entry.nameLength = static_cast<uint32_t>(name.size());
+    packed->names.append(name);
+    packed->entries.push_back(entry);
+    packed->byHash.push_back({KeyHashOf(key), static_cast<uint32_t>(i)});
+    previousKey = std::move(key);
   }
+  packed->names.shrink_to_fit();
+  std::sort(packed->byHash.begin(), packed->byHash.end(),
+            [](const ReleaseRecord::KeyHash& a, const ReleaseRecord::KeyHash& b) {
+              return a.hash < b.hash;
+            });
   if (in.Starts(fmt::kNextKeyField)) {
     std::string_view value;
     PublicKey next;
@@ -251,10 +283,14 @@ Status ReleaseRecord::Read(std::string_view bytes, const PublicKey& key, int64_t
   }
   ReleaseRecord read;
   Cursor in(body);
-  if (const Status status = ParseBody(in, &read.m_contents, &read.m_keys, &read.m_endorsement);
+  PackedEntries packed;
+  if (const Status status = ParseBody(in, &read.m_contents, &packed, &read.m_endorsement);
       status != Status::kOk) {
     return status;
   }
+  read.m_entries = std::move(packed.entries);
+  read.m_names = std::move(packed.names);
+  read.m_byHash = std::move(packed.byHash);
   if (read.m_contents.nextKey &&
       !CheckNextKeyEndorsement(key, *read.m_contents.nextKey, read.m_endorsement)) {
     return Status::kBadNextKey;
@@ -366,11 +402,36 @@ const char* ReleaseRecord::StatusText(Status status) {
   return "unknown";
 }
 
-const ReleaseEntry* ReleaseRecord::Find(std::u16string_view name) const {
+std::optional<ReleaseEntry> ReleaseRecord::Find(std::u16string_view name) const {
   const std::u16string key = PathKey(name);
-  const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
-  if (at == m_keys.end() || *at != key) return nullptr;
-  return &m_contents.entries[static_cast<size_t>(at - m_keys.begin())];
+  const uint64_t hash = KeyHashOf(key);
+  auto at =
+      std::lower_bound(m_byHash.begin(), m_byHash.end(), hash,
+                       [](const KeyHash& held, uint64_t wanted) { return held.hash < wanted; });
+  for (; at != m_byHash.end() && at->hash == hash; ++at) {
+    const PackedEntry& entry = m_entries[at->entry];
+    const std::string_view held(m_names.data() + entry.nameOffset, entry.nameLength);
+    if (PathKey(core::ToWide(held)) == key) return Unpack(entry);
+  }
+  return std::nullopt;
+}
+
+ReleaseEntry ReleaseRecord::Unpack(const PackedEntry& packed) const {
+  return {m_names.substr(packed.nameOffset, packed.nameLength), packed.size, packed.installed,
+          packed.package};
+}
+
+std::vector<ReleaseEntry> ReleaseRecord::Entries() const {
+  std::vector<ReleaseEntry> entries;
+  entries.reserve(m_entries.size());
+  for (const PackedEntry& packed : m_entries) entries.push_back(Unpack(packed));
+  return entries;
+}
+
+ReleaseContents ReleaseRecord::Contents() const {
+  ReleaseContents contents = m_contents;
+  contents.entries = Entries();
+  return contents;
 }
 
 }  // namespace patch

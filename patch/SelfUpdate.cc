@@ -137,8 +137,8 @@ bool SelfUpdate::SignatureAccepted(const std::u16string& package) {
   platform::RemoveFile(Narrow(signaturePath));
   const std::optional<std::string> bytes = ReadSmall(package, kMaxLauncherBytes);
   if (m_Release != nullptr) {
-    const ReleaseEntry* signedEntry = m_Release->Find(kLauncherName);
-    if (!bytes || signedEntry == nullptr || Sha256Of(*bytes) != signedEntry->package) {
+    const std::optional<ReleaseEntry> signedEntry = m_Release->Find(kLauncherName);
+    if (!bytes || !signedEntry || Sha256Of(*bytes) != signedEntry->package) {
       report::WriteSessionReport(u"%s update refused: the package differs from the signed release",
                                  kLauncherName);
       return false;

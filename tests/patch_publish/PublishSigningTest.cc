@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/Deployment.h"
@@ -74,8 +75,8 @@ TEST_F(PublishSigningTest, SignedPublishWritesARecordThatVerifies) {
   EXPECT_EQ(record.Entries().size(), ExpectedMergedList().size());
   for (const ListEntry& entry : ExpectedMergedList()) {
     SCOPED_TRACE(entry.name);
-    const patch::ReleaseEntry* signed_ = record.Find(core::ToWide(entry.name));
-    ASSERT_NE(signed_, nullptr);
+    const std::optional<patch::ReleaseEntry> signed_ = record.Find(core::ToWide(entry.name));
+    ASSERT_TRUE(signed_);
     EXPECT_EQ(signed_->size, static_cast<uint64_t>(entry.size));
     const bool translated = entry.name == "data\\ui\\strings.txt" || entry.name == "ui\\new.txt";
     EXPECT_EQ(signed_->installed, patch::Sha256Of(ReadFile(SourceOf(entry.name, translated))));
