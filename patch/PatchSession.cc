@@ -104,7 +104,7 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
     ForgetInstalledState();
   }
   PostPhase(u"IDS_CHECKING", kStatusBlack);
-  ApplyDeleteList(&m_Pack, m_Result, m_Release.OwnFiles());
+  ApplyDeleteList(&m_Pack, m_Result, m_Release.OwnFiles(), steps.ProvedDeleteList());
   RunSelfUpdate();
 
   PostBar(PatchNotification::Progress(kOverallBar, 0));

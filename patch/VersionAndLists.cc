@@ -89,6 +89,7 @@ bool VersionAndLists::Proved(std::u16string_view file, const std::string& proble
 
 bool VersionAndLists::LoadFileLists() {
   m_ReleaseRefusal = {};
+  m_ProvedDeleteList.reset();
   g_NewFileList.Clear();
   m_Refused.clear();
   core::FileMgr files;
@@ -112,6 +113,7 @@ bool VersionAndLists::LoadFileLists() {
     ClearAndRemove(kDeleteListFile);
     return false;
   }
+  m_ProvedDeleteList = std::move(deleteList);
   return true;
 }
 

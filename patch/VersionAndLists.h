@@ -66,6 +66,11 @@ class VersionAndLists {
   // Why the last LoadFileLists refused a list or the delete list as not the signed release's;
   // kNone when it did not.
   const Cause& ReleaseRefusal() const { return m_ReleaseRefusal; }
+  // The delete list's bytes as the last LoadFileLists proved them against the record; null
+  // without a record in force (the delete list is then read where it is applied).
+  const std::string* ProvedDeleteList() const {
+    return m_ProvedDeleteList ? &*m_ProvedDeleteList : nullptr;
+  }
 
   bool GetVersion();
   bool LoadFileLists();
@@ -95,6 +100,7 @@ class VersionAndLists {
   std::u16string m_LogBase;
   const ReleaseGuard* m_Release = nullptr;
   Cause m_ReleaseRefusal;
+  std::optional<std::string> m_ProvedDeleteList;
   // Names of the refused entries, as the lists wrote them.
   std::vector<std::u16string> m_Refused;
 };
