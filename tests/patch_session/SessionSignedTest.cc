@@ -132,10 +132,24 @@ TEST_F(SessionSignedTest, ASignedReleaseIsInstalledAndARoutineStartFetchesNothin
   EXPECT_TRUE(first.completed) << patch::CauseText(first.cause);
   EXPECT_TRUE(Installed(kPackedNames));
   EXPECT_NE(Report().find("Signed release "), std::string::npos);
+  const fs::path kept = install() / patch::InstalledRelease::kRecordCopy;
+  const fs::path staged = install() / patch::InstalledRelease::kStagedCopy;
+  EXPECT_EQ(ReadFile(kept), ReadFile(DataDir() / "release.rec"));
+  EXPECT_FALSE(fs::exists(staged));
   FetchedSinceLast();
+  const fs::file_time_type keptTime = fs::last_write_time(kept);
   const EngineRun again = RunEngine();
   EXPECT_TRUE(again.completed) << patch::CauseText(again.cause);
   EXPECT_TRUE(FetchedSinceLast().empty());
+  // The same record is neither staged nor written again.
+  EXPECT_EQ(fs::last_write_time(kept), keptTime);
+  EXPECT_FALSE(fs::exists(staged));
+  // A new release's record replaces the kept one.
+  WriteFile(game() / "readme.txt", "the next release's readme");
+  Publish(SignWith("k1"));
+  ASSERT_TRUE(RunEngine().completed);
+  EXPECT_EQ(ReadFile(kept), ReadFile(DataDir() / "release.rec"));
+  EXPECT_FALSE(fs::exists(staged));
 }
 
 // Each change is refused before any list is used: nothing is fetched, installed or deleted.
