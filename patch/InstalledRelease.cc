@@ -119,14 +119,15 @@ std::string InstalledRelease::ProveGame(std::string_view keyText, const std::str
       std::find(trust.nextKeys.begin(), trust.nextKeys.end(), *named) != trust.nextKeys.end()) {
     key = *named;
   }
-  ReleaseRecord record;
-  // Time 0: the installed record's expiry does not stop its game.
-  if (const ReleaseRecord::Status status = ReleaseRecord::Read(bytes, key, 0, &record);
+  // The session proved the whole record before it kept it: only Game.bin's line is read, after
+  // the signature (the expiry does not stop an installed game).
+  std::optional<ReleaseEntry> entry;
+  if (const ReleaseRecord::Status status =
+          ReleaseRecord::FindEntry(bytes, key, u"Game.bin", &entry);
       status != ReleaseRecord::Status::kOk) {
     return refused + "the installed release record is refused (" +
            ReleaseRecord::StatusText(status) + ");" + kFileCheckHint;
   }
-  const std::optional<ReleaseEntry> entry = record.Find(u"Game.bin");
   if (!entry) return refused + kGameName + " is not in the signed release.";
   const platform::PathInfo info = platform::GetPathInfo(gamePath);
   if (info.kind != platform::PathKind::kFile || info.size != entry->size) {

@@ -182,8 +182,8 @@ struct PackedEntries {
 
 // The signed body after the key line, into `contents` (but its entries) and `packed`; kOk,
 // kMalformed or kBadName.
-Status ParseBody(Cursor& in, ReleaseContents* contents, PackedEntries* packed,
-                 Signature* endorsement) {
+// The fields before the file lines, into `contents`, and the number of file lines.
+bool ParseFields(Cursor& in, ReleaseContents* contents, uint64_t* count) {
   std::string_view dataDir;
   uint64_t expires = 0;
   ReleaseDigests& d = contents->digests;
@@ -196,30 +196,43 @@ Status ParseBody(Cursor& in, ReleaseContents* contents, PackedEntries* packed,
       !in.HexLine(fmt::kTranslateListField, d.translateList.data(), kSha256Bytes) ||
       !in.HexLine(fmt::kTranslateListPackageField, d.translateListPackage.data(), kSha256Bytes) ||
       !in.HexLine(fmt::kDeleteListField, d.deleteList.data(), kSha256Bytes)) {
-    return Status::kMalformed;
+    return false;
   }
   contents->dataDir = dataDir;
   contents->expires = static_cast<int64_t>(expires);
+  return in.DecimalLine(fmt::kFilesField, fmt::kMaxEntries, count);
+}
+
+// "file <length> <name>" of a file line: the name; false when out of form.
+bool FileLineName(Cursor& in, std::string_view* name) {
+  uint64_t length = 0;
+  return in.Prefix(fmt::kFileField) && in.Number(fmt::kMaxNameBytes, &length) && length != 0 &&
+         in.Bytes(length, name);
+}
+
+// " <size> <installed> <package>\n" after a file line's name: the part after the blank.
+bool FileLineTail(Cursor& in, std::string_view* tail) {
+  std::string_view blank;
+  return in.Bytes(1, &blank) && blank == " " && in.RestOfLine(tail);
+}
+
+Status ParseBody(Cursor& in, ReleaseContents* contents, PackedEntries* packed,
+                 Signature* endorsement) {
   uint64_t count = 0;
-  if (!in.DecimalLine(fmt::kFilesField, fmt::kMaxEntries, &count)) return Status::kMalformed;
+  if (!ParseFields(in, contents, &count)) return Status::kMalformed;
   packed->entries.reserve(count);
   packed->byHash.reserve(count);
   std::u16string previousKey;
   for (uint64_t i = 0; i < count; ++i) {
-    uint64_t length = 0;
     std::string_view name;
-    std::string_view blank;
     std::string_view tail;
     ReleaseRecord::PackedEntry entry;
-    if (!in.Prefix(fmt::kFileField) || !in.Number(fmt::kMaxNameBytes, &length) || length == 0 ||
-        !in.Bytes(length, &name)) {
-      return Status::kMalformed;
-    }
+    if (!FileLineName(in, &name)) return Status::kMalformed;
     const std::u16string wide = core::ToWide(name);
     if (!PlainName(name, wide)) return Status::kBadName;
     std::u16string key = PathKey(wide);
-    if (!in.Bytes(1, &blank) || blank != " " || !in.RestOfLine(&tail) ||
-        !ParseFileTail(tail, &entry) || (i > 0 && !(previousKey < key))) {
+    if (!FileLineTail(in, &tail) || !ParseFileTail(tail, &entry) ||
+        (i > 0 && !(previousKey < key))) {
       return Status::kMalformed;
     }
     entry.nameOffset = static_cast<uint32_t>(packed->names.size());
@@ -255,11 +268,9 @@ bool ReadHead(Cursor& head, PublicKey* named) {
          head.HexLine(fmt::kKeyField, named->data(), named->size());
 }
 
-}  // namespace
-
-Status ReleaseRecord::Read(std::string_view bytes, const PublicKey& key, int64_t now,
-                           ReleaseRecord* record) {
-  Initialise();
+// The checks before the body is parsed: the cap, the three unsigned lines, the key and the
+// signature. kOk with the signed body (between the key line and the signature line).
+Status VerifiedBody(std::string_view bytes, const PublicKey& key, std::string_view* signedBody) {
   if (bytes.size() > fmt::kMaxRecordBytes) return Status::kTooLarge;
   Cursor head(bytes);
   PublicKey named;
@@ -281,6 +292,64 @@ Status ReleaseRecord::Read(std::string_view bytes, const PublicKey& key, int64_t
                                   signedBytes.size(), key.data()) != 0) {
     return Status::kBadSignature;
   }
+  *signedBody = body;
+  return Status::kOk;
+}
+
+// True when a plain name's path key can be `wantedKey`, whose last segment in 8-bit text is
+// `wantedLast`: the keys of plain names differ from the names only in ASCII letter case and
+// separators (and a leading run of dots), so their last segments must match. Names with bytes
+// past ASCII are always compared whole.
+bool MayHaveKey(std::string_view name, std::string_view wantedLast) {
+  const size_t slash = name.find_last_of("\\/");
+  const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  if (std::any_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; })) return true;
+  if (last.size() < wantedLast.size()) return false;
+  const std::string_view tail = last.substr(last.size() - wantedLast.size());
+  for (size_t i = 0; i < tail.size(); ++i) {
+    const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] + 32) : tail[i];
+    if (c != wantedLast[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Status ReleaseRecord::FindEntry(std::string_view bytes, const PublicKey& key,
+                                std::u16string_view name, std::optional<ReleaseEntry>* entry) {
+  Initialise();
+  entry->reset();
+  std::string_view body;
+  if (const Status status = VerifiedBody(bytes, key, &body); status != Status::kOk) return status;
+  Cursor in(body);
+  ReleaseContents fields;
+  uint64_t count = 0;
+  if (!ParseFields(in, &fields, &count)) return Status::kMalformed;
+  const std::u16string wantedKey = PathKey(name);
+  const size_t slash = wantedKey.rfind(u'\\');
+  const std::string wantedLast =
+      core::ToNarrow(slash == std::u16string::npos ? wantedKey : wantedKey.substr(slash + 1));
+  for (uint64_t i = 0; i < count; ++i) {
+    std::string_view held;
+    std::string_view tail;
+    if (!FileLineName(in, &held) || !FileLineTail(in, &tail)) return Status::kMalformed;
+    if (!MayHaveKey(held, wantedLast)) continue;
+    const std::u16string wide = core::ToWide(held);
+    if (!PlainName(held, wide)) return Status::kBadName;
+    if (PathKey(wide) != wantedKey) continue;
+    PackedEntry packed;
+    if (!ParseFileTail(tail, &packed)) return Status::kMalformed;
+    *entry = ReleaseEntry{std::string(held), packed.size, packed.installed, packed.package};
+    return Status::kOk;
+  }
+  return Status::kOk;
+}
+
+Status ReleaseRecord::Read(std::string_view bytes, const PublicKey& key, int64_t now,
+                           ReleaseRecord* record) {
+  Initialise();
+  std::string_view body;
+  if (const Status status = VerifiedBody(bytes, key, &body); status != Status::kOk) return status;
   ReleaseRecord read;
   Cursor in(body);
   PackedEntries packed;

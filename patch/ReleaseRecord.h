@@ -96,6 +96,14 @@ class ReleaseRecord {
   // The record's text signed with `key` (its public half becomes the key line).
   static std::optional<std::string> Encode(const ReleaseContents& contents, const SecretKey& key);
 
+  // The entry of `name`'s path key in the record `bytes`, looked up without reading the other
+  // entries (a game start's proof of one file against the record its session installed): the
+  // same checks as Read up to the signature, then the fields and the file lines' form as far
+  // as the entry; the other names, the order, the next key and the expiry are not checked
+  // again. kOk with `entry` empty when no entry has that key.
+  static Status FindEntry(std::string_view bytes, const PublicKey& key, std::u16string_view name,
+                          std::optional<ReleaseEntry>* entry);
+
   // The key a record says it is signed with, from its key line, unproved: only for choosing
   // which of several trusted keys to Read it with. Nothing when there is no such line.
   static std::optional<PublicKey> NamedKey(std::string_view bytes);

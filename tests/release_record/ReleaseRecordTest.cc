@@ -102,6 +102,38 @@ TEST(ReleaseRecordTest, EveryEntryOfALargeRecordIsFoundByItsOwnValues) {
   EXPECT_EQ(record.Entries().size(), static_cast<size_t>(kEntries));
 }
 
+// FindEntry reads one entry as Find does, after the same signature checks.
+TEST(ReleaseRecordTest, FindEntryGivesWhatFindGives) {
+  patch::ReleaseContents c = Contents();
+  c.entries.push_back({".hidden\\Game.bin.old", 5, DigestOf("old"), DigestOf("_old")});
+  c.entries.push_back(
+      {"d\xc3\xa9j\xc3\xa0\\Caf\xc3\xa9.bin", 6, DigestOf("cafe"), DigestOf("_cafe")});
+  const std::string text = Encoded(c);
+  ReleaseRecord record;
+  ASSERT_EQ(ReleaseRecord::Read(text, PublicOf(kKey), kNow, &record), Status::kOk);
+  const std::u16string names[] = {u"GAME.BIN",
+                                  u"data/db/items.bin",
+                                  u"zz\\WITH BLANK.TXT",
+                                  u".hidden/game.bin.old",
+                                  core::ToWide("D\xc3\xa9j\xc3\xa0/caf\xc3\xa9.BIN"),
+                                  u"bin",
+                                  u"game.bin.old",
+                                  u"items.bin"};
+  for (const std::u16string& name : names) {
+    SCOPED_TRACE(core::ToNarrow(name));
+    std::optional<patch::ReleaseEntry> entry;
+    ASSERT_EQ(ReleaseRecord::FindEntry(text, PublicOf(kKey), name, &entry), Status::kOk);
+    EXPECT_EQ(entry, record.Find(name));
+  }
+  std::optional<patch::ReleaseEntry> entry;
+  EXPECT_EQ(ReleaseRecord::FindEntry(text, PublicOf(kOtherKey), u"game.bin", &entry),
+            Status::kWrongKey);
+  EXPECT_EQ(ReleaseRecord::FindEntry(Replaced(text, "number 7", "number 8"), PublicOf(kKey),
+                                     u"game.bin", &entry),
+            Status::kBadSignature);
+  EXPECT_FALSE(entry);
+}
+
 TEST(ReleaseRecordTest, WrittenRecordReadsBackAndFindsByPathKey) {
   patch::ReleaseContents c = Contents();
   c.nextKey = PublicOf(kOtherKey);
