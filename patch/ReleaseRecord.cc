@@ -3,9 +3,11 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdlib>
 
+#include "core/PathKeyBuffer.h"
 #include "core/TextCodec.h"
 #include "core/Tinystr.h"
 #include "patch/ReleaseRecordFormat.h"
@@ -38,21 +40,28 @@ uint64_t KeyHashOf(std::u16string_view key) {
   return hash;
 }
 
+// Each byte's value as a lower-case hexadecimal digit, kNotHex for any other byte: a record
+// holds two digests a file, 2.5 million digits for 20,000 files.
+constexpr uint8_t kNotHex = 0xff;
+constexpr std::array<uint8_t, 256> kHexValue = [] {
+  std::array<uint8_t, 256> values{};
+  values.fill(kNotHex);
+  for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<uint8_t>(c - 'a' + 10);
+  return values;
+}();
+
 // Exactly 2 * size lower-case digits.
 bool ParseHex(std::string_view text, uint8_t* out, size_t size) {
   if (text.size() != size * 2) return false;
-  const auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
+  uint8_t bad = 0;
   for (size_t i = 0; i < size; ++i) {
-    const int high = digit(text[2 * i]);
-    const int low = digit(text[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
+    const uint8_t high = kHexValue[static_cast<unsigned char>(text[2 * i])];
+    const uint8_t low = kHexValue[static_cast<unsigned char>(text[2 * i + 1])];
+    bad |= (high | low) & 0xf0;
     out[i] = static_cast<uint8_t>(high << 4 | low);
   }
-  return true;
+  return bad == 0;
 }
 
 // Canonical decimal: digits only, no leading zero, at most `max`.
@@ -230,9 +239,10 @@ Status ParseBody(Cursor& in, ReleaseContents* contents, PackedEntries* packed,
     if (!FileLineName(in, &name)) return Status::kMalformed;
     const std::u16string wide = core::ToWide(name);
     if (!PlainName(name, wide)) return Status::kBadName;
-    std::u16string key = PathKey(wide);
+    const core::PathKeyBuffer keyBuffer(wide);
+    const std::u16string_view key(keyBuffer.Text());
     if (!FileLineTail(in, &tail) || !ParseFileTail(tail, &entry) ||
-        (i > 0 && !(previousKey < key))) {
+        (i > 0 && !(std::u16string_view(previousKey) < key))) {
       return Status::kMalformed;
     }
     entry.nameOffset = static_cast<uint32_t>(packed->names.size());
@@ -240,7 +250,7 @@ Status ParseBody(Cursor& in, ReleaseContents* contents, PackedEntries* packed,
     packed->names.append(name);
     packed->entries.push_back(entry);
     packed->byHash.push_back({KeyHashOf(key), static_cast<uint32_t>(i)});
-    previousKey = std::move(key);
+    previousKey.assign(key);
   }
   packed->names.shrink_to_fit();
   std::sort(packed->byHash.begin(), packed->byHash.end(),
