@@ -399,8 +399,7 @@ std::optional<std::string> ReleaseRecord::Encode(const ReleaseContents& contents
   for (size_t i = 1; i < sorted.size(); ++i) {
     if (sorted[i - 1].first == sorted[i].first) return std::nullopt;
   }
-  PublicKey publicKey;
-  crypto_sign_ed25519_sk_to_pk(publicKey.data(), key.data());
+  const PublicKey publicKey = PublicKeyOf(key);
   const auto line = [](std::string_view field, std::string_view value) {
     return std::string(field) + " " + std::string(value) + "\n";
   };

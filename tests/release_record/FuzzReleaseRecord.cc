@@ -24,8 +24,7 @@ const patch::SecretKey& FuzzKey() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  patch::PublicKey key;
-  std::copy(FuzzKey().begin() + 32, FuzzKey().end(), key.begin());
+  const patch::PublicKey key = patch::PublicKeyOf(FuzzKey());
   patch::ReleaseRecord record;
   patch::ReleaseRecord::Read(text, key, 1, &record);
   patch::ReleaseRecord::NamedKey(text);
