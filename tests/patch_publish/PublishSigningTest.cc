@@ -23,6 +23,8 @@
 namespace patch_publish {
 namespace {
 
+constexpr const char* kRecordFile = patch::release_record_format::kFileName;
+
 namespace fs = std::filesystem;
 
 class PublishSigningTest : public PublishFixture {
@@ -50,7 +52,7 @@ class PublishSigningTest : public PublishFixture {
     const std::optional<patch::PublicKey> key =
         patch::ParsePublicKey(ReadFile(Key(keyName).string() + ".pub"));
     EXPECT_TRUE(key.has_value());
-    return patch::ReleaseRecord::Read(ReadFile(DataDir() / "release.rec"),
+    return patch::ReleaseRecord::Read(ReadFile(DataDir() / kRecordFile),
                                       key.value_or(patch::PublicKey{}), now, record);
   }
 };
@@ -97,7 +99,7 @@ TEST_F(PublishSigningTest, SignedPublishWritesARecordThatVerifies) {
   EXPECT_NE(Verify("k2").output.find("refused: signed by another key"), std::string::npos);
   WriteFile(game() / "readme.txt", "changed again");
   Publish();
-  EXPECT_FALSE(fs::exists(DataDir() / "release.rec"));
+  EXPECT_FALSE(fs::exists(DataDir() / kRecordFile));
 }
 
 TEST_F(PublishSigningTest, VerifyNamesEachChangeMadeAfterSigning) {
@@ -135,14 +137,14 @@ TEST_F(PublishSigningTest, VerifyNamesEachChangeMadeAfterSigning) {
        "_readme.txt: the package differs from the record"},
       {"the delete list emptied", [&] { Replace(data / "delfilelist.txt", ""); },
        "delfilelist.txt: differs from the record"},
-      {"the record removed", [&] { fs::remove(data / "release.rec"); },
+      {"the record removed", [&] { fs::remove(data / kRecordFile); },
        "no release record (the release is not signed)"},
       {"version.txt naming the older release",
        [&] {
          Replace(root() / "release" / "CompressionGameData" / "version.txt",
                  "/CompressionGameData/" + older.filename().string() + "\r\n");
-         fs::remove(older / "release.rec");
-         fs::copy_file(data / "release.rec", older / "release.rec");
+         fs::remove(older / kRecordFile);
+         fs::copy_file(data / kRecordFile, older / kRecordFile);
        },
        "version.txt: names \"/CompressionGameData/" + older.filename().string() + "\""},
   };
@@ -181,15 +183,15 @@ TEST_F(PublishSigningTest, ResignRenewsAnExpiredRecordAndNumbersOn) {
   EXPECT_EQ(otherKey.exitCode, 1) << otherKey.output;
   EXPECT_NE(otherKey.output.find("signed by another key for this --sign-key"), std::string::npos)
       << otherKey.output;
-  const std::string record = ReadFile(DataDir() / "release.rec");
+  const std::string record = ReadFile(DataDir() / kRecordFile);
   Replace(DataDir() / "_Game.bin", "other bytes");
   const ToolRun changed = Resign(SignWith("k1"));
   EXPECT_EQ(changed.exitCode, 1) << changed.output;
   EXPECT_NE(changed.output.find("_Game.bin: "), std::string::npos) << changed.output;
-  EXPECT_EQ(ReadFile(DataDir() / "release.rec"), record);
+  EXPECT_EQ(ReadFile(DataDir() / kRecordFile), record);
 
   // Without a record there is nothing to renew.
-  fs::remove(DataDir() / "release.rec");
+  fs::remove(DataDir() / kRecordFile);
   const ToolRun none = Resign(SignWith("k1"));
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_NE(none.output.find("no release record to renew"), std::string::npos) << none.output;

@@ -19,6 +19,7 @@
 #include "patch/InstalledRelease.h"
 #include "patch/ListLine.h"
 #include "patch/ReleaseRecord.h"
+#include "patch/ReleaseRecordFormat.h"
 #include "patch/ReleaseTrust.h"
 #include "tests/patch_session/SessionFixture.h"
 #include "tests/support/Crc32cForge.h"
@@ -26,6 +27,8 @@
 
 namespace patch_session {
 namespace {
+
+constexpr const char* kRecordFile = patch::release_record_format::kFileName;
 
 namespace fs = std::filesystem;
 using patch_publish::ReadFile;
@@ -134,7 +137,7 @@ TEST_F(SessionSignedTest, ASignedReleaseIsInstalledAndARoutineStartFetchesNothin
   EXPECT_NE(Report().find("Signed release "), std::string::npos);
   const fs::path kept = install() / patch::InstalledRelease::kRecordCopy;
   const fs::path staged = install() / patch::InstalledRelease::kStagedCopy;
-  EXPECT_EQ(ReadFile(kept), ReadFile(DataDir() / "release.rec"));
+  EXPECT_EQ(ReadFile(kept), ReadFile(DataDir() / kRecordFile));
   EXPECT_FALSE(fs::exists(staged));
   FetchedSinceLast();
   const fs::file_time_type keptTime = fs::last_write_time(kept);
@@ -148,7 +151,7 @@ TEST_F(SessionSignedTest, ASignedReleaseIsInstalledAndARoutineStartFetchesNothin
   WriteFile(game() / "readme.txt", "the next release's readme");
   Publish(SignWith("k1"));
   ASSERT_TRUE(RunEngine().completed);
-  EXPECT_EQ(ReadFile(kept), ReadFile(DataDir() / "release.rec"));
+  EXPECT_EQ(ReadFile(kept), ReadFile(DataDir() / kRecordFile));
   EXPECT_FALSE(fs::exists(staged));
 }
 
@@ -165,7 +168,7 @@ TEST_F(SessionSignedTest, ARecordOrListThatIsNotTheSignedOneEndsTheSessionBefore
     std::string why;
   };
   const Case cases[] = {
-      {"the record removed", [&] { fs::remove(data / "release.rec"); }, "release.rec",
+      {"the record removed", [&] { fs::remove(data / kRecordFile); }, kRecordFile,
        "no release record"},
       {"an expired record",
        [&] {
@@ -173,16 +176,16 @@ TEST_F(SessionSignedTest, ARecordOrListThatIsNotTheSignedOneEndsTheSessionBefore
                                              SignWith("k1") + " --valid-for 0");
          ASSERT_EQ(resign.exitCode, 0) << resign.output;
        },
-       "release.rec", "refused: expired"},
-      {"another game's key", [&] { TrustKey("k2"); }, "release.rec",
+       kRecordFile, "refused: expired"},
+      {"another game's key", [&] { TrustKey("k2"); }, kRecordFile,
        "refused: signed by another key"},
       {"a changed byte of the record",
        [&] {
-         std::string record = ReadFile(data / "release.rec");
+         std::string record = ReadFile(data / kRecordFile);
          record[record.find("number ") + 7] = '7';
-         Replace(data / "release.rec", record);
+         Replace(data / kRecordFile, record);
        },
-       "release.rec", "refused: bad signature"},
+       kRecordFile, "refused: bad signature"},
       {"a list that adds deployment.ini",
        [&] {
          std::string text;
@@ -276,7 +279,7 @@ TEST_F(SessionSignedTest, TheBuiltLauncherEndsWithBadDataOrSaysTheReleaseIsNotSi
   ForgetInstall();
   WriteFile(install() / "deployment.ini",
             "updatePublicKey=" + ReadFile(Key("k1").string() + ".pub"));
-  fs::remove(DataDir() / "release.rec");
+  fs::remove(DataDir() / kRecordFile);
   const auto [refusedStatus, refusedOut] = run({"--headless", "--retries", "0"});
   EXPECT_EQ(refusedStatus, 4) << refusedOut;
   EXPECT_NE(refusedOut.find("Launcher: release.rec: no release record"), std::string::npos)
@@ -387,7 +390,7 @@ TEST_F(SessionSignedTest, ASignedReleaseMayInstallAndDeleteTheLaunchersOwnFiles)
       patch::ParseSecretKeyFile(ReadFile(Key("k1").string() + ".key"));
   ASSERT_TRUE(publicKey && secretKey);
   patch::ReleaseRecord published;
-  ASSERT_EQ(patch::ReleaseRecord::Read(ReadFile(data / "release.rec"), *publicKey, 0, &published),
+  ASSERT_EQ(patch::ReleaseRecord::Read(ReadFile(data / kRecordFile), *publicKey, 0, &published),
             patch::ReleaseRecord::Status::kOk);
   patch::ReleaseContents contents = published.Contents();
   contents.number += 1;
@@ -398,7 +401,7 @@ TEST_F(SessionSignedTest, ASignedReleaseMayInstallAndDeleteTheLaunchersOwnFiles)
                               patch::Sha256Of(filePackage)});
   const std::optional<std::string> record = patch::ReleaseRecord::Encode(contents, *secretKey);
   ASSERT_TRUE(record);
-  Replace(data / "release.rec", *record);
+  Replace(data / kRecordFile, *record);
 
   WriteFile(install() / "regpath.ini", "[regpath]\r\n");
   TrustKey("k1");
@@ -455,7 +458,7 @@ TEST_F(SessionSignedTest, AnOlderSignedReleaseIsRefusedOnceANewerOneIsInstalled)
     fs::remove_all(root());
     fs::copy(first, root(), fs::copy_options::recursive);
     const EngineRun run = RunEngine();
-    ExpectRefused(run, "release.rec", "release 1 is older than release 2 installed before");
+    ExpectRefused(run, kRecordFile, "release 1 is older than release 2 installed before");
     EXPECT_EQ(ReadFile(install() / "readme.txt"), readme);
     WriteFile(install() / patch::ReleaseTrust::kInstallCopy, kept);
     WriteFile(OutsideCopy(), outside);
@@ -479,7 +482,7 @@ TEST_F(SessionSignedTest, ANextKeyIsTrustedOnceARecordEndorsingItIsInstalled) {
   ForgetInstall();
   fs::remove(OutsideCopy());
   const EngineRun stranger = RunEngine();
-  ExpectRefused(stranger, "release.rec", "refused: signed by another key");
+  ExpectRefused(stranger, kRecordFile, "refused: signed by another key");
   EXPECT_FALSE(fs::exists(install() / "readme.txt"));
 }
 
