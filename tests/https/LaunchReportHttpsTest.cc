@@ -3,7 +3,10 @@
 // certificate of the test's own authority.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/Deployment.h"
 #include "report/ErrorReport.h"
@@ -67,30 +70,33 @@ class LaunchReportHttps : public testing::Test {
 };
 
 // The server speaks TLS only: a report reaches it only over verified HTTPS, and one that does
-// not verify is said as failed, with the HTTPS address.
+// not verify is said as failed, with the HTTPS address. nginx logs a request after answering
+// it, so the log is read once the verified report's line is there; a report sent before over
+// another transport would have left its line (a 400 for plain HTTP) ahead of it.
 TEST_F(LaunchReportHttps, GoesOverVerifiedTlsOnly) {
   const struct {
     const char* what;
     bool trustAuthority;
-    bool reached;
+    bool sent;
   } cases[] = {
-      {"the authority as caFile", true, true},
       {"the system's store alone does not know the authority", false, false},
+      {"the authority as caFile", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Configure(c.trustAuthority ? authority_.Certificate().string() : "");
-    const size_t before = tls_.Requests().size();
     report::SendLaunchLog(u"inst", u"US");
-    EXPECT_EQ(tls_.Requests().size() - before, c.reached ? 1u : 0u);
-    const std::string said =
-        std::string(c.reached ? "Send LaunchLog OK" : "Send LaunchLog Failed") + " [https://" +
-        tls_.Address() + "/log?mark=001&log=I&";
+    const std::string said = std::string(c.sent ? "Send LaunchLog OK" : "Send LaunchLog Failed") +
+                             " [https://" + tls_.Address() + "/log?mark=001&log=I&";
     EXPECT_NE(Report().find(said), std::string::npos) << Report();
   }
-  ASSERT_FALSE(tls_.Requests().empty());
-  EXPECT_EQ(tls_.Requests().back().rfind("GET /log?mark=001&log=I&", 0), 0u)
-      << tls_.Requests().back();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (tls_.Requests().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::vector<std::string> requests = tls_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].rfind("GET /log?mark=001&log=I&", 0), 0u) << requests[0];
   EXPECT_EQ(Report().find(kKey), std::string::npos) << "the key is never written";
 }
 
