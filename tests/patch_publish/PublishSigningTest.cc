@@ -29,16 +29,7 @@ namespace fs = std::filesystem;
 
 class PublishSigningTest : public PublishFixture {
  protected:
-  PublishSigningTest() {
-    for (const char* name : {"k1", "k2", "k3"}) {
-      const ToolRun run = RunPublisher("keygen --out '" + Key(name).string() + "'");
-      EXPECT_EQ(run.exitCode, 0) << run.output;
-    }
-  }
-  fs::path Key(const std::string& name) const { return temp_.path() / name; }
-  std::string SignWith(const std::string& name) const {
-    return "--sign-key '" + Key(name).string() + ".key'";
-  }
+  PublishSigningTest() { MakeKeys({"k1", "k2", "k3"}); }
   ToolRun Verify(const std::string& keyName) const {
     return RunPublisher("verify --out '" + root().string() + "' --key '" + Key(keyName).string() +
                         ".pub'");
@@ -56,13 +47,6 @@ class PublishSigningTest : public PublishFixture {
                                       key.value_or(patch::PublicKey{}), now, record);
   }
 };
-
-// A served file replaced by other bytes; hard links are cut first, so the previous data
-// directory keeps its own.
-void Replace(const fs::path& path, const std::string& bytes) {
-  fs::remove(path);
-  WriteFile(path, bytes);
-}
 
 TEST_F(PublishSigningTest, SignedPublishWritesARecordThatVerifies) {
   Publish(SignWith("k1"));
@@ -129,20 +113,20 @@ TEST_F(PublishSigningTest, VerifyNamesEachChangeMadeAfterSigning) {
              name.c_str(), 0,
              pack::PackageEnciphered(u".\\new_gamedata\\data\\" + name) ? wide.c_str() : nullptr, 9,
              &package));
-         Replace(data / "_GameDataFileList.txt", std::string(package.begin(), package.end()));
+         ReplaceServed(data / "_GameDataFileList.txt", std::string(package.begin(), package.end()));
        },
        "extra.bin: listed but not in the record"},
       {"a package swapped for the older release's",
-       [&] { Replace(data / "_readme.txt", ReadFile(older / "_readme.txt")); },
+       [&] { ReplaceServed(data / "_readme.txt", ReadFile(older / "_readme.txt")); },
        "_readme.txt: the package differs from the record"},
-      {"the delete list emptied", [&] { Replace(data / "delfilelist.txt", ""); },
+      {"the delete list emptied", [&] { ReplaceServed(data / "delfilelist.txt", ""); },
        "delfilelist.txt: differs from the record"},
       {"the record removed", [&] { fs::remove(data / kRecordFile); },
        "no release record (the release is not signed)"},
       {"version.txt naming the older release",
        [&] {
-         Replace(root() / "release" / "CompressionGameData" / "version.txt",
-                 "/CompressionGameData/" + older.filename().string() + "\r\n");
+         ReplaceServed(root() / "release" / "CompressionGameData" / "version.txt",
+                       "/CompressionGameData/" + older.filename().string() + "\r\n");
          fs::remove(older / kRecordFile);
          fs::copy_file(data / kRecordFile, older / kRecordFile);
        },
@@ -184,7 +168,7 @@ TEST_F(PublishSigningTest, ResignRenewsAnExpiredRecordAndNumbersOn) {
   EXPECT_NE(otherKey.output.find("signed by another key for this --sign-key"), std::string::npos)
       << otherKey.output;
   const std::string record = ReadFile(DataDir() / kRecordFile);
-  Replace(DataDir() / "_Game.bin", "other bytes");
+  ReplaceServed(DataDir() / "_Game.bin", "other bytes");
   const ToolRun changed = Resign(SignWith("k1"));
   EXPECT_EQ(changed.exitCode, 1) << changed.output;
   EXPECT_NE(changed.output.find("_Game.bin: "), std::string::npos) << changed.output;
@@ -257,7 +241,7 @@ TEST_F(PublishSigningTest, FilesThatDoNotReadBackAreNotSigned) {
     const std::string error =
         publish::Publish(options, messages, &result, [&](const fs::path& dataDir) {
           written = dataDir;
-          Replace(dataDir / c.file, "changed between writing and reading back");
+          ReplaceServed(dataDir / c.file, "changed between writing and reading back");
         });
     std::fclose(messages);
     EXPECT_NE(error.find("not signed: the served files differ from the digests to sign:"),

@@ -32,18 +32,13 @@ constexpr const char* kRecordFile = patch::release_record_format::kFileName;
 
 namespace fs = std::filesystem;
 using patch_publish::ReadFile;
+using patch_publish::ReplaceServed;
 using patch_publish::RunPublisher;
 using patch_publish::ToolRun;
 using patch_publish::WriteFile;
 
 // What SetUpSession puts into the install folder; everything else a session wrote.
 const char* const kInstallInputs[] = {"UpgradeClient.bin", "LauncherMod.ini", "Launcher.exe"};
-
-// A served file replaced by other bytes (a new file: the publisher's hard links keep theirs).
-void Replace(const fs::path& path, const std::string& bytes) {
-  fs::remove(path);
-  WriteFile(path, bytes);
-}
 
 std::string Package(const std::string& bytes, const std::u16string& name,
                     const char16_t* password) {
@@ -61,10 +56,7 @@ class SessionSignedTest : public SessionFixture {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     savedConfigHome_ = config != nullptr ? std::optional<std::string>(config) : std::nullopt;
     setenv("XDG_CONFIG_HOME", (temp_.path() / "config").c_str(), 1);
-    for (const char* name : {"k1", "k2"}) {
-      const ToolRun run = RunPublisher("keygen --out '" + Key(name).string() + "'");
-      EXPECT_EQ(run.exitCode, 0) << run.output;
-    }
+    MakeKeys({"k1", "k2"});
   }
   void TearDown() override {
     core::SetDeployment(saved_);
@@ -76,10 +68,6 @@ class SessionSignedTest : public SessionFixture {
     SessionFixture::TearDown();
   }
 
-  fs::path Key(const std::string& name) const { return temp_.path() / name; }
-  std::string SignWith(const std::string& name) const {
-    return "--sign-key '" + Key(name).string() + ".key'";
-  }
   void TrustKey(const std::string& name) {
     core::DeploymentSettings settings = saved_;
     settings.updatePublicKey = ReadFile(Key(name).string() + ".pub");
@@ -183,7 +171,7 @@ TEST_F(SessionSignedTest, ARecordOrListThatIsNotTheSignedOneEndsTheSessionBefore
        [&] {
          std::string record = ReadFile(data / kRecordFile);
          record[record.find("number ") + 7] = '7';
-         Replace(data / kRecordFile, record);
+         ReplaceServed(data / kRecordFile, record);
        },
        kRecordFile, "refused: bad signature"},
       {"a list that adds deployment.ini",
@@ -193,12 +181,12 @@ TEST_F(SessionSignedTest, ARecordOrListThatIsNotTheSignedOneEndsTheSessionBefore
          text += "deployment.ini:20240102030405:10:0\r\n";
          const std::u16string name = u"GameDataFileList.txt";
          const bool enciphered = pack::PackageEnciphered(u".\\new_gamedata\\data\\" + name);
-         Replace(data / "_GameDataFileList.txt",
-                 Package(text, name, enciphered ? password.c_str() : nullptr));
+         ReplaceServed(data / "_GameDataFileList.txt",
+                       Package(text, name, enciphered ? password.c_str() : nullptr));
        },
        "_GameDataFileList.txt", "package differs from the signed release"},
       {"a delete list that deletes deployment.ini",
-       [&] { Replace(data / "delfilelist.txt", kDeleteList + "deployment.ini\r\n"); },
+       [&] { ReplaceServed(data / "delfilelist.txt", kDeleteList + "deployment.ini\r\n"); },
        "delfilelist.txt", "differs from the signed release"},
   };
   for (const Case& c : cases) {
@@ -231,7 +219,7 @@ TEST_F(SessionSignedTest, AFileOfTheListedSizeAndCrcButOtherBytesIsNotStored) {
   const uint32_t crc = core::CCrc32().Crc32cBuffer(real.data(), real.size());
   testing_support::ForceCrc32c(&forged, crc);
   ASSERT_EQ(core::CCrc32().Crc32cBuffer(forged.data(), forged.size()), crc);
-  Replace(DataDir() / "_Game.bin", Package(forged, u"Game.bin", nullptr));
+  ReplaceServed(DataDir() / "_Game.bin", Package(forged, u"Game.bin", nullptr));
   TrustKey("k1");
   const EngineRun run = RunEngine();
   ExpectRefused(run, "Game.bin", "package differs from the signed release");
@@ -249,7 +237,7 @@ TEST_F(SessionSignedTest, APackageFromAnotherReleaseIsNotStored) {
   WriteFile(game() / "readme.txt", "the next release's readme");
   Publish(SignWith("k1"));
   SaveTree();
-  Replace(DataDir() / "_readme.txt", older);
+  ReplaceServed(DataDir() / "_readme.txt", older);
   TrustKey("k1");
   const EngineRun run = RunEngine();
   ExpectRefused(run, "readme.txt", "package differs from the signed release");
@@ -298,7 +286,7 @@ TEST_F(SessionSignedTest, TheBuiltLauncherEndsWithBadDataOrSaysTheReleaseIsNotSi
   const std::string real = ReadFile(install() / "Game.bin");
   std::string forged(real.size(), 'x');
   testing_support::ForceCrc32c(&forged, core::CCrc32().Crc32cBuffer(real.data(), real.size()));
-  Replace(install() / "Game.bin", forged);
+  ReplaceServed(install() / "Game.bin", forged);
   const auto [forgedStatus, forgedOut] = run({"--headless", "-g"});
   EXPECT_EQ(forgedStatus, 8) << forgedOut;
   EXPECT_NE(forgedOut.find("Launcher: The game is not started: Game.bin differs from the signed "
@@ -331,16 +319,16 @@ TEST_F(SessionSignedTest, GameBinIsProvedAgainstTheInstalledRecordBeforeItStarts
     std::string problem;  // empty: the game may start
   };
   const Case cases[] = {
-      {"a game of the listed size and CRC-32C but other bytes", [&] { Replace(game, forged); },
-       "Game.bin differs from the signed release"},
-      {"a game of another size", [&] { Replace(game, real + "more"); },
+      {"a game of the listed size and CRC-32C but other bytes",
+       [&] { ReplaceServed(game, forged); }, "Game.bin differs from the signed release"},
+      {"a game of another size", [&] { ReplaceServed(game, real + "more"); },
        "Game.bin is not the size the signed release gives it"},
       {"the kept record removed",
        [&] { fs::remove(install() / patch::InstalledRelease::kRecordCopy); },
        "no signed release is installed here"},
       {"the kept record from another game's key", [&] { TrustKey("k2"); },
        "the installed release record is refused (signed by another key)"},
-      {"the game as installed, touched", [&] { Replace(game, real); }, ""},
+      {"the game as installed, touched", [&] { ReplaceServed(game, real); }, ""},
   };
   const std::string record = ReadFile(install() / patch::InstalledRelease::kRecordCopy);
   for (const Case& c : cases) {
@@ -355,11 +343,11 @@ TEST_F(SessionSignedTest, GameBinIsProvedAgainstTheInstalledRecordBeforeItStarts
       EXPECT_NE(problem.find("The game is not started: " + c.problem), std::string::npos)
           << problem;
     }
-    Replace(game, real);
+    ReplaceServed(game, real);
     WriteFile(install() / patch::InstalledRelease::kRecordCopy, record);
   }
   // Without a key the game is not checked.
-  Replace(game, forged);
+  ReplaceServed(game, forged);
   EXPECT_EQ(patch::InstalledRelease::ProveGame("", game), "");
 }
 
@@ -380,9 +368,9 @@ TEST_F(SessionSignedTest, ASignedReleaseMayInstallAndDeleteTheLaunchersOwnFiles)
   ASSERT_FALSE(pack::PackageEnciphered(u".\\new_gamedata\\data\\GameDataFileList.txt"));
   const std::string filePackage = Package(deployment, u"deployment.ini", nullptr);
   const std::string deleteList = kDeleteList + "regpath.ini\r\n";
-  Replace(data / "_GameDataFileList.txt", listPackage);
-  Replace(data / "_deployment.ini", filePackage);
-  Replace(data / "delfilelist.txt", deleteList);
+  ReplaceServed(data / "_GameDataFileList.txt", listPackage);
+  ReplaceServed(data / "_deployment.ini", filePackage);
+  ReplaceServed(data / "delfilelist.txt", deleteList);
   // The publisher's record with these files added, signed again with the publisher's key.
   const std::optional<patch::PublicKey> publicKey =
       patch::ParsePublicKey(ReadFile(Key("k1").string() + ".pub"));
@@ -401,7 +389,7 @@ TEST_F(SessionSignedTest, ASignedReleaseMayInstallAndDeleteTheLaunchersOwnFiles)
                               patch::Sha256Of(filePackage)});
   const std::optional<std::string> record = patch::ReleaseRecord::Encode(contents, *secretKey);
   ASSERT_TRUE(record);
-  Replace(data / kRecordFile, *record);
+  ReplaceServed(data / kRecordFile, *record);
 
   WriteFile(install() / "regpath.ini", "[regpath]\r\n");
   TrustKey("k1");
