@@ -5,9 +5,12 @@
 // (PackageCipherRule.h says which); PackageBuild writes the same layout.
 #include "pack/PackageReader.h"
 
+#include <algorithm>
+
 #include "core/CCrc32.h"
 #include "core/PkStreamCipher.h"
 #include "core/WideFormat.h"
+#include "core/crc32c/Crc32c.h"
 #include "pack/PackageFormat.h"
 #include "pack/SplitFileFormat.h"
 #include "pack/codec/StreamCodec.h"
@@ -17,6 +20,19 @@ namespace {
 
 namespace pf = package_format;
 namespace sff = split_file_format;
+
+// A piece the CRC leaves in the first level caches for the observer.
+constexpr size_t kObservedPiece = size_t{16} << 10;
+
+uint32_t ObservedCrc(const uint8_t* bytes, size_t length, DecodedBytesObserver* observer) {
+  uint32_t crc = 0;
+  for (size_t at = 0; at < length; at += kObservedPiece) {
+    const size_t piece = std::min(kObservedPiece, length - at);
+    crc = core::crc32c::Extend(crc, bytes + at, piece);
+    observer->Piece(bytes + at, piece);
+  }
+  return crc;
+}
 
 }  // namespace
 
@@ -52,7 +68,8 @@ uint32_t PackageReader::StreamLength() const {
 }
 
 PackageReader::Decoded PackageReader::Decode(uint32_t expectedCrc, const char* password,
-                                             uint8_t* dest, uint32_t capacity) {
+                                             uint8_t* dest, uint32_t capacity,
+                                             DecodedBytesObserver* observer) {
   Decoded result;
   if (dest == nullptr) capacity = 0;
   result.status = Check(expectedCrc, capacity);
@@ -76,7 +93,8 @@ PackageReader::Decoded PackageReader::Decode(uint32_t expectedCrc, const char* p
     result.status = Status::kBadStream;
     return result;
   }
-  result.crc = core::CCrc32().Crc32cBuffer(dest, m_record.size);
+  result.crc = observer != nullptr ? ObservedCrc(dest, m_record.size, observer)
+                                   : core::CCrc32().Crc32cBuffer(dest, m_record.size);
   if (used == streamLength) result.storedStreamLength = streamLength;
   return result;
 }

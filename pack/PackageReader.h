@@ -23,6 +23,17 @@
 
 namespace pack {
 
+// Takes the decoded bytes piece by piece in the pass that takes their CRC-32C, while each
+// piece is still in cache (the decode workers' SHA-256). Called on Decode's thread, in order,
+// only once the stream decoded to exactly `size` bytes.
+class DecodedBytesObserver {
+ public:
+  virtual void Piece(const uint8_t* bytes, size_t length) = 0;
+
+ protected:
+  ~DecodedBytesObserver() = default;
+};
+
 class PackageReader {
  public:
   enum class Status {
@@ -59,8 +70,10 @@ class PackageReader {
   // Check(expectedCrc, capacity), then deciphers the stream in place with `password` (null: the
   // stream is plain), decodes it into `dest` (`capacity` bytes; null with 0) and proves the
   // result: a stream header the codec accepts, the stream's own trailer and exactly `size`
-  // bytes. On a failure past the checks `dest` holds what was decoded.
-  Decoded Decode(uint32_t expectedCrc, const char* password, uint8_t* dest, uint32_t capacity);
+  // bytes. On a failure past the checks `dest` holds what was decoded. `observer` (may be null)
+  // sees the `size` bytes written, on success only.
+  Decoded Decode(uint32_t expectedCrc, const char* password, uint8_t* dest, uint32_t capacity,
+                 DecodedBytesObserver* observer = nullptr);
 
   // Valid when the bytes hold a whole header and record (Check is not kTooShort).
   const uint8_t* Header() const { return m_bytes; }

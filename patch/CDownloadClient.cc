@@ -11,6 +11,7 @@
 #include "patch/DownloadAddress.h"
 #include "platform/FileSystem.h"
 #include "report/ErrorReport.h"
+#include "report/VerifiedTls.h"
 
 namespace patch {
 namespace {
@@ -39,24 +40,6 @@ const char16_t* FaultPattern(TransferFault fault) {
     default:
       return u"%s:%s\n dumpfile Error: Fail res: %d";
   }
-}
-
-// The HTTPS transport's options. Neither the request nor a redirect may leave TLS, and the
-// server's certificate chain and host name are always verified (libcurl's defaults, set here so
-// that nothing set before can have changed them). libcurl with OpenSSL loads the CA file of
-// CURLOPT_CAINFO beside its CA directory (CURLOPT_CAPATH, left at the system's: /etc/ssl/certs
-// on Debian), so `caFile` adds to the system's store instead of replacing it; a file that
-// cannot be read fails every transfer (CURLE_SSL_CACERT_BADFILE), never verification itself.
-void ConfigureTls(CURL* curl, const std::string& caFile) {
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-  // HTTP/2 where the server offers it (ALPN): transfers at once share one connection as
-  // streams, and a transfer waits for a connection being made rather than open another.
-  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_2TLS});
-  curl_easy_setopt(curl, CURLOPT_PIPEWAIT, 1L);
 }
 
 }  // namespace
@@ -109,7 +92,13 @@ void CDownloadClient::ConfigureHandle(CURL* curl, bool useFtp, char* errorText) 
   }
   // Also on a handle first set up for FTP: its first transfer is an HTTPS one all the same.
   const core::DeploymentSettings& deployment = core::Deployment();
-  if (deployment.httpsTransport) ConfigureTls(curl, deployment.caFile);
+  if (deployment.httpsTransport) {
+    report::RequireVerifiedTls(curl, deployment.caFile);
+    // HTTP/2 where the server offers it (ALPN): transfers at once share one connection as
+    // streams, and a transfer waits for a connection being made rather than open another.
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, long{CURL_HTTP_VERSION_2TLS});
+    curl_easy_setopt(curl, CURLOPT_PIPEWAIT, 1L);
+  }
 }
 
 bool CDownloadClient::ChooseTransport(int32_t retries, bool current) {

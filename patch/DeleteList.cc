@@ -123,9 +123,11 @@ bool DeleteHistoryHolds(std::string_view history, uint32_t crc) {
   return false;
 }
 
-bool ApplyDeleteList(pack::PackCtrl* pack, SessionResult& result, OwnFileRule ownFiles) {
-  std::string list;
-  const bool readable = ReadTextFile(kDeleteListFile, &list);
+bool ApplyDeleteList(pack::PackCtrl* pack, SessionResult& result, OwnFileRule ownFiles,
+                     const std::string* proved) {
+  std::string read;
+  const bool readable = proved != nullptr || ReadTextFile(kDeleteListFile, &read);
+  const std::string& list = proved != nullptr ? *proved : read;
   const uint32_t crc = readable ? core::CCrc32().Crc32cBuffer(list.data(), list.size()) : 0;
   std::string history;
   if (AppliedBefore(crc, &history)) return true;

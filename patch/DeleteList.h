@@ -19,11 +19,14 @@
 // is left as it was and the next start tries the whole list again. The history is rewritten
 // whole (write to a temporary file, flush, rename). A line of 51 "-" closes the step.
 //
-// `pack` may be null (no pack: loose files only); it and `result` are the caller's. Runs on the
-// session's worker thread.
+// `proved` (may be null) is the list's bytes as already read and proved against the signed
+// record: they are applied instead of reading the file again (and of what it may hold by
+// then). `pack` may be null (no pack: loose files only); it, `result` and `proved` are the
+// caller's. Runs on the session's worker thread.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "pack/PackCtrl.h"
@@ -37,7 +40,8 @@ inline constexpr char16_t kDeleteHistoryFile[] = u"delFileHistory.txt";
 
 // True when the list was carried out (or had been before).
 bool ApplyDeleteList(pack::PackCtrl* pack, SessionResult& result,
-                     OwnFileRule ownFiles = OwnFileRule::kRefused);
+                     OwnFileRule ownFiles = OwnFileRule::kRefused,
+                     const std::string* proved = nullptr);
 
 // True when a line of the history text (UTF-16LE bytes) holds `crc`.
 bool DeleteHistoryHolds(std::string_view history, uint32_t crc);

@@ -1,6 +1,8 @@
 #include "patch/InstalledRelease.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -20,6 +22,7 @@ namespace patch {
 namespace {
 
 constexpr size_t kReadPiece = size_t{1} << 20;
+constexpr size_t kComparePiece = size_t{64} << 10;
 constexpr char kGameName[] = "Game.bin";
 constexpr char kFileCheckHint[] = " a file check installs the signed release again.";
 
@@ -46,10 +49,36 @@ std::optional<Sha256Digest> FileDigest(const std::string& path, uint64_t* bytesH
   return sha.Finish();
 }
 
+// True when the file at `path` holds exactly `bytes`.
+bool FileHolds(const std::string& path, std::string_view bytes) {
+  const platform::PathInfo info = platform::GetPathInfo(path);
+  if (info.kind != platform::PathKind::kFile || info.size != bytes.size()) return false;
+  platform::File file = platform::File::Open(path, platform::File::Mode::kRead);
+  if (!file.IsOpen()) return false;
+  std::vector<uint8_t> buffer(kComparePiece);
+  size_t at = 0;
+  for (;;) {
+    const int64_t read = file.Read(buffer.data(), buffer.size());
+    if (read < 0) return false;
+    if (read == 0) return at == bytes.size();
+    const size_t length = static_cast<size_t>(read);
+    if (length > bytes.size() - at || std::memcmp(buffer.data(), bytes.data() + at, length) != 0) {
+      return false;
+    }
+    at += length;
+  }
+}
+
 }  // namespace
 
-int InstalledRelease::Stage(const std::string& downloaded) {
-  return platform::RenameFile(downloaded, platform::ResolveGamePath(kStagedCopy));
+int InstalledRelease::Stage(const std::string& downloaded, std::string_view bytes) {
+  const std::string staged = platform::ResolveGamePath(kStagedCopy);
+  if (FileHolds(platform::ResolveGamePath(kRecordCopy), bytes)) {
+    platform::RemoveFile(staged);  // one an earlier session left
+    platform::RemoveFile(downloaded);
+    return 0;
+  }
+  return platform::RenameFile(downloaded, staged);
 }
 
 int InstalledRelease::Keep() {
@@ -58,15 +87,11 @@ int InstalledRelease::Keep() {
   if (const int error =
           platform::ReadWholeFile(staged, release_record_format::kMaxRecordBytes, &bytes);
       error != 0) {
-    return error;
+    return error == ENOENT ? 0 : error;  // none staged: the kept copy is the record
   }
-  const std::string target = platform::ResolveGamePath(kRecordCopy);
-  // A routine start keeps the record it had: its copy is not written and flushed again.
-  std::string kept;
-  const bool same =
-      platform::ReadWholeFile(target, release_record_format::kMaxRecordBytes, &kept) == 0 &&
-      kept == bytes;
-  const int error = same ? 0 : platform::WriteFileAtomically(target, bytes, 0644);
+  // Staged only when it differs from the kept copy (Stage).
+  const int error =
+      platform::WriteFileAtomically(platform::ResolveGamePath(kRecordCopy), bytes, 0644);
   if (error == 0) platform::RemoveFile(staged);
   return error;
 }
@@ -94,15 +119,16 @@ std::string InstalledRelease::ProveGame(std::string_view keyText, const std::str
       std::find(trust.nextKeys.begin(), trust.nextKeys.end(), *named) != trust.nextKeys.end()) {
     key = *named;
   }
-  ReleaseRecord record;
-  // Time 0: the installed record's expiry does not stop its game.
-  if (const ReleaseRecord::Status status = ReleaseRecord::Read(bytes, key, 0, &record);
+  // The session proved the whole record before it kept it: only Game.bin's line is read, after
+  // the signature (the expiry does not stop an installed game).
+  std::optional<ReleaseEntry> entry;
+  if (const ReleaseRecord::Status status =
+          ReleaseRecord::FindEntry(bytes, key, u"Game.bin", &entry);
       status != ReleaseRecord::Status::kOk) {
     return refused + "the installed release record is refused (" +
            ReleaseRecord::StatusText(status) + ");" + kFileCheckHint;
   }
-  const ReleaseEntry* entry = record.Find(u"Game.bin");
-  if (entry == nullptr) return refused + kGameName + " is not in the signed release.";
+  if (!entry) return refused + kGameName + " is not in the signed release.";
   const platform::PathInfo info = platform::GetPathInfo(gamePath);
   if (info.kind != platform::PathKind::kFile || info.size != entry->size) {
     return refused + kGameName + " is not the size the signed release gives it;" + kFileCheckHint;

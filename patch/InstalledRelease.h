@@ -1,10 +1,13 @@
 // InstalledRelease: the signed release record a session installed, kept in the install folder,
 // and the proof against it that the game about to start is the signed one.
 //
-// Stage moves the accepted record as downloaded (`downloaded`, a file path) to
+// Stage moves the accepted record as downloaded (`downloaded`, a file path holding `bytes`) to
 // "ReleaseRecord.rec.new" in the working folder (the install folder), so the session does not
 // hold its bytes while it fetches; Keep, once the session installed the release completely,
-// writes it to "ReleaseRecord.rec", replacing the copy before in one step. 0 or errno.
+// writes it to "ReleaseRecord.rec", replacing the copy before in one step. 0 or errno. A
+// record the kept copy already holds (a routine start) is compared as it is read, through a
+// small buffer, and neither staged nor written: the download is removed and Keep has nothing
+// to do.
 //
 // ProveGame(keyText, gamePath), before "Game.bin" is started: without a key (empty text) the
 // game is not checked and the result is empty. With one, the kept record must read with that
@@ -33,7 +36,7 @@ class InstalledRelease {
 
   static constexpr char kStagedCopy[] = "ReleaseRecord.rec.new";
 
-  static int Stage(const std::string& downloaded);
+  static int Stage(const std::string& downloaded, std::string_view bytes);
   static int Keep();
   static std::string ProveGame(std::string_view keyText, const std::string& gamePath,
                                uint64_t* bytesHashed = nullptr);

@@ -56,6 +56,12 @@ std::optional<PublicKey> ParsePublicKey(std::string_view text) {
   return key;
 }
 
+PublicKey PublicKeyOf(const SecretKey& key) {
+  PublicKey publicKey;
+  crypto_sign_ed25519_sk_to_pk(publicKey.data(), key.data());
+  return publicKey;
+}
+
 std::optional<SecretKey> ParseSecretKeyFile(std::string_view text) {
   std::string_view keyText;
   while (!text.empty()) {

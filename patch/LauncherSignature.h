@@ -43,6 +43,8 @@ std::optional<std::string> DecodeKey(std::string_view text, size_t size);
 std::optional<PublicKey> ParsePublicKey(std::string_view text);
 // A secret key file's text; the public half is derived from the seed.
 std::optional<SecretKey> ParseSecretKeyFile(std::string_view text);
+// The public half of a secret key.
+PublicKey PublicKeyOf(const SecretKey& key);
 
 // A new key pair: the secret key file's text (seed in hexadecimal, with a comment line) and the
 // public key in hexadecimal.

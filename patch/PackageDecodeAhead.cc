@@ -13,6 +13,18 @@ namespace {
 
 constexpr int kMaxThreads = 16;
 
+// The decoded bytes' SHA-256, taken piece by piece beside their CRC-32C.
+class DigestObserver final : public pack::DecodedBytesObserver {
+ public:
+  void Piece(const uint8_t* bytes, size_t length) override {
+    m_sha.Update(std::span<const uint8_t>(bytes, length));
+  }
+  Sha256Digest Finish() { return m_sha.Finish(); }
+
+ private:
+  Sha256 m_sha;
+};
+
 }  // namespace
 
 int PackageDecodeAhead::DefaultThreads() {
@@ -131,16 +143,23 @@ void PackageDecodeAhead::Decode(Slot* slot) {
   // One byte more than listed: a stream that goes on past the listed size is told apart from a
   // short destination.
   const uint32_t capacity = job.length + 1;
+  // The digest rides on the decode's CRC pass when the record's size is the listed one, the
+  // bytes the session stores; another size is bad data, hashed apart.
+  const bool listedSize = reader.Record().size == job.length;
+  DigestObserver digest;
   const pack::PackageReader::Decoded decoded =
       reader.Decode(job.expectedCrc, job.password.empty() ? nullptr : job.password.c_str(),
-                    result.data.data(), capacity);
+                    result.data.data(), capacity, job.digests && listedSize ? &digest : nullptr);
   if (decoded.status != Status::kTooShort) result.packageCrc = reader.Record().crc;
   result.status = decoded.status;
   result.decoded = decoded.status == Status::kOk;
   if (!result.decoded) return;
-  if (job.digests)
-    result.dataDigest = Sha256Of(std::span<const uint8_t>(result.data.data(), job.length));
-  if (reader.Record().size == job.length) {
+  if (job.digests) {
+    result.dataDigest = listedSize
+                            ? digest.Finish()
+                            : Sha256Of(std::span<const uint8_t>(result.data.data(), job.length));
+  }
+  if (listedSize) {
     result.crc = decoded.crc;
     result.storedStreamLength = decoded.storedStreamLength;
   } else {

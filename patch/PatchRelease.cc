@@ -81,7 +81,7 @@ bool CPatchEngine::ProveRelease(bool versionFetched) {
     return false;
   }
   // Kept on disk, not in memory, for the install folder's copy once the session completes.
-  if (const int error = InstalledRelease::Stage(localPath); error != 0) {
+  if (const int error = InstalledRelease::Stage(localPath, *bytes); error != 0) {
     report::WriteSessionReport(u"The release record could not be staged: %s",
                                std::string(std::strerror(error)));
   }

@@ -113,7 +113,7 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   // it, so they are not renewed and the next session compares every file again.
   if (const std::optional<Cause> refusal = steps.Refusal()) NoteNotStored(*refusal);
   PostPhase(u"IDS_CHECKING", kStatusBlack);
-  ApplyDeleteList(&m_Pack, m_Result, m_Release.OwnFiles());
+  ApplyDeleteList(&m_Pack, m_Result, m_Release.OwnFiles(), steps.ProvedDeleteList());
   RunSelfUpdate();
 
   PostBar(PatchNotification::Progress(kOverallBar, 0));

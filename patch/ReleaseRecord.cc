@@ -3,9 +3,11 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdlib>
 
+#include "core/PathKeyBuffer.h"
 #include "core/TextCodec.h"
 #include "core/Tinystr.h"
 #include "patch/ReleaseRecordFormat.h"
@@ -28,21 +30,38 @@ std::u16string PathKey(std::u16string_view name) {
   return std::u16string(key.View());
 }
 
+// FNV-1a over the key's code units: only for finding an entry, which is then compared whole.
+uint64_t KeyHashOf(std::u16string_view key) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (char16_t unit : key) {
+    hash ^= unit;
+    hash *= 0x100000001b3u;
+  }
+  return hash;
+}
+
+// Each byte's value as a lower-case hexadecimal digit, kNotHex for any other byte: a record
+// holds two digests a file, 2.5 million digits for 20,000 files.
+constexpr uint8_t kNotHex = 0xff;
+constexpr std::array<uint8_t, 256> kHexValue = [] {
+  std::array<uint8_t, 256> values{};
+  values.fill(kNotHex);
+  for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<uint8_t>(c - 'a' + 10);
+  return values;
+}();
+
 // Exactly 2 * size lower-case digits.
 bool ParseHex(std::string_view text, uint8_t* out, size_t size) {
   if (text.size() != size * 2) return false;
-  const auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
+  uint8_t bad = 0;
   for (size_t i = 0; i < size; ++i) {
-    const int high = digit(text[2 * i]);
-    const int low = digit(text[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
+    const uint8_t high = kHexValue[static_cast<unsigned char>(text[2 * i])];
+    const uint8_t low = kHexValue[static_cast<unsigned char>(text[2 * i + 1])];
+    bad |= (high | low) & 0xf0;
     out[i] = static_cast<uint8_t>(high << 4 | low);
   }
-  return true;
+  return bad == 0;
 }
 
 // Canonical decimal: digits only, no leading zero, at most `max`.
@@ -66,8 +85,8 @@ bool PlainDataDir(std::string_view name) {
 }
 
 // A relative game path without control bytes and without a component that climbs or names
-// nothing.
-bool PlainName(std::string_view name) {
+// nothing; `wide` is the name as UTF-16.
+bool PlainName(std::string_view name, std::u16string_view wide) {
   if (name.empty() || name.size() > fmt::kMaxNameBytes) return false;
   for (char c : name) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
@@ -80,7 +99,11 @@ bool PlainName(std::string_view name) {
     if (part.find_first_not_of(". ") == std::string_view::npos) return false;
     from = end + 1;
   }
-  return IsSafeGamePath(core::ToWide(name));
+  return IsSafeGamePath(wide);
+}
+
+bool PlainName(std::string_view name) {
+  return PlainName(name, core::ToWide(name));
 }
 
 // Reads the record from the front, each step checking the bytes left.
@@ -142,7 +165,7 @@ class Cursor {
 };
 
 // "<size> <installed> <package>" after a file line's name and its blank.
-bool ParseFileTail(std::string_view tail, ReleaseEntry* entry) {
+bool ParseFileTail(std::string_view tail, ReleaseRecord::PackedEntry* entry) {
   const size_t first = tail.find(' ');
   if (first == std::string_view::npos) return false;
   const size_t second = tail.find(' ', first + 1);
@@ -159,9 +182,17 @@ std::string EndorsementMessage(const PublicKey& next) {
   return message;
 }
 
-// The signed body after the key line, into `contents`; kOk, kMalformed or kBadName.
-Status ParseBody(Cursor& in, ReleaseContents* contents, std::vector<std::u16string>* keys,
-                 Signature* endorsement) {
+// The entries a record holds packed.
+struct PackedEntries {
+  std::vector<ReleaseRecord::PackedEntry> entries;
+  std::string names;
+  std::vector<ReleaseRecord::KeyHash> byHash;
+};
+
+// The signed body after the key line, into `contents` (but its entries) and `packed`; kOk,
+// kMalformed or kBadName.
+// The fields before the file lines, into `contents`, and the number of file lines.
+bool ParseFields(Cursor& in, ReleaseContents* contents, uint64_t* count) {
   std::string_view dataDir;
   uint64_t expires = 0;
   ReleaseDigests& d = contents->digests;
@@ -174,34 +205,58 @@ Status ParseBody(Cursor& in, ReleaseContents* contents, std::vector<std::u16stri
       !in.HexLine(fmt::kTranslateListField, d.translateList.data(), kSha256Bytes) ||
       !in.HexLine(fmt::kTranslateListPackageField, d.translateListPackage.data(), kSha256Bytes) ||
       !in.HexLine(fmt::kDeleteListField, d.deleteList.data(), kSha256Bytes)) {
-    return Status::kMalformed;
+    return false;
   }
   contents->dataDir = dataDir;
   contents->expires = static_cast<int64_t>(expires);
+  return in.DecimalLine(fmt::kFilesField, fmt::kMaxEntries, count);
+}
+
+// "file <length> <name>" of a file line: the name; false when out of form.
+bool FileLineName(Cursor& in, std::string_view* name) {
+  uint64_t length = 0;
+  return in.Prefix(fmt::kFileField) && in.Number(fmt::kMaxNameBytes, &length) && length != 0 &&
+         in.Bytes(length, name);
+}
+
+// " <size> <installed> <package>\n" after a file line's name: the part after the blank.
+bool FileLineTail(Cursor& in, std::string_view* tail) {
+  std::string_view blank;
+  return in.Bytes(1, &blank) && blank == " " && in.RestOfLine(tail);
+}
+
+Status ParseBody(Cursor& in, ReleaseContents* contents, PackedEntries* packed,
+                 Signature* endorsement) {
   uint64_t count = 0;
-  if (!in.DecimalLine(fmt::kFilesField, fmt::kMaxEntries, &count)) return Status::kMalformed;
-  contents->entries.reserve(count);
-  keys->reserve(count);
+  if (!ParseFields(in, contents, &count)) return Status::kMalformed;
+  packed->entries.reserve(count);
+  packed->byHash.reserve(count);
+  std::u16string previousKey;
   for (uint64_t i = 0; i < count; ++i) {
-    uint64_t length = 0;
     std::string_view name;
-    std::string_view blank;
     std::string_view tail;
-    ReleaseEntry entry;
-    if (!in.Prefix(fmt::kFileField) || !in.Number(fmt::kMaxNameBytes, &length) || length == 0 ||
-        !in.Bytes(length, &name)) {
+    ReleaseRecord::PackedEntry entry;
+    if (!FileLineName(in, &name)) return Status::kMalformed;
+    const std::u16string wide = core::ToWide(name);
+    if (!PlainName(name, wide)) return Status::kBadName;
+    const core::PathKeyBuffer keyBuffer(wide);
+    const std::u16string_view key(keyBuffer.Text());
+    if (!FileLineTail(in, &tail) || !ParseFileTail(tail, &entry) ||
+        (i > 0 && !(std::u16string_view(previousKey) < key))) {
       return Status::kMalformed;
     }
-    if (!PlainName(name)) return Status::kBadName;
-    std::u16string key = PathKey(core::ToWide(name));
-    if (!in.Bytes(1, &blank) || blank != " " || !in.RestOfLine(&tail) ||
-        !ParseFileTail(tail, &entry) || (!keys->empty() && !(keys->back() < key))) {
-      return Status::kMalformed;
-    }
-    entry.name = name;
-    contents->entries.push_back(std::move(entry));
-    keys->push_back(std::move(key));
+    entry.nameOffset = static_cast<uint32_t>(packed->names.size());
+    entry.nameLength = static_cast<uint32_t>(name.size());
+    packed->names.append(name);
+    packed->entries.push_back(entry);
+    packed->byHash.push_back({KeyHashOf(key), static_cast<uint32_t>(i)});
+    previousKey.assign(key);
   }
+  packed->names.shrink_to_fit();
+  std::sort(packed->byHash.begin(), packed->byHash.end(),
+            [](const ReleaseRecord::KeyHash& a, const ReleaseRecord::KeyHash& b) {
+              return a.hash < b.hash;
+            });
   if (in.Starts(fmt::kNextKeyField)) {
     std::string_view value;
     PublicKey next;
@@ -223,11 +278,9 @@ bool ReadHead(Cursor& head, PublicKey* named) {
          head.HexLine(fmt::kKeyField, named->data(), named->size());
 }
 
-}  // namespace
-
-Status ReleaseRecord::Read(std::string_view bytes, const PublicKey& key, int64_t now,
-                           ReleaseRecord* record) {
-  Initialise();
+// The checks before the body is parsed: the cap, the three unsigned lines, the key and the
+// signature. kOk with the signed body (between the key line and the signature line).
+Status VerifiedBody(std::string_view bytes, const PublicKey& key, std::string_view* signedBody) {
   if (bytes.size() > fmt::kMaxRecordBytes) return Status::kTooLarge;
   Cursor head(bytes);
   PublicKey named;
@@ -249,12 +302,74 @@ Status ReleaseRecord::Read(std::string_view bytes, const PublicKey& key, int64_t
                                   signedBytes.size(), key.data()) != 0) {
     return Status::kBadSignature;
   }
+  *signedBody = body;
+  return Status::kOk;
+}
+
+// True when a plain name's path key can be `wantedKey`, whose last segment in 8-bit text is
+// `wantedLast`: the keys of plain names differ from the names only in ASCII letter case and
+// separators (and a leading run of dots), so their last segments must match. Names with bytes
+// past ASCII are always compared whole.
+bool MayHaveKey(std::string_view name, std::string_view wantedLast) {
+  const size_t slash = name.find_last_of("\\/");
+  const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  if (std::any_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; })) return true;
+  if (last.size() < wantedLast.size()) return false;
+  const std::string_view tail = last.substr(last.size() - wantedLast.size());
+  for (size_t i = 0; i < tail.size(); ++i) {
+    const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] + 32) : tail[i];
+    if (c != wantedLast[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Status ReleaseRecord::FindEntry(std::string_view bytes, const PublicKey& key,
+                                std::u16string_view name, std::optional<ReleaseEntry>* entry) {
+  Initialise();
+  entry->reset();
+  std::string_view body;
+  if (const Status status = VerifiedBody(bytes, key, &body); status != Status::kOk) return status;
+  Cursor in(body);
+  ReleaseContents fields;
+  uint64_t count = 0;
+  if (!ParseFields(in, &fields, &count)) return Status::kMalformed;
+  const std::u16string wantedKey = PathKey(name);
+  const size_t slash = wantedKey.rfind(u'\\');
+  const std::string wantedLast =
+      core::ToNarrow(slash == std::u16string::npos ? wantedKey : wantedKey.substr(slash + 1));
+  for (uint64_t i = 0; i < count; ++i) {
+    std::string_view held;
+    std::string_view tail;
+    if (!FileLineName(in, &held) || !FileLineTail(in, &tail)) return Status::kMalformed;
+    if (!MayHaveKey(held, wantedLast)) continue;
+    const std::u16string wide = core::ToWide(held);
+    if (!PlainName(held, wide)) return Status::kBadName;
+    if (PathKey(wide) != wantedKey) continue;
+    PackedEntry packed;
+    if (!ParseFileTail(tail, &packed)) return Status::kMalformed;
+    *entry = ReleaseEntry{std::string(held), packed.size, packed.installed, packed.package};
+    return Status::kOk;
+  }
+  return Status::kOk;
+}
+
+Status ReleaseRecord::Read(std::string_view bytes, const PublicKey& key, int64_t now,
+                           ReleaseRecord* record) {
+  Initialise();
+  std::string_view body;
+  if (const Status status = VerifiedBody(bytes, key, &body); status != Status::kOk) return status;
   ReleaseRecord read;
   Cursor in(body);
-  if (const Status status = ParseBody(in, &read.m_contents, &read.m_keys, &read.m_endorsement);
+  PackedEntries packed;
+  if (const Status status = ParseBody(in, &read.m_contents, &packed, &read.m_endorsement);
       status != Status::kOk) {
     return status;
   }
+  read.m_entries = std::move(packed.entries);
+  read.m_names = std::move(packed.names);
+  read.m_byHash = std::move(packed.byHash);
   if (read.m_contents.nextKey &&
       !CheckNextKeyEndorsement(key, *read.m_contents.nextKey, read.m_endorsement)) {
     return Status::kBadNextKey;
@@ -284,8 +399,7 @@ std::optional<std::string> ReleaseRecord::Encode(const ReleaseContents& contents
   for (size_t i = 1; i < sorted.size(); ++i) {
     if (sorted[i - 1].first == sorted[i].first) return std::nullopt;
   }
-  PublicKey publicKey;
-  crypto_sign_ed25519_sk_to_pk(publicKey.data(), key.data());
+  const PublicKey publicKey = PublicKeyOf(key);
   const auto line = [](std::string_view field, std::string_view value) {
     return std::string(field) + " " + std::string(value) + "\n";
   };
@@ -366,11 +480,36 @@ const char* ReleaseRecord::StatusText(Status status) {
   return "unknown";
 }
 
-const ReleaseEntry* ReleaseRecord::Find(std::u16string_view name) const {
+std::optional<ReleaseEntry> ReleaseRecord::Find(std::u16string_view name) const {
   const std::u16string key = PathKey(name);
-  const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
-  if (at == m_keys.end() || *at != key) return nullptr;
-  return &m_contents.entries[static_cast<size_t>(at - m_keys.begin())];
+  const uint64_t hash = KeyHashOf(key);
+  auto at =
+      std::lower_bound(m_byHash.begin(), m_byHash.end(), hash,
+                       [](const KeyHash& held, uint64_t wanted) { return held.hash < wanted; });
+  for (; at != m_byHash.end() && at->hash == hash; ++at) {
+    const PackedEntry& entry = m_entries[at->entry];
+    const std::string_view held(m_names.data() + entry.nameOffset, entry.nameLength);
+    if (PathKey(core::ToWide(held)) == key) return Unpack(entry);
+  }
+  return std::nullopt;
+}
+
+ReleaseEntry ReleaseRecord::Unpack(const PackedEntry& packed) const {
+  return {m_names.substr(packed.nameOffset, packed.nameLength), packed.size, packed.installed,
+          packed.package};
+}
+
+std::vector<ReleaseEntry> ReleaseRecord::Entries() const {
+  std::vector<ReleaseEntry> entries;
+  entries.reserve(m_entries.size());
+  for (const PackedEntry& packed : m_entries) entries.push_back(Unpack(packed));
+  return entries;
+}
+
+ReleaseContents ReleaseRecord::Contents() const {
+  ReleaseContents contents = m_contents;
+  contents.entries = Entries();
+  return contents;
 }
 
 }  // namespace patch

@@ -30,8 +30,11 @@
 // directory out of form, a size or count past its cap.
 //
 // Find takes any spelling of a game path (letter case, "/" or "\") and compares path keys, as
-// the file lists do (FileListMap.h). Values; a record is read-only after Read, so threads may
-// share it. Pure apart from libsodium's one-time initialisation.
+// the file lists do (FileListMap.h). A read record holds its entries packed (sizes and digests
+// in one array, the names in one text, a sorted array of path-key hashes to find them by), not
+// one object and two texts per file: 20,000 files take about 2 MB. Entries() and Contents()
+// unpack them into values for the publisher and tests. Values; a record is read-only after
+// Read, so threads may share it. Pure apart from libsodium's one-time initialisation.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +96,14 @@ class ReleaseRecord {
   // The record's text signed with `key` (its public half becomes the key line).
   static std::optional<std::string> Encode(const ReleaseContents& contents, const SecretKey& key);
 
+  // The entry of `name`'s path key in the record `bytes`, looked up without reading the other
+  // entries (a game start's proof of one file against the record its session installed): the
+  // same checks as Read up to the signature, then the fields and the file lines' form as far
+  // as the entry; the other names, the order, the next key and the expiry are not checked
+  // again. kOk with `entry` empty when no entry has that key.
+  static Status FindEntry(std::string_view bytes, const PublicKey& key, std::u16string_view name,
+                          std::optional<ReleaseEntry>* entry);
+
   // The key a record says it is signed with, from its key line, unproved: only for choosing
   // which of several trusted keys to Read it with. Nothing when there is no such line.
   static std::optional<PublicKey> NamedKey(std::string_view bytes);
@@ -109,20 +120,38 @@ class ReleaseRecord {
   uint64_t Number() const { return m_contents.number; }
   int64_t Expires() const { return m_contents.expires; }
   const ReleaseDigests& Digests() const { return m_contents.digests; }
-  // In rising path-key order.
-  const std::vector<ReleaseEntry>& Entries() const { return m_contents.entries; }
+  // In rising path-key order, unpacked.
+  std::vector<ReleaseEntry> Entries() const;
   const PublicKey& Key() const { return m_key; }
   // The next key, present only with a valid endorsement by Key().
   const std::optional<PublicKey>& NextKey() const { return m_contents.nextKey; }
   const Signature& NextKeyEndorsement() const { return m_endorsement; }
-  const ReleaseContents& Contents() const { return m_contents; }
+  // Everything the record states, its entries unpacked.
+  ReleaseContents Contents() const;
 
-  // The entry of `name`'s path key, or null.
-  const ReleaseEntry* Find(std::u16string_view name) const;
+  // The entry of `name`'s path key, or nothing.
+  std::optional<ReleaseEntry> Find(std::u16string_view name) const;
+
+  // One entry as held: its name at `nameOffset` in m_names.
+  struct PackedEntry {
+    uint32_t nameOffset = 0;
+    uint32_t nameLength = 0;
+    uint64_t size = 0;
+    Sha256Digest installed{};
+    Sha256Digest package{};
+  };
+  struct KeyHash {
+    uint64_t hash = 0;  // of the entry's path key
+    uint32_t entry = 0;
+  };
 
  private:
-  ReleaseContents m_contents;
-  std::vector<std::u16string> m_keys;  // path key of each entry, same order
+  ReleaseEntry Unpack(const PackedEntry& packed) const;
+
+  ReleaseContents m_contents;          // all but the entries
+  std::vector<PackedEntry> m_entries;  // in rising path-key order
+  std::string m_names;
+  std::vector<KeyHash> m_byHash;  // sorted by hash
   PublicKey m_key{};
   Signature m_endorsement{};
 };

@@ -40,11 +40,15 @@ bool FromHex(std::string_view text, std::array<uint8_t, N>* out) {
   return true;
 }
 
-// Nothing for a copy that is missing or out of form.
-std::optional<StoredState> ReadCopy(const std::string& path) {
-  std::string text;
-  if (path.empty() || platform::ReadWholeFile(path, kMaxStateBytes, &text) != 0) return {};
-  TextLineReader lines(text, TextLineReader::kMaxTextFile);
+// Nothing for a copy that is missing or out of form; `text` gets what the file holds (empty
+// when it cannot be read).
+std::optional<StoredState> ReadCopy(const std::string& path, std::string* text) {
+  text->clear();
+  if (path.empty() || platform::ReadWholeFile(path, kMaxStateBytes, text) != 0) {
+    text->clear();
+    return {};
+  }
+  TextLineReader lines(*text, TextLineReader::kMaxTextFile);
   std::string_view line;
   if (!lines.Next(&line) || line != kFormatLine) return {};
   StoredState state;
@@ -67,11 +71,13 @@ std::optional<StoredState> ReadCopy(const std::string& path) {
   return state;
 }
 
-// Both copies: the higher number, the keys of either.
-StoredState ReadBoth(const std::string& first, const std::string& second) {
+// Both copies: the higher number, the keys of either. `held` gets each file's text.
+StoredState ReadBoth(const std::string& first, const std::string& second,
+                     std::array<std::string, 2>* held) {
   StoredState merged;
-  for (const std::string* path : {&first, &second}) {
-    const std::optional<StoredState> copy = ReadCopy(*path);
+  const std::string* paths[] = {&first, &second};
+  for (size_t i = 0; i < 2; ++i) {
+    const std::optional<StoredState> copy = ReadCopy(*paths[i], &(*held)[i]);
     if (!copy) continue;
     merged.number = std::max(merged.number, copy->number);
     for (const Endorsed& key : copy->keys) {
@@ -92,10 +98,11 @@ std::string Text(const StoredState& state) {
   return text;
 }
 
-// A routine start keeps the state it had: a copy that holds `text` is not written again.
-int WriteIfChanged(const std::string& path, const std::string& text, mode_t mode) {
-  std::string held;
-  if (platform::ReadWholeFile(path, kMaxStateBytes, &held) == 0 && held == text) return 0;
+// A routine start keeps the state it had: a copy that held `text` when read is not written
+// again.
+int WriteIfChanged(const std::string& path, const std::string& held, const std::string& text,
+                   mode_t mode) {
+  if (held == text) return 0;
   return platform::WriteFileAtomically(path, text, mode);
 }
 
@@ -111,7 +118,8 @@ std::string ReleaseTrust::OutsidePath(const std::string& installFolder) {
 }
 
 ReleaseTrustState ReleaseTrust::Load(const PublicKey& configured) const {
-  const StoredState stored = ReadBoth(m_InstallCopy, m_OutsideCopy);
+  std::array<std::string, 2> held;
+  const StoredState stored = ReadBoth(m_InstallCopy, m_OutsideCopy, &held);
   ReleaseTrustState state;
   state.highestNumber = stored.number;
   std::vector<PublicKey> trusted = {configured};
@@ -133,7 +141,8 @@ ReleaseTrustState ReleaseTrust::Load(const PublicKey& configured) const {
 }
 
 int ReleaseTrust::Save(const ReleaseRecord& record) const {
-  StoredState state = ReadBoth(m_InstallCopy, m_OutsideCopy);
+  std::array<std::string, 2> held;
+  StoredState state = ReadBoth(m_InstallCopy, m_OutsideCopy, &held);
   state.number = std::max(state.number, record.Number());
   if (record.NextKey()) {
     const Endorsed next{record.Key(), *record.NextKey(), record.NextKeyEndorsement()};
@@ -142,11 +151,11 @@ int ReleaseTrust::Save(const ReleaseRecord& record) const {
     }
   }
   const std::string text = Text(state);
-  const int first = WriteIfChanged(m_InstallCopy, text, 0644);
+  const int first = WriteIfChanged(m_InstallCopy, held[0], text, 0644);
   if (m_OutsideCopy.empty()) return first != 0 ? first : ENOENT;
   const size_t slash = m_OutsideCopy.rfind('/');
   int outside = platform::MakeFolders(m_OutsideCopy.substr(0, slash));
-  if (outside == 0) outside = WriteIfChanged(m_OutsideCopy, text, 0600);
+  if (outside == 0) outside = WriteIfChanged(m_OutsideCopy, held[1], text, 0600);
   return first != 0 ? first : outside;
 }
 

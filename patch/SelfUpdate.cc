@@ -181,8 +181,8 @@ std::string SelfUpdate::SignatureProblem(const std::u16string& package,
   if (!key) return "updatePublicKey is not a key";
   const std::optional<std::string> bytes = ReadSmall(package, kMaxLauncherBytes);
   if (m_Release != nullptr) {
-    const ReleaseEntry* signedEntry = m_Release->Find(kLauncherName);
-    if (!bytes || signedEntry == nullptr || Sha256Of(*bytes) != signedEntry->package) {
+    const std::optional<ReleaseEntry> signedEntry = m_Release->Find(kLauncherName);
+    if (!bytes || !signedEntry || Sha256Of(*bytes) != signedEntry->package) {
       return "the package differs from the signed release";
     }
   }

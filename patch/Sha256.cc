@@ -1,29 +1,30 @@
 #include "patch/Sha256.h"
 
-#include <openssl/evp.h>
+// libcrypto's SHA256_* functions on the object's own state: the EVP interface allocates a
+// context (and the algorithm's state) for every digest, per package on the decode workers.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 #include <cassert>
-#include <cstdlib>
+#include <new>
 
 namespace patch {
+namespace {
 
-struct Sha256::Context {
-  EVP_MD_CTX* ctx = nullptr;
-  ~Context() { EVP_MD_CTX_free(ctx); }
-};
-
-Sha256::Sha256() : m_context(std::make_unique<Context>()) {
-  m_context->ctx = EVP_MD_CTX_new();
-  if (m_context->ctx == nullptr || EVP_DigestInit_ex(m_context->ctx, EVP_sha256(), nullptr) != 1) {
-    std::abort();
-  }
+SHA256_CTX* State(unsigned char* bytes) {
+  return std::launder(reinterpret_cast<SHA256_CTX*>(bytes));
 }
 
-Sha256::~Sha256() = default;
+}  // namespace
+
+Sha256::Sha256() {
+  static_assert(sizeof(SHA256_CTX) <= kStateBytes && alignof(SHA256_CTX) <= 8);
+  SHA256_Init(new (m_state) SHA256_CTX);
+}
 
 void Sha256::Update(std::span<const uint8_t> bytes) {
-  assert(m_context->ctx != nullptr);
-  if (!bytes.empty()) EVP_DigestUpdate(m_context->ctx, bytes.data(), bytes.size());
+  assert(!m_finished);
+  if (!bytes.empty()) SHA256_Update(State(m_state), bytes.data(), bytes.size());
 }
 
 void Sha256::Update(std::string_view bytes) {
@@ -31,15 +32,12 @@ void Sha256::Update(std::string_view bytes) {
 }
 
 Sha256Digest Sha256::Finish() {
-  assert(m_context->ctx != nullptr);
+  assert(!m_finished);
+  m_finished = true;
   Sha256Digest digest{};
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(m_context->ctx, digest.data(), &length);
-  EVP_MD_CTX_free(m_context->ctx);
-  m_context->ctx = nullptr;
+  SHA256_Final(digest.data(), State(m_state));
   return digest;
 }
-
 Sha256Digest Sha256Of(std::span<const uint8_t> bytes) {
   Sha256 hash;
   hash.Update(bytes);

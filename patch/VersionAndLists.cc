@@ -115,6 +115,7 @@ bool VersionAndLists::RefuseServed(std::u16string_view remote, const std::string
 bool VersionAndLists::LoadFileLists() {
   m_ReleaseRefusal = {};
   m_ServedDataRefusal = {};
+  m_ProvedDeleteList.reset();
   g_NewFileList.Clear();
   m_Refused.clear();
   core::FileMgr files;
@@ -139,6 +140,7 @@ bool VersionAndLists::LoadFileLists() {
     ClearAndRemove(kDeleteListFile);
     return false;
   }
+  m_ProvedDeleteList = std::move(deleteList);
   return true;
 }
 

@@ -77,6 +77,11 @@ class VersionAndLists {
   // Why the last GetVersion or LoadFileLists refused what the server sent as no version line or
   // no list; kNone when it did not.
   const Cause& ServedDataRefusal() const { return m_ServedDataRefusal; }
+  // The delete list's bytes as the last LoadFileLists proved them against the record; null
+  // without a record in force (the delete list is then read where it is applied).
+  const std::string* ProvedDeleteList() const {
+    return m_ProvedDeleteList ? &*m_ProvedDeleteList : nullptr;
+  }
 
   bool GetVersion();
   bool LoadFileLists();
@@ -109,6 +114,7 @@ class VersionAndLists {
   const ReleaseGuard* m_Release = nullptr;
   Cause m_ReleaseRefusal;
   Cause m_ServedDataRefusal;
+  std::optional<std::string> m_ProvedDeleteList;
   // The causes of the refused entries, in list order.
   std::vector<Cause> m_Refused;
 };

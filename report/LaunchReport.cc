@@ -13,6 +13,7 @@
 #include "platform/FileSystem.h"
 #include "report/ErrorReport.h"
 #include "report/Md5.h"
+#include "report/VerifiedTls.h"
 
 namespace report {
 namespace {
@@ -65,7 +66,8 @@ size_t DiscardBody(char*, size_t size, size_t count, void*) {
 }
 
 // Sends the GET; true when the transfer completed. `initFailed` tells that no handle could
-// be made.
+// be made. With the HTTPS transport the report goes as the patch requests do: over verified
+// TLS only.
 bool Transfer(const std::string& address, bool* initFailed) {
   *initFailed = false;
   curl_global_init(CURL_GLOBAL_ALL);
@@ -79,6 +81,8 @@ bool Transfer(const std::string& address, bool* initFailed) {
   curl_easy_setopt(handle, CURLOPT_TIMEOUT, kLaunchLogTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DiscardBody);
+  const core::DeploymentSettings& deployment = core::Deployment();
+  if (deployment.httpsTransport) RequireVerifiedTls(handle, deployment.caFile);
   const CURLcode result = curl_easy_perform(handle);
   curl_easy_cleanup(handle);
   curl_global_cleanup();
@@ -137,9 +141,10 @@ void SendLaunchLog(std::u16string_view launchType, std::u16string_view locate) {
   const LaunchLogClock clock = g_clock.load(std::memory_order_acquire);
   const int64_t now = clock ? clock() : platform::Now();
   const core::DeploymentSettings& deployment = core::Deployment();
-  const LaunchLogRequest request =
-      BuildLaunchLogRequest(event, platform::FirstAdapterMac(), locate, now,
-                            deployment.launchLogServer, deployment.launchLogKey);
+  const std::string server = deployment.httpsTransport ? HttpsAddress(deployment.launchLogServer)
+                                                       : deployment.launchLogServer;
+  const LaunchLogRequest request = BuildLaunchLogRequest(event, platform::FirstAdapterMac(), locate,
+                                                         now, server, deployment.launchLogKey);
   const bool refused = deployment.launchLogServer.empty() || deployment.launchLogKey.empty() ||
                        request.signatureText.size() > kLaunchLogMaxBytes ||
                        request.address.size() > kLaunchLogMaxBytes;

@@ -1,4 +1,4 @@
-// The launch log report: one signed HTTP GET that tells the maker's log server about an
+// The launch log report: one signed HTTP(S) GET that tells the maker's log server about an
 // installation or a removal of the game.
 //
 // LoadLocate() reads the locale code from "locate.ini" in the working folder (8-bit text):
@@ -22,12 +22,14 @@
 // deployment's signing key. The os field, a Windows version code, is empty on Linux: the
 // code table knows only Windows versions and sends empty for any other.
 //
-// The request has a 30-second total limit and blocks the caller for as long. One error
-// report entry tells the result: "Send LaunchLog OK [<address>]" when the transfer completed
-// (whatever the HTTP status), "Send LaunchLog Failed [<address>]" when it did not, or was
-// refused because the signature text or the address is longer than 259 bytes or no server
-// or key is configured, "Init CURL Failed!" when no transfer could be set up. The signing
-// key appears in no entry and is never sent.
+// With the deployment's httpsTransport the request goes to the server's HTTPS address
+// (report/VerifiedTls.h: "http://" becomes "https://") and the server must verify as the patch
+// server's must; a server that does not fails the report. The request has a 30-second total limit
+// and blocks the caller for as long. One error report entry tells the result: "Send LaunchLog OK
+// [<address>]" when the transfer completed (whatever the HTTP status), "Send LaunchLog Failed
+// [<address>]" when it did not, or was refused because the signature text or the address is longer
+// than 259 bytes or no server or key is configured, "Init CURL Failed!" when no transfer could be
+// set up. The signing key appears in no entry and is never sent.
 //
 // Call from one thread at a time (the user interface thread).
 #pragma once

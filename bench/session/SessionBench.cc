@@ -31,9 +31,13 @@
 // ratio of the best runs (the verdict) and of the medians, and each goal's verdict.
 //
 // "--small" runs the same on a tenth of the files (both games), for a quick try or a profiler.
-// "--signed" publishes both games signed (patch-publish --sign-key) and gives the launcher the
-// key in "deployment.ini", so every session is held to the release record: compare its rows
-// with a run without it.
+// "--signed" publishes both games signed (patch-publish --sign-key). The far install gets the
+// key in "deployment.ini", so its sessions are held to the release record; the loopback game
+// gets a second install that has the key beside the one without, and its fresh install and
+// routine start run on both in alternating rounds (a launcher without a key never reads the
+// record, so the unsigned side is the unsigned launcher on the same tree). Goals of the signed
+// rows: a fresh install at most 5 % slower than unsigned, a routine start at most 2 % slower
+// (best runs), and a signed fresh install's peak memory within goal d.
 //
 // Everything lives in one folder under /tmp (TMPDIR), deleted at the end also when the run
 // fails or is interrupted (CleanupGuard.h); "--keep" leaves it, with the servers' nginx.conf
@@ -86,11 +90,13 @@ constexpr int kFarRounds = 3;
 constexpr int kRoutineRounds = 5;
 constexpr int kFullRounds = 3;
 
-constexpr double kFreshGoal = 1.0;     // ours/curl throughput, at least
-constexpr double kFarGoal = 0.9;       // ours/parallel curl throughput, at least
-constexpr double kRoutineGoal = 1.0;   // ours/rsync time, at most
-constexpr double kFullGoal = 0.9;      // ours/cat throughput, at least
-constexpr double kMemoryGoalMiB = 64;  // peak RSS of a fresh install, at most
+constexpr double kFreshGoal = 1.0;           // ours/curl throughput, at least
+constexpr double kFarGoal = 0.9;             // ours/parallel curl throughput, at least
+constexpr double kRoutineGoal = 1.0;         // ours/rsync time, at most
+constexpr double kFullGoal = 0.9;            // ours/cat throughput, at least
+constexpr double kMemoryGoalMiB = 64;        // peak RSS of a fresh install, at most
+constexpr double kSignedFreshGoal = 1.05;    // signed/unsigned fresh install time, at most
+constexpr double kSignedRoutineGoal = 1.02;  // signed/unsigned routine start time, at most
 
 // One published game behind its own nginx, and the player's install of it.
 struct Site {
@@ -98,6 +104,9 @@ struct Site {
   fs::path server;   // nginx's document root
   fs::path install;  // the player's install folder
   fs::path home;     // the launcher's HOME and XDG folders
+  // "--signed", loopback only: an install whose launcher has the key, and its home.
+  fs::path signedInstall;
+  fs::path signedHome;
   session_bench::GameTreeSize gameSize;
   testing_support::HttpServer nginx;
   std::vector<std::string> packageUrls;  // what the first fresh install requested, in order
@@ -173,25 +182,35 @@ void Fail(benchmark::State& state, const std::string& what, const fs::path& log)
   if (!log.empty()) PrintLogTail(log);
 }
 
-ChildRun RunLauncher(const Site& site, const std::vector<std::string>& switches,
+// One install of a site and the launcher's home for it.
+struct Side {
+  const fs::path& install;
+  const fs::path& home;
+};
+
+Side SideOf(const Site& site, bool signedSide) {
+  return signedSide ? Side{site.signedInstall, site.signedHome} : Side{site.install, site.home};
+}
+
+ChildRun RunLauncher(const Side& side, const std::vector<std::string>& switches,
                      const fs::path& log) {
   std::vector<std::string> argv = {"./Launcher.exe", "--headless"};
   argv.insert(argv.end(), switches.begin(), switches.end());
-  return RunChild(argv, site.install, LauncherEnvironment(site.home), log);
+  return RunChild(argv, side.install, LauncherEnvironment(side.home), log);
 }
 
 // Empties the install folder but for what a player gets from the studio, and the launcher's
 // home: the next start is a first start.
-void ClearInstall(const Site& site) {
-  for (const fs::directory_entry& entry : fs::directory_iterator(site.install)) {
+void ClearInstall(const Side& side) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(side.install)) {
     const std::string name = entry.path().filename().string();
     if (name != "Launcher.exe" && name != "UpgradeClient.bin" && name != "LauncherMod.ini" &&
         name != "deployment.ini") {
       fs::remove_all(entry.path());
     }
   }
-  fs::remove_all(site.home);
-  fs::create_directories(site.home);
+  fs::remove_all(side.home);
+  fs::create_directories(side.home);
 }
 
 // Notes what the first fresh install of `site` fetched: the peers fetch the same. False when
@@ -208,16 +227,18 @@ bool NotePackages(Site& site, const std::vector<Request>& requests) {
   return true;
 }
 
-// Runs the launcher with `switches` on the install of `site` as it is; it must complete, and
-// fetch no package unless `fresh` (a first start, on an emptied install).
+// Runs the launcher with `switches` on the install of `site` as it is (the one with the key
+// when `signedSide`); it must complete, and fetch no package unless `fresh` (a first start, on
+// an emptied install).
 void LauncherRun(benchmark::State& state, Site& site, const std::string& key,
-                 const std::vector<std::string>& switches, bool fresh) {
+                 const std::vector<std::string>& switches, bool fresh, bool signedSide = false) {
+  const Side side = SideOf(site, signedSide);
   static int runs = 0;
   for (auto _ : state) {
     const fs::path log = g_bench->logs / ("launcher-" + std::to_string(++runs) + ".log");
-    if (fresh) ClearInstall(site);
+    if (fresh) ClearInstall(side);
     const size_t requestsBefore = site.nginx.Requests().size();
-    const ChildRun run = RunLauncher(site, switches, log);
+    const ChildRun run = RunLauncher(side, switches, log);
     if (run.exitCode != 0) {
       Fail(state, "Launcher.exe exited with " + std::to_string(run.exitCode), log);
       return;
@@ -370,12 +391,10 @@ bool PrepareSite(const Bench& bench, Site& site, const char* name, int divisor,
   if (!Step("publishing", RunChild(publishArguments, bench.work, {}, publishLog), publishLog)) {
     return false;
   }
+  std::string publicKeyText;
   if (bench.signedRelease) {
     std::ifstream publicKey(key.string() + ".pub");
-    std::string text;
-    std::getline(publicKey, text);
-    std::ofstream(site.install / "deployment.ini", std::ios::binary)
-        << "updatePublicKey=" << text << "\n";
+    std::getline(publicKey, publicKeyText);
   }
   site.nginx.SetLimitRate(limitRate);
   if (!site.nginx.Start(site.server, true)) {
@@ -395,6 +414,15 @@ bool PrepareSite(const Bench& bench, Site& site, const char* name, int divisor,
   // Only an HTTP server runs here: fetch over HTTP from the first attempt.
   std::ofstream(site.install / "LauncherMod.ini", std::ios::binary)
       << "Connect_Mode=1\r\nOPT_CONNECTTIMEOUT=2\r\n";
+  if (!site.signedInstall.empty()) {
+    fs::create_directories(site.signedHome);
+    fs::copy(site.install, site.signedInstall);
+  }
+  if (!publicKeyText.empty()) {
+    const fs::path& keyed = site.signedInstall.empty() ? site.install : site.signedInstall;
+    std::ofstream(keyed / "deployment.ini", std::ios::binary)
+        << "updatePublicKey=" << publicKeyText << "\n";
+  }
   ReadTree(site.server);
   return true;
 }
@@ -430,6 +458,11 @@ void RegisterAll() {
              [=](benchmark::State& s) { LauncherRun(s, *loopback, "fresh/ours", {}, true); });
     Register("FreshInstall/CurlTool",
              [=](benchmark::State& s) { CurlRun(s, *loopback, "fresh/peer", {}); });
+    if (g_bench->signedRelease) {
+      Register("FreshInstall/LauncherSigned", [=](benchmark::State& s) {
+        LauncherRun(s, *loopback, "fresh/signed", {}, true, true);
+      });
+    }
   }
   for (int round = 0; round < kFarRounds; ++round) {
     Register("FarServer/Launcher",
@@ -452,9 +485,19 @@ void RegisterAll() {
   };
   Register("Warmup/RoutineStart/Launcher", routine(""));
   Register("Warmup/RoutineStart/Rsync", rsync(""));
+  auto routineSigned = [=](const std::string& key) {
+    return
+        [loopback, key](benchmark::State& s) { LauncherRun(s, *loopback, key, {}, false, true); };
+  };
+  if (g_bench->signedRelease) {
+    Register("Warmup/RoutineStart/LauncherSigned", routineSigned(""));
+  }
   for (int round = 0; round < kRoutineRounds; ++round) {
     Register("RoutineStart/Launcher", routine("routine/ours"));
     Register("RoutineStart/Rsync", rsync("routine/peer"));
+    if (g_bench->signedRelease) {
+      Register("RoutineStart/LauncherSigned", routineSigned("routine/signed"));
+    }
   }
   auto check = [=](const std::string& key) {
     return [loopback, key](benchmark::State& s) { LauncherRun(s, *loopback, key, {"-f"}, false); };
@@ -481,13 +524,13 @@ std::vector<std::string> g_verdicts;
 // ratio of at least `goal`, else of at most. `row` empty: context, no goal.
 void PrintRatio(const char* row, const char* what, double best, double median, bool higher,
                 double goal) {
-  std::printf("   %-36s %7.2f   medians %5.2f", what, best, median);
+  std::printf("   %-36s %7.3f   medians %5.3f", what, best, median);
   if (*row == '\0') {
     std::printf("   (context, no goal)\n");
     return;
   }
   const bool met = higher ? best >= goal : best <= goal;
-  std::printf("   goal %s %.1f: %s\n", higher ? ">=" : "<=", goal, met ? "met" : "missed");
+  std::printf("   goal %s %.2f: %s\n", higher ? ">=" : "<=", goal, met ? "met" : "missed");
   g_verdicts.push_back(std::string(row) + " " + (met ? "met" : "missed"));
 }
 
@@ -527,6 +570,14 @@ void PrintSummary() {
   freshOurs.Print("Launcher.exe --headless", loopback.packageBytes, true);
   freshPeer.Print("curl -K, one process, sequential", loopback.packageBytes, true);
   PrintThroughputRatio("a", "ratio ours/curl throughput", freshOurs, freshPeer, kFreshGoal);
+  const RunFigure freshSigned = FigureOf("fresh/signed");
+  if (freshSigned.measured) {
+    std::printf("a-s. fresh install on loopback, signed release beside unsigned\n");
+    freshOurs.Print("Launcher.exe, no key", loopback.packageBytes, true);
+    freshSigned.Print("Launcher.exe with the key", loopback.packageBytes, true);
+    PrintRatio("a-s", "ratio signed/unsigned time", freshSigned.best / freshOurs.best,
+               freshSigned.median / freshOurs.median, false, kSignedFreshGoal);
+  }
 
   const RunFigure farOurs = FigureOf("far/ours"), farParallel = FigureOf("far/parallel"),
                   farLikeOurs = FigureOf("far/parallel-like-ours"),
@@ -548,6 +599,14 @@ void PrintSummary() {
     PrintRatio("b", "ratio ours/rsync time", routineOurs.best / routinePeer.best,
                routineOurs.median / routinePeer.median, false, kRoutineGoal);
   }
+  const RunFigure routineSigned = FigureOf("routine/signed");
+  if (routineSigned.measured) {
+    std::printf("b-s. routine start, signed release beside unsigned\n");
+    routineOurs.Print("Launcher.exe, no key", 0, true);
+    routineSigned.Print("Launcher.exe with the key", 0, true);
+    PrintRatio("b-s", "ratio signed/unsigned time", routineSigned.best / routineOurs.best,
+               routineSigned.median / routineOurs.median, false, kSignedRoutineGoal);
+  }
 
   const RunFigure fullOurs = FigureOf("full/ours"), fullPeer = FigureOf("full/peer");
   std::printf("c. full check, game bytes / second\n");
@@ -557,11 +616,13 @@ void PrintSummary() {
 
   std::printf("d. peak resident memory of the launcher (ru_maxrss from wait4)\n");
   PrintMemory("fresh install on loopback (a)", freshOurs);
+  PrintMemory("signed fresh install (a-s)", freshSigned);
   PrintMemory("fresh install, far server (a2)", farOurs);
   PrintMemory("routine start (b)", routineOurs);
   PrintMemory("full check (c)", fullOurs);
+  PrintMemory("signed routine start (b-s)", routineSigned);
   if (freshOurs.measured || farOurs.measured) {
-    const long peak = std::max(freshOurs.maxRssKiB, farOurs.maxRssKiB);
+    const long peak = std::max({freshOurs.maxRssKiB, farOurs.maxRssKiB, freshSigned.maxRssKiB});
     const bool met = peak / 1024.0 <= kMemoryGoalMiB;
     std::printf("   %-36s %7.1f MiB   goal <= %.0f MiB: %s\n", "highest of a fresh install",
                 peak / 1024.0, kMemoryGoalMiB, met ? "met" : "missed");
@@ -591,6 +652,10 @@ int RunBench(const fs::path& work, int divisor, bool signedRelease) {
     site->server = work / name / "server";
     site->install = work / name / "install";
     site->home = work / name / "home";
+  }
+  if (signedRelease) {
+    bench.loopback.signedInstall = work / "loopback" / "install-signed";
+    bench.loopback.signedHome = work / "loopback" / "home-signed";
   }
   bench.mirror = work / "mirror";
   bench.scratch = work / "curl-downloads";

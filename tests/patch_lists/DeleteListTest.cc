@@ -100,6 +100,20 @@ TEST_F(DeleteListTest, AppliesEachContentOnce) {
   EXPECT_EQ(ReadFile(temp_.path() / "outside.txt"), "keep");
 }
 
+// The bytes proved against the signed record are the ones applied and recorded, whatever the
+// file holds by then.
+TEST_F(DeleteListTest, ProvedBytesAreAppliedNotTheFile) {
+  const std::string proved = "proved.txt\r\n";
+  WriteFile("delfilelist.txt", "onfile.txt\r\n");
+  WriteFile("proved.txt", "p");
+  WriteFile("onfile.txt", "f");
+  EXPECT_TRUE(ApplyDeleteList(&pack_, result_, OwnFileRule::kSignedRelease, &proved));
+  EXPECT_FALSE(fs::exists("proved.txt"));
+  EXPECT_EQ(ReadFile("onfile.txt"), "f");
+  const uint32_t crc = core::CCrc32().Crc32cBuffer(proved.data(), proved.size());
+  EXPECT_EQ(ReadFile("delFileHistory.txt"), Utf16Le(std::to_string(crc) + "l\r\n"));
+}
+
 TEST_F(DeleteListTest, MissingListIsRecordedAsCrcZero) {
   ApplyDeleteList(nullptr, result_);
   EXPECT_EQ(ReadFile("delFileHistory.txt"), Utf16Le("0l\r\n"));

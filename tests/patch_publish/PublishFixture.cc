@@ -33,7 +33,7 @@ fs::path DiskPath(const fs::path& folder, const std::string& name) {
   return folder / relative;
 }
 
-std::string Key(const std::string& name) {
+std::string PathKeyOf(const std::string& name) {
   core::Tinystr key(core::ToWide(name));
   key.PathNormalize();
   return core::ToNarrow(key.View());
@@ -66,6 +66,11 @@ ToolRun RunPublisher(const std::string& arguments) {
 void WriteFile(const fs::path& path, const std::string& bytes) {
   testing_support::WriteFile(path, bytes);
   platform::SetWriteTime(path.string(), kFileTime);
+}
+
+void ReplaceServed(const fs::path& path, const std::string& bytes) {
+  fs::remove(path);
+  WriteFile(path, bytes);
 }
 
 std::ostream& operator<<(std::ostream& out, const ListEntry& e) {
@@ -126,9 +131,9 @@ std::vector<ListEntry> PublishFixture::ExpectedTranslateList() const {
 std::vector<ListEntry> PublishFixture::ExpectedMergedList() const {
   std::vector<ListEntry> merged = ExpectedMainList();
   std::map<std::string, size_t> at;
-  for (size_t i = 0; i < merged.size(); ++i) at[Key(merged[i].name)] = i;
+  for (size_t i = 0; i < merged.size(); ++i) at[PathKeyOf(merged[i].name)] = i;
   for (const ListEntry& entry : ExpectedTranslateList()) {
-    auto found = at.find(Key(entry.name));
+    auto found = at.find(PathKeyOf(entry.name));
     if (found != at.end()) {
       merged[found->second] = entry;
     } else {
@@ -150,6 +155,13 @@ std::string PublishFixture::VersionLine(const std::string& remoteFolder) const {
   std::string text = ReadFile(root() / remoteFolder / "CompressionGameData" / "version.txt");
   if (text.size() >= 2 && text.substr(text.size() - 2) == "\r\n") text.resize(text.size() - 2);
   return text;
+}
+
+void PublishFixture::MakeKeys(std::initializer_list<const char*> names) const {
+  for (const char* name : names) {
+    const ToolRun run = RunPublisher("keygen --out '" + Key(name).string() + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+  }
 }
 
 fs::path PublishFixture::DataDir(const std::string& remoteFolder) const {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ using testing_support::Count;
 using testing_support::ReadFile;
 // Writes `bytes` to `path`, making its folders; the file gets the time kFileTime.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+// A served file replaced by other bytes in a new file: the publisher's hard links between data
+// directories are cut first, so the previous data directory keeps its own.
+void ReplaceServed(const std::filesystem::path& path, const std::string& bytes);
 
 // One list entry as the launcher reads it.
 struct ListEntry {
@@ -64,6 +68,14 @@ class PublishFixture : public ::testing::Test {
   // "/CompressionGameData/<data dir>" as version.txt of `remoteFolder` names it, and that dir.
   std::string VersionLine(const std::string& remoteFolder = "release") const;
   std::filesystem::path DataDir(const std::string& remoteFolder = "release") const;
+
+  // Signing keys: MakeKeys runs "patch-publish keygen" for each name (asserting success); Key
+  // is the prefix of a name's ".key" and ".pub", SignWith the publish option signing with it.
+  void MakeKeys(std::initializer_list<const char*> names) const;
+  std::filesystem::path Key(const std::string& name) const { return temp_.path() / name; }
+  std::string SignWith(const std::string& name) const {
+    return "--sign-key '" + Key(name).string() + ".key'";
+  }
 
   std::filesystem::path in() const { return temp_.path() / "in"; }
   std::filesystem::path game() const { return in() / "game"; }

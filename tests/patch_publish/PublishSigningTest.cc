@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/Deployment.h"
@@ -22,20 +23,13 @@
 namespace patch_publish {
 namespace {
 
+constexpr const char* kRecordFile = patch::release_record_format::kFileName;
+
 namespace fs = std::filesystem;
 
 class PublishSigningTest : public PublishFixture {
  protected:
-  PublishSigningTest() {
-    for (const char* name : {"k1", "k2", "k3"}) {
-      const ToolRun run = RunPublisher("keygen --out '" + Key(name).string() + "'");
-      EXPECT_EQ(run.exitCode, 0) << run.output;
-    }
-  }
-  fs::path Key(const std::string& name) const { return temp_.path() / name; }
-  std::string SignWith(const std::string& name) const {
-    return "--sign-key '" + Key(name).string() + ".key'";
-  }
+  PublishSigningTest() { MakeKeys({"k1", "k2", "k3"}); }
   ToolRun Verify(const std::string& keyName) const {
     return RunPublisher("verify --out '" + root().string() + "' --key '" + Key(keyName).string() +
                         ".pub'");
@@ -49,17 +43,10 @@ class PublishSigningTest : public PublishFixture {
     const std::optional<patch::PublicKey> key =
         patch::ParsePublicKey(ReadFile(Key(keyName).string() + ".pub"));
     EXPECT_TRUE(key.has_value());
-    return patch::ReleaseRecord::Read(ReadFile(DataDir() / "release.rec"),
+    return patch::ReleaseRecord::Read(ReadFile(DataDir() / kRecordFile),
                                       key.value_or(patch::PublicKey{}), now, record);
   }
 };
-
-// A served file replaced by other bytes; hard links are cut first, so the previous data
-// directory keeps its own.
-void Replace(const fs::path& path, const std::string& bytes) {
-  fs::remove(path);
-  WriteFile(path, bytes);
-}
 
 TEST_F(PublishSigningTest, SignedPublishWritesARecordThatVerifies) {
   Publish(SignWith("k1"));
@@ -74,8 +61,8 @@ TEST_F(PublishSigningTest, SignedPublishWritesARecordThatVerifies) {
   EXPECT_EQ(record.Entries().size(), ExpectedMergedList().size());
   for (const ListEntry& entry : ExpectedMergedList()) {
     SCOPED_TRACE(entry.name);
-    const patch::ReleaseEntry* signed_ = record.Find(core::ToWide(entry.name));
-    ASSERT_NE(signed_, nullptr);
+    const std::optional<patch::ReleaseEntry> signed_ = record.Find(core::ToWide(entry.name));
+    ASSERT_TRUE(signed_);
     EXPECT_EQ(signed_->size, static_cast<uint64_t>(entry.size));
     const bool translated = entry.name == "data\\ui\\strings.txt" || entry.name == "ui\\new.txt";
     EXPECT_EQ(signed_->installed, patch::Sha256Of(ReadFile(SourceOf(entry.name, translated))));
@@ -96,7 +83,7 @@ TEST_F(PublishSigningTest, SignedPublishWritesARecordThatVerifies) {
   EXPECT_NE(Verify("k2").output.find("refused: signed by another key"), std::string::npos);
   WriteFile(game() / "readme.txt", "changed again");
   Publish();
-  EXPECT_FALSE(fs::exists(DataDir() / "release.rec"));
+  EXPECT_FALSE(fs::exists(DataDir() / kRecordFile));
 }
 
 TEST_F(PublishSigningTest, VerifyNamesEachChangeMadeAfterSigning) {
@@ -126,22 +113,22 @@ TEST_F(PublishSigningTest, VerifyNamesEachChangeMadeAfterSigning) {
              name.c_str(), 0,
              pack::PackageEnciphered(u".\\new_gamedata\\data\\" + name) ? wide.c_str() : nullptr, 9,
              &package));
-         Replace(data / "_GameDataFileList.txt", std::string(package.begin(), package.end()));
+         ReplaceServed(data / "_GameDataFileList.txt", std::string(package.begin(), package.end()));
        },
        "extra.bin: listed but not in the record"},
       {"a package swapped for the older release's",
-       [&] { Replace(data / "_readme.txt", ReadFile(older / "_readme.txt")); },
+       [&] { ReplaceServed(data / "_readme.txt", ReadFile(older / "_readme.txt")); },
        "_readme.txt: the package differs from the record"},
-      {"the delete list emptied", [&] { Replace(data / "delfilelist.txt", ""); },
+      {"the delete list emptied", [&] { ReplaceServed(data / "delfilelist.txt", ""); },
        "delfilelist.txt: differs from the record"},
-      {"the record removed", [&] { fs::remove(data / "release.rec"); },
+      {"the record removed", [&] { fs::remove(data / kRecordFile); },
        "no release record (the release is not signed)"},
       {"version.txt naming the older release",
        [&] {
-         Replace(root() / "release" / "CompressionGameData" / "version.txt",
-                 "/CompressionGameData/" + older.filename().string() + "\r\n");
-         fs::remove(older / "release.rec");
-         fs::copy_file(data / "release.rec", older / "release.rec");
+         ReplaceServed(root() / "release" / "CompressionGameData" / "version.txt",
+                       "/CompressionGameData/" + older.filename().string() + "\r\n");
+         fs::remove(older / kRecordFile);
+         fs::copy_file(data / kRecordFile, older / kRecordFile);
        },
        "version.txt: names \"/CompressionGameData/" + older.filename().string() + "\""},
   };
@@ -180,15 +167,15 @@ TEST_F(PublishSigningTest, ResignRenewsAnExpiredRecordAndNumbersOn) {
   EXPECT_EQ(otherKey.exitCode, 1) << otherKey.output;
   EXPECT_NE(otherKey.output.find("signed by another key for this --sign-key"), std::string::npos)
       << otherKey.output;
-  const std::string record = ReadFile(DataDir() / "release.rec");
-  Replace(DataDir() / "_Game.bin", "other bytes");
+  const std::string record = ReadFile(DataDir() / kRecordFile);
+  ReplaceServed(DataDir() / "_Game.bin", "other bytes");
   const ToolRun changed = Resign(SignWith("k1"));
   EXPECT_EQ(changed.exitCode, 1) << changed.output;
   EXPECT_NE(changed.output.find("_Game.bin: "), std::string::npos) << changed.output;
-  EXPECT_EQ(ReadFile(DataDir() / "release.rec"), record);
+  EXPECT_EQ(ReadFile(DataDir() / kRecordFile), record);
 
   // Without a record there is nothing to renew.
-  fs::remove(DataDir() / "release.rec");
+  fs::remove(DataDir() / kRecordFile);
   const ToolRun none = Resign(SignWith("k1"));
   EXPECT_EQ(none.exitCode, 1);
   EXPECT_NE(none.output.find("no release record to renew"), std::string::npos) << none.output;
@@ -254,7 +241,7 @@ TEST_F(PublishSigningTest, FilesThatDoNotReadBackAreNotSigned) {
     const std::string error =
         publish::Publish(options, messages, &result, [&](const fs::path& dataDir) {
           written = dataDir;
-          Replace(dataDir / c.file, "changed between writing and reading back");
+          ReplaceServed(dataDir / c.file, "changed between writing and reading back");
         });
     std::fclose(messages);
     EXPECT_NE(error.find("not signed: the served files differ from the digests to sign:"),

@@ -21,6 +21,7 @@
 #include "patch/LauncherSignature.h"
 #include "patch/ListLine.h"
 #include "patch/ReleaseRecord.h"
+#include "patch/ReleaseRecordFormat.h"
 #include "patch/ReleaseTrust.h"
 #include "tests/patch_session/SessionFixture.h"
 #include "tests/support/Crc32cForge.h"
@@ -30,20 +31,17 @@
 namespace patch_session {
 namespace {
 
+constexpr const char* kRecordFile = patch::release_record_format::kFileName;
+
 namespace fs = std::filesystem;
 using patch_publish::ReadFile;
+using patch_publish::ReplaceServed;
 using patch_publish::RunPublisher;
 using patch_publish::ToolRun;
 using patch_publish::WriteFile;
 
 // What SetUpSession puts into the install folder; everything else a session wrote.
 const char* const kInstallInputs[] = {"UpgradeClient.bin", "LauncherMod.ini", "Launcher.exe"};
-
-// A served file replaced by other bytes (a new file: the publisher's hard links keep theirs).
-void Replace(const fs::path& path, const std::string& bytes) {
-  fs::remove(path);
-  WriteFile(path, bytes);
-}
 
 std::string Package(const std::string& bytes, const std::u16string& name,
                     const char16_t* password) {
@@ -61,10 +59,7 @@ class SessionSignedTest : public SessionFixture {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     savedConfigHome_ = config != nullptr ? std::optional<std::string>(config) : std::nullopt;
     setenv("XDG_CONFIG_HOME", (temp_.path() / "config").c_str(), 1);
-    for (const char* name : {"k1", "k2"}) {
-      const ToolRun run = RunPublisher("keygen --out '" + Key(name).string() + "'");
-      EXPECT_EQ(run.exitCode, 0) << run.output;
-    }
+    MakeKeys({"k1", "k2"});
   }
   void TearDown() override {
     core::SetDeployment(saved_);
@@ -76,10 +71,6 @@ class SessionSignedTest : public SessionFixture {
     SessionFixture::TearDown();
   }
 
-  fs::path Key(const std::string& name) const { return temp_.path() / name; }
-  std::string SignWith(const std::string& name) const {
-    return "--sign-key '" + Key(name).string() + ".key'";
-  }
   void TrustKey(const std::string& name) {
     core::DeploymentSettings settings = saved_;
     settings.updatePublicKey = ReadFile(Key(name).string() + ".pub");
@@ -135,10 +126,24 @@ TEST_F(SessionSignedTest, ASignedReleaseIsInstalledAndARoutineStartFetchesNothin
   EXPECT_TRUE(first.completed) << patch::CauseText(first.cause);
   EXPECT_TRUE(Installed(kPackedNames));
   EXPECT_NE(Report().find("Signed release "), std::string::npos);
+  const fs::path kept = install() / patch::InstalledRelease::kRecordCopy;
+  const fs::path staged = install() / patch::InstalledRelease::kStagedCopy;
+  EXPECT_EQ(ReadFile(kept), ReadFile(DataDir() / kRecordFile));
+  EXPECT_FALSE(fs::exists(staged));
   FetchedSinceLast();
+  const fs::file_time_type keptTime = fs::last_write_time(kept);
   const EngineRun again = RunEngine();
   EXPECT_TRUE(again.completed) << patch::CauseText(again.cause);
   EXPECT_TRUE(FetchedSinceLast().empty());
+  // The same record is neither staged nor written again.
+  EXPECT_EQ(fs::last_write_time(kept), keptTime);
+  EXPECT_FALSE(fs::exists(staged));
+  // A new release's record replaces the kept one.
+  WriteFile(game() / "readme.txt", "the next release's readme");
+  Publish(SignWith("k1"));
+  ASSERT_TRUE(RunEngine().completed);
+  EXPECT_EQ(ReadFile(kept), ReadFile(DataDir() / kRecordFile));
+  EXPECT_FALSE(fs::exists(staged));
 }
 
 // Each change is refused before any list is used: nothing is fetched, installed or deleted.
@@ -154,7 +159,7 @@ TEST_F(SessionSignedTest, ARecordOrListThatIsNotTheSignedOneEndsTheSessionBefore
     std::string why;
   };
   const Case cases[] = {
-      {"the record removed", [&] { fs::remove(data / "release.rec"); }, "release.rec",
+      {"the record removed", [&] { fs::remove(data / kRecordFile); }, kRecordFile,
        "no release record"},
       {"an expired record",
        [&] {
@@ -162,16 +167,16 @@ TEST_F(SessionSignedTest, ARecordOrListThatIsNotTheSignedOneEndsTheSessionBefore
                                              SignWith("k1") + " --valid-for 0");
          ASSERT_EQ(resign.exitCode, 0) << resign.output;
        },
-       "release.rec", "refused: expired"},
-      {"another game's key", [&] { TrustKey("k2"); }, "release.rec",
+       kRecordFile, "refused: expired"},
+      {"another game's key", [&] { TrustKey("k2"); }, kRecordFile,
        "refused: signed by another key"},
       {"a changed byte of the record",
        [&] {
-         std::string record = ReadFile(data / "release.rec");
+         std::string record = ReadFile(data / kRecordFile);
          record[record.find("number ") + 7] = '7';
-         Replace(data / "release.rec", record);
+         ReplaceServed(data / kRecordFile, record);
        },
-       "release.rec", "refused: bad signature"},
+       kRecordFile, "refused: bad signature"},
       {"a list that adds deployment.ini",
        [&] {
          std::string text;
@@ -179,12 +184,12 @@ TEST_F(SessionSignedTest, ARecordOrListThatIsNotTheSignedOneEndsTheSessionBefore
          text += "deployment.ini:20240102030405:10:0\r\n";
          const std::u16string name = u"GameDataFileList.txt";
          const bool enciphered = pack::PackageEnciphered(u".\\new_gamedata\\data\\" + name);
-         Replace(data / "_GameDataFileList.txt",
-                 Package(text, name, enciphered ? password.c_str() : nullptr));
+         ReplaceServed(data / "_GameDataFileList.txt",
+                       Package(text, name, enciphered ? password.c_str() : nullptr));
        },
        "_GameDataFileList.txt", "package differs from the signed release"},
       {"a delete list that deletes deployment.ini",
-       [&] { Replace(data / "delfilelist.txt", kDeleteList + "deployment.ini\r\n"); },
+       [&] { ReplaceServed(data / "delfilelist.txt", kDeleteList + "deployment.ini\r\n"); },
        "delfilelist.txt", "differs from the signed release"},
   };
   for (const Case& c : cases) {
@@ -217,7 +222,7 @@ TEST_F(SessionSignedTest, AFileOfTheListedSizeAndCrcButOtherBytesIsNotStored) {
   const uint32_t crc = core::CCrc32().Crc32cBuffer(real.data(), real.size());
   testing_support::ForceCrc32c(&forged, crc);
   ASSERT_EQ(core::CCrc32().Crc32cBuffer(forged.data(), forged.size()), crc);
-  Replace(DataDir() / "_Game.bin", Package(forged, u"Game.bin", nullptr));
+  ReplaceServed(DataDir() / "_Game.bin", Package(forged, u"Game.bin", nullptr));
   TrustKey("k1");
   const EngineRun run = RunEngine();
   ExpectRefused(run, "Game.bin", "package differs from the signed release");
@@ -235,7 +240,7 @@ TEST_F(SessionSignedTest, APackageFromAnotherReleaseIsNotStored) {
   WriteFile(game() / "readme.txt", "the next release's readme");
   Publish(SignWith("k1"));
   SaveTree();
-  Replace(DataDir() / "_readme.txt", older);
+  ReplaceServed(DataDir() / "_readme.txt", older);
   TrustKey("k1");
   const EngineRun run = RunEngine();
   ExpectRefused(run, "readme.txt", "package differs from the signed release");
@@ -265,7 +270,7 @@ TEST_F(SessionSignedTest, TheBuiltLauncherEndsWithBadDataOrSaysTheReleaseIsNotSi
   ForgetInstall();
   WriteFile(install() / "deployment.ini",
             "updatePublicKey=" + ReadFile(Key("k1").string() + ".pub"));
-  fs::remove(DataDir() / "release.rec");
+  fs::remove(DataDir() / kRecordFile);
   const auto [refusedStatus, refusedOut] = run({"--headless", "--retries", "0"});
   EXPECT_EQ(refusedStatus, 4) << refusedOut;
   EXPECT_NE(refusedOut.find("Launcher: release.rec: no release record"), std::string::npos)
@@ -284,7 +289,7 @@ TEST_F(SessionSignedTest, TheBuiltLauncherEndsWithBadDataOrSaysTheReleaseIsNotSi
   const std::string real = ReadFile(install() / "Game.bin");
   std::string forged(real.size(), 'x');
   testing_support::ForceCrc32c(&forged, core::CCrc32().Crc32cBuffer(real.data(), real.size()));
-  Replace(install() / "Game.bin", forged);
+  ReplaceServed(install() / "Game.bin", forged);
   const auto [forgedStatus, forgedOut] = run({"--headless", "-g"});
   EXPECT_EQ(forgedStatus, 8) << forgedOut;
   EXPECT_NE(forgedOut.find("Launcher: The game is not started: Game.bin differs from the signed "
@@ -317,16 +322,16 @@ TEST_F(SessionSignedTest, GameBinIsProvedAgainstTheInstalledRecordBeforeItStarts
     std::string problem;  // empty: the game may start
   };
   const Case cases[] = {
-      {"a game of the listed size and CRC-32C but other bytes", [&] { Replace(game, forged); },
-       "Game.bin differs from the signed release"},
-      {"a game of another size", [&] { Replace(game, real + "more"); },
+      {"a game of the listed size and CRC-32C but other bytes",
+       [&] { ReplaceServed(game, forged); }, "Game.bin differs from the signed release"},
+      {"a game of another size", [&] { ReplaceServed(game, real + "more"); },
        "Game.bin is not the size the signed release gives it"},
       {"the kept record removed",
        [&] { fs::remove(install() / patch::InstalledRelease::kRecordCopy); },
        "no signed release is installed here"},
       {"the kept record from another game's key", [&] { TrustKey("k2"); },
        "the installed release record is refused (signed by another key)"},
-      {"the game as installed, touched", [&] { Replace(game, real); }, ""},
+      {"the game as installed, touched", [&] { ReplaceServed(game, real); }, ""},
   };
   const std::string record = ReadFile(install() / patch::InstalledRelease::kRecordCopy);
   for (const Case& c : cases) {
@@ -341,11 +346,11 @@ TEST_F(SessionSignedTest, GameBinIsProvedAgainstTheInstalledRecordBeforeItStarts
       EXPECT_NE(problem.find("The game is not started: " + c.problem), std::string::npos)
           << problem;
     }
-    Replace(game, real);
+    ReplaceServed(game, real);
     WriteFile(install() / patch::InstalledRelease::kRecordCopy, record);
   }
   // Without a key the game is not checked.
-  Replace(game, forged);
+  ReplaceServed(game, forged);
   EXPECT_EQ(patch::InstalledRelease::ProveGame("", game), "");
 }
 
@@ -366,9 +371,9 @@ TEST_F(SessionSignedTest, ASignedReleaseMayInstallAndDeleteTheLaunchersOwnFiles)
   ASSERT_FALSE(pack::PackageEnciphered(u".\\new_gamedata\\data\\GameDataFileList.txt"));
   const std::string filePackage = Package(deployment, u"deployment.ini", nullptr);
   const std::string deleteList = kDeleteList + "regpath.ini\r\n";
-  Replace(data / "_GameDataFileList.txt", listPackage);
-  Replace(data / "_deployment.ini", filePackage);
-  Replace(data / "delfilelist.txt", deleteList);
+  ReplaceServed(data / "_GameDataFileList.txt", listPackage);
+  ReplaceServed(data / "_deployment.ini", filePackage);
+  ReplaceServed(data / "delfilelist.txt", deleteList);
   // The publisher's record with these files added, signed again with the publisher's key.
   const std::optional<patch::PublicKey> publicKey =
       patch::ParsePublicKey(ReadFile(Key("k1").string() + ".pub"));
@@ -376,7 +381,7 @@ TEST_F(SessionSignedTest, ASignedReleaseMayInstallAndDeleteTheLaunchersOwnFiles)
       patch::ParseSecretKeyFile(ReadFile(Key("k1").string() + ".key"));
   ASSERT_TRUE(publicKey && secretKey);
   patch::ReleaseRecord published;
-  ASSERT_EQ(patch::ReleaseRecord::Read(ReadFile(data / "release.rec"), *publicKey, 0, &published),
+  ASSERT_EQ(patch::ReleaseRecord::Read(ReadFile(data / kRecordFile), *publicKey, 0, &published),
             patch::ReleaseRecord::Status::kOk);
   patch::ReleaseContents contents = published.Contents();
   contents.number += 1;
@@ -387,7 +392,7 @@ TEST_F(SessionSignedTest, ASignedReleaseMayInstallAndDeleteTheLaunchersOwnFiles)
                               patch::Sha256Of(filePackage)});
   const std::optional<std::string> record = patch::ReleaseRecord::Encode(contents, *secretKey);
   ASSERT_TRUE(record);
-  Replace(data / "release.rec", *record);
+  ReplaceServed(data / kRecordFile, *record);
 
   WriteFile(install() / "regpath.ini", "[regpath]\r\n");
   TrustKey("k1");
@@ -426,9 +431,10 @@ TEST_F(SessionSignedTest, ARefusedLauncherUpdateIsSaidAndFetchedOnce) {
   const std::string package = ReadFile(DataDir() / "_Launcher.exe");
   const auto other = patch::ParseSecretKeyFile(ReadFile(Key("k2").string() + ".key"));
   ASSERT_TRUE(other);
-  Replace(DataDir() / "_Launcher.exe.sig",
-          patch::SignatureText(
-              std::span(reinterpret_cast<const uint8_t*>(package.data()), package.size()), *other));
+  ReplaceServed(
+      DataDir() / "_Launcher.exe.sig",
+      patch::SignatureText(
+          std::span(reinterpret_cast<const uint8_t*>(package.data()), package.size()), *other));
   const auto packageRequests = [this] {
     size_t count = 0;
     for (const std::string& line : http_.Requests()) {
@@ -503,7 +509,7 @@ TEST_F(SessionSignedTest, AnOlderSignedReleaseIsRefusedOnceANewerOneIsInstalled)
     fs::remove_all(root());
     fs::copy(first, root(), fs::copy_options::recursive);
     const EngineRun run = RunEngine();
-    ExpectRefused(run, "release.rec", "release 1 is older than release 2 installed before");
+    ExpectRefused(run, kRecordFile, "release 1 is older than release 2 installed before");
     EXPECT_EQ(ReadFile(install() / "readme.txt"), readme);
     WriteFile(install() / patch::ReleaseTrust::kInstallCopy, kept);
     WriteFile(OutsideCopy(), outside);
@@ -527,7 +533,7 @@ TEST_F(SessionSignedTest, ANextKeyIsTrustedOnceARecordEndorsingItIsInstalled) {
   ForgetInstall();
   fs::remove(OutsideCopy());
   const EngineRun stranger = RunEngine();
-  ExpectRefused(stranger, "release.rec", "refused: signed by another key");
+  ExpectRefused(stranger, kRecordFile, "refused: signed by another key");
   EXPECT_FALSE(fs::exists(install() / "readme.txt"));
 }
 

@@ -1,8 +1,11 @@
 // Arbitrary bytes as a downloaded release record, read twice: as they are (the checks before
 // the signature), and with a valid signature by the fuzzing key appended, so that the signed
-// body's parser sees them too (a seed carries that key's key line).
+// body's parser sees them too (a seed carries that key's key line). The signed bytes are also
+// looked up for one entry as a game start does; a record that reads finds each of its entries
+// both ways alike.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -21,17 +24,23 @@ const patch::SecretKey& FuzzKey() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  patch::PublicKey key;
-  std::copy(FuzzKey().begin() + 32, FuzzKey().end(), key.begin());
+  const patch::PublicKey key = patch::PublicKeyOf(FuzzKey());
   patch::ReleaseRecord record;
   patch::ReleaseRecord::Read(text, key, 1, &record);
   patch::ReleaseRecord::NamedKey(text);
   const std::string signedText =
       text + "signature " + patch::SignatureText(std::span(data, size), FuzzKey());
+  std::optional<patch::ReleaseEntry> found;
+  patch::ReleaseRecord::FindEntry(signedText, key, u"Game.bin", &found);
   if (patch::ReleaseRecord::Read(signedText, key, 1, &record) ==
       patch::ReleaseRecord::Status::kOk) {
     for (const patch::ReleaseEntry& entry : record.Entries()) {
-      record.Find(std::u16string(entry.name.begin(), entry.name.end()));
+      const std::u16string name(entry.name.begin(), entry.name.end());
+      if (patch::ReleaseRecord::FindEntry(signedText, key, name, &found) !=
+              patch::ReleaseRecord::Status::kOk ||
+          found != record.Find(name)) {
+        __builtin_trap();
+      }
     }
   }
   return 0;

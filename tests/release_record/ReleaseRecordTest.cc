@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/TextCodec.h"
 #include "patch/ReleaseRecord.h"
 #include "patch/ReleaseRecordFormat.h"
 #include "tests/release_record/TestKeys.h"
@@ -72,6 +73,67 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
+// Many entries, found by any spelling of their path and each with its own values; a name one
+// character off, or a prefix of one, is not found.
+TEST(ReleaseRecordTest, EveryEntryOfALargeRecordIsFoundByItsOwnValues) {
+  patch::ReleaseContents c = Contents();
+  c.entries.clear();
+  constexpr int kEntries = 3000;
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string n = std::to_string(i);
+    c.entries.push_back({"Data\\Part" + std::to_string(i % 7) + "\\file" + n + ".bin",
+                         static_cast<uint64_t>(i), DigestOf(n), DigestOf("_" + n)});
+  }
+  ReleaseRecord record;
+  ASSERT_EQ(ReleaseRecord::Read(Encoded(c), PublicOf(kKey), kNow, &record), Status::kOk);
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string n = std::to_string(i);
+    const std::u16string folder = u"data/part" + core::ToWide(std::to_string(i % 7)) + u"/";
+    const std::optional<patch::ReleaseEntry> entry =
+        record.Find(folder + u"FILE" + core::ToWide(n) + u".BIN");
+    ASSERT_TRUE(entry) << i;
+    EXPECT_EQ(entry->name, c.entries[i].name);
+    EXPECT_EQ(entry->size, static_cast<uint64_t>(i));
+    EXPECT_EQ(entry->installed, DigestOf(n));
+    EXPECT_EQ(entry->package, DigestOf("_" + n));
+    EXPECT_FALSE(record.Find(folder + u"file" + core::ToWide(n) + u".bi")) << i;
+    EXPECT_FALSE(record.Find(folder + u"file" + core::ToWide(n) + u"x.bin")) << i;
+  }
+  EXPECT_EQ(record.Entries().size(), static_cast<size_t>(kEntries));
+}
+
+// FindEntry reads one entry as Find does, after the same signature checks.
+TEST(ReleaseRecordTest, FindEntryGivesWhatFindGives) {
+  patch::ReleaseContents c = Contents();
+  c.entries.push_back({".hidden\\Game.bin.old", 5, DigestOf("old"), DigestOf("_old")});
+  c.entries.push_back(
+      {"d\xc3\xa9j\xc3\xa0\\Caf\xc3\xa9.bin", 6, DigestOf("cafe"), DigestOf("_cafe")});
+  const std::string text = Encoded(c);
+  ReleaseRecord record;
+  ASSERT_EQ(ReleaseRecord::Read(text, PublicOf(kKey), kNow, &record), Status::kOk);
+  const std::u16string names[] = {u"GAME.BIN",
+                                  u"data/db/items.bin",
+                                  u"zz\\WITH BLANK.TXT",
+                                  u".hidden/game.bin.old",
+                                  core::ToWide("D\xc3\xa9j\xc3\xa0/caf\xc3\xa9.BIN"),
+                                  u"bin",
+                                  u"game.bin.old",
+                                  u"items.bin"};
+  for (const std::u16string& name : names) {
+    SCOPED_TRACE(core::ToNarrow(name));
+    std::optional<patch::ReleaseEntry> entry;
+    ASSERT_EQ(ReleaseRecord::FindEntry(text, PublicOf(kKey), name, &entry), Status::kOk);
+    EXPECT_EQ(entry, record.Find(name));
+  }
+  std::optional<patch::ReleaseEntry> entry;
+  EXPECT_EQ(ReleaseRecord::FindEntry(text, PublicOf(kOtherKey), u"game.bin", &entry),
+            Status::kWrongKey);
+  EXPECT_EQ(ReleaseRecord::FindEntry(Replaced(text, "number 7", "number 8"), PublicOf(kKey),
+                                     u"game.bin", &entry),
+            Status::kBadSignature);
+  EXPECT_FALSE(entry);
+}
+
 TEST(ReleaseRecordTest, WrittenRecordReadsBackAndFindsByPathKey) {
   patch::ReleaseContents c = Contents();
   c.nextKey = PublicOf(kOtherKey);
@@ -91,11 +153,11 @@ TEST(ReleaseRecordTest, WrittenRecordReadsBackAndFindsByPathKey) {
   // Sorted by path key: "data\db\items.bin" < "game.bin" < "zz\with blank.txt".
   EXPECT_EQ(record.Entries()[0], c.entries[1]);
   EXPECT_EQ(record.Entries()[1], c.entries[0]);
-  ASSERT_NE(record.Find(u"DATA/DB/Items.BIN"), nullptr);
+  ASSERT_TRUE(record.Find(u"DATA/DB/Items.BIN"));
   EXPECT_EQ(record.Find(u"DATA/DB/Items.BIN")->package, DigestOf("_items"));
   EXPECT_EQ(record.Find(u"game.bin")->size, 1234u);
-  EXPECT_EQ(record.Find(u"data\\db"), nullptr);
-  EXPECT_EQ(record.Find(u"other.bin"), nullptr);
+  EXPECT_FALSE(record.Find(u"data\\db"));
+  EXPECT_FALSE(record.Find(u"other.bin"));
   ASSERT_TRUE(record.NextKey().has_value());
   EXPECT_EQ(*record.NextKey(), PublicOf(kOtherKey));
   EXPECT_TRUE(ReleaseRecord::CheckNextKeyEndorsement(PublicOf(kKey), PublicOf(kOtherKey),

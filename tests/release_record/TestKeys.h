@@ -14,9 +14,7 @@ inline patch::SecretKey KeyOf(char digit) {
 }
 
 inline patch::PublicKey PublicOf(const patch::SecretKey& secret) {
-  patch::PublicKey key;
-  std::copy(secret.begin() + 32, secret.end(), key.begin());
-  return key;
+  return patch::PublicKeyOf(secret);
 }
 
 }  // namespace release_record_test

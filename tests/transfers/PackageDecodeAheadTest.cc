@@ -15,6 +15,7 @@
 #include "core/CCrc32.h"
 #include "core/PkStreamCipher.h"
 #include "pack/PackageBuild.h"
+#include "patch/Sha256.h"
 
 namespace {
 
@@ -131,6 +132,49 @@ TEST_P(PackageDecodeAheadTest, EndsWithPackagesNotTaken) {
   for (unsigned i = 0; i < 8; ++i) decoder.Submit(JobFor(MakeCase(Kind::kPlain, 1 << 18, i + 2)));
   ExpectResult(MakeCase(Kind::kPlain, 1 << 18, 2), decoder.Take(), 0);
   // The destructor waits for the package at hand and drops the rest.
+}
+
+// With digests the package's SHA-256 is of the bytes as received (before the cipher runs) and
+// the data's of the listed length of decoded bytes: one piece, many pieces, a record one byte
+// longer than the list says (hashed apart from the decode), a damaged stream (the package's
+// digest only); without digests nothing is hashed.
+TEST_P(PackageDecodeAheadTest, DigestsAreOfThePackageAsReceivedAndTheListedBytes) {
+  const struct {
+    const char* what;
+    Kind kind;
+    size_t length;
+    uint32_t listedShorterBy;
+    bool digests;
+  } rows[] = {
+      {"small", Kind::kPlain, 100, 0, true},
+      {"many pieces, the last one short", Kind::kPlain, (100 << 10) + 7, 0, true},
+      {"enciphered", Kind::kEnciphered, 50 << 10, 0, true},
+      {"a record longer than listed", Kind::kPlain, 40 << 10, 1, true},
+      {"damaged", Kind::kDamaged, 30 << 10, 0, true},
+      {"no digests asked for", Kind::kPlain, 20 << 10, 0, false},
+  };
+  patch::PackageDecodeAhead decoder({}, GetParam());
+  std::vector<Case> cases;
+  for (const auto& row : rows) {
+    cases.push_back(MakeCase(row.kind, row.length, 7));
+    patch::PackageJob job = JobFor(cases.back());
+    job.length -= row.listedShorterBy;
+    job.digests = row.digests;
+    decoder.Submit(std::move(job));
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(rows[i].what);
+    const patch::DecodedPackage result = decoder.Take();
+    const std::vector<uint8_t>& content = cases[i].content;
+    const size_t listed = content.size() - rows[i].listedShorterBy;
+    const patch::Sha256Digest none{};
+    EXPECT_EQ(result.packageDigest, rows[i].digests ? patch::Sha256Of(cases[i].package) : none);
+    EXPECT_EQ(result.decoded, rows[i].kind != Kind::kDamaged);
+    EXPECT_EQ(result.dataDigest,
+              rows[i].digests && result.decoded
+                  ? patch::Sha256Of(std::span<const uint8_t>(content.data(), listed))
+                  : none);
+  }
 }
 
 // 0: no worker thread, Take decodes; 1 and 4 workers.

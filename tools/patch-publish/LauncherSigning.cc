@@ -33,16 +33,32 @@ std::string WriteExclusive(const std::string& path, const std::string& text, mod
   return "";
 }
 
+// The text of the key file at `path` for `option`; empty or what is wrong.
+std::string ReadKeyFile(const std::string& option, const std::string& path, std::string* text) {
+  if (const int rc = platform::ReadWholeFile(path, kMaxKeyFile, text); rc != 0) {
+    return option + " " + path + ": " + std::generic_category().message(rc);
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string LoadSignKey(const std::string& path, patch::SecretKey* key) {
   std::string text;
-  if (const int rc = platform::ReadWholeFile(path, kMaxKeyFile, &text); rc != 0) {
-    return "--sign-key " + path + ": " + std::generic_category().message(rc);
-  }
+  if (std::string error = ReadKeyFile("--sign-key", path, &text); !error.empty()) return error;
   const std::optional<patch::SecretKey> parsed = patch::ParseSecretKeyFile(text);
   sodium_memzero(text.data(), text.size());
   if (!parsed) return "--sign-key " + path + ": not an Ed25519 secret key file";
+  *key = *parsed;
+  return "";
+}
+
+std::string LoadPublicKey(const std::string& option, const std::string& path,
+                          patch::PublicKey* key) {
+  std::string text;
+  if (std::string error = ReadKeyFile(option, path, &text); !error.empty()) return error;
+  const std::optional<patch::PublicKey> parsed = patch::ParsePublicKey(text);
+  if (!parsed) return option + " " + path + ": not an Ed25519 public key file";
   *key = *parsed;
   return "";
 }

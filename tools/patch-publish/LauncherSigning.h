@@ -24,6 +24,9 @@ namespace publish {
 
 // Reads the secret key file at `path`; empty or what is wrong.
 std::string LoadSignKey(const std::string& path, patch::SecretKey* key);
+// Reads a public key file (keygen's PREFIX.pub) for `option`; empty or what is wrong.
+std::string LoadPublicKey(const std::string& option, const std::string& path,
+                          patch::PublicKey* key);
 
 // Writes "_Launcher.exe.sig" for the launcher package in `dataDir`; empty or what failed (also
 // when no launcher is published).

@@ -1,5 +1,6 @@
 #include "tools/patch-publish/PackageJobs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -124,6 +125,10 @@ std::string LinkOrCopy(const fs::path& from, const fs::path& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
   if (ec) return to.string() + ": could not be linked or copied from " + from.string();
   return "";
+}
+
+unsigned WorkerCount(unsigned jobs) {
+  return jobs ? jobs : std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string RunJobs(std::vector<PackageJob>& jobs, unsigned workers, JobProgress& progress,

@@ -51,6 +51,9 @@ struct JobProgress {
   std::atomic<uint64_t> reused{0};
 };
 
+// The threads for --jobs N: N, or one per core for 0.
+unsigned WorkerCount(unsigned jobs);
+
 std::string RunJobs(std::vector<PackageJob>& jobs, unsigned workers, JobProgress& progress,
                     const std::function<void()>& tick);
 

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/Deployment.h"
@@ -155,7 +154,7 @@ std::string Run(const PublishOptions& o, std::FILE* messages, const fs::path& da
   std::string error;
   {
     ProgressLine line(messages, plan.jobs.size(), totalBytes);
-    const unsigned workers = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = WorkerCount(o.jobs);
     error = RunJobs(plan.jobs, workers, progress,
                     [&] { line.Update(progress.jobsDone, progress.bytesDone, progress.reused); });
   }
@@ -189,17 +188,11 @@ std::string Publish(const PublishOptions& o, std::FILE* messages, PublishResult*
                     const std::function<void(const fs::path&)>& beforeReadBack) {
   ReleaseSigning signing;
   if (o.signKey) {
-    if (std::string error = LoadSignKey(*o.signKey, &signing.key); !error.empty()) return error;
-  }
-  if (o.nextKey) {
-    signing.nextKey.emplace();
-    if (std::string error = LoadPublicKey("--next-key", *o.nextKey, &*signing.nextKey);
+    if (std::string error = LoadSigning(*o.signKey, o.nextKey, o.validForDays, o.jobs, &signing);
         !error.empty()) {
       return error;
     }
   }
-  signing.validForDays = o.validForDays;
-  signing.workers = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
   signing.beforeReadBack = beforeReadBack;
   if (o.deployment) {
     if (std::string error = ApplyDeploymentFile(*o.deployment); !error.empty()) return error;
@@ -243,7 +236,7 @@ std::string Publish(const PublishOptions& o, std::FILE* messages, PublishResult*
     // The CRC of every file, nothing written: enough to tell what a publish would change.
     for (PackageJob& job : probe.jobs) job.packaged = false;
     JobProgress progress;
-    const unsigned workers = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = WorkerCount(o.jobs);
     if (std::string error = RunJobs(probe.jobs, workers, progress, [] {}); !error.empty()) {
       return error;
     }
@@ -277,7 +270,8 @@ std::string Publish(const PublishOptions& o, std::FILE* messages, PublishResult*
       }
     }
     // Before version.txt: a launcher never sees the new data directory without its record.
-    error = SignRelease(versionFolder, dataDir, std::move(release), signing, &result->release);
+    error = SignRelease(versionFolder, dataDir, previous.DataDir(), std::move(release), signing,
+                        &result->release);
   }
   const std::string versionLine = VersionLine(dataDir.filename().string());
   if (error.empty()) {

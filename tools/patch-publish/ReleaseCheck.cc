@@ -16,7 +16,6 @@
 #include "patch/FileLists.h"
 #include "patch/PackageUnpack.h"
 #include "platform/AtomicFile.h"
-#include "tools/patch-publish/PreviousPublish.h"
 #include "tools/patch-publish/ServerLayout.h"
 
 namespace publish {
@@ -32,6 +31,19 @@ std::u16string PathKey(std::string_view name) {
   return std::u16string(key.View());
 }
 
+// The text a list package (read whole into `bytes`; deciphered in place if it were enciphered,
+// which lists are not) unpacks to; false when it does not unpack to its record's size and CRC.
+bool UnpackList(std::string* bytes, std::string* text) {
+  pack::PackageReader reader(reinterpret_cast<uint8_t*>(bytes->data()), bytes->size());
+  if (reader.Check(0, static_cast<uint32_t>(kMaxSmallFile)) != pack::PackageReader::Status::kOk) {
+    return false;
+  }
+  text->assign(reader.Record().size, '\0');
+  const pack::PackageReader::Decoded decoded = reader.Decode(
+      0, nullptr, reinterpret_cast<uint8_t*>(text->data()), static_cast<uint32_t>(text->size()));
+  return decoded.status == pack::PackageReader::Status::kOk && decoded.crc == reader.Record().crc;
+}
+
 void CheckList(const fs::path& dataDir, const char* listName, const patch::Sha256Digest& text,
                const patch::Sha256Digest& package, patch::FileListMap* lists,
                std::vector<std::string>* mismatches) {
@@ -45,7 +57,7 @@ void CheckList(const fs::path& dataDir, const char* listName, const patch::Sha25
     mismatches->push_back(path.filename().string() + ": the package differs from the record");
   }
   std::string listText;
-  if (!ReadListPackage(path, &listText)) {
+  if (!UnpackList(&bytes, &listText)) {
     mismatches->push_back(path.filename().string() + ": does not unpack");
     return;
   }

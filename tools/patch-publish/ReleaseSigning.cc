@@ -1,7 +1,5 @@
 #include "tools/patch-publish/ReleaseSigning.h"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <limits>
 #include <system_error>
@@ -12,6 +10,7 @@
 #include "patch/TextLineReader.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "tools/patch-publish/LauncherSigning.h"
 #include "tools/patch-publish/PackageJobs.h"
 #include "tools/patch-publish/ReleaseCheck.h"
 #include "tools/patch-publish/ServerLayout.h"
@@ -23,7 +22,6 @@ namespace fs = std::filesystem;
 namespace fmt = patch::release_record_format;
 using Status = patch::ReleaseRecord::Status;
 
-constexpr size_t kMaxKeyFile = 4096;
 // Numbering reads records whatever their expiry: an expired release is what a renewal renews.
 constexpr int64_t kAnyTime = std::numeric_limits<int64_t>::min();
 
@@ -84,7 +82,7 @@ std::string Prepare(const fs::path& versionFolder, const fs::path& dataDir, cons
                     std::string_view versionLine, patch::ReleaseContents& contents,
                     const ReleaseSigning& signing, std::string* text, SignedRelease* result) {
   if (std::string error =
-          NextNumber(versionFolder, current, PublicKeyOf(signing.key), &contents.number);
+          NextNumber(versionFolder, current, patch::PublicKeyOf(signing.key), &contents.number);
       !error.empty()) {
     return error;
   }
@@ -106,21 +104,18 @@ std::string Prepare(const fs::path& versionFolder, const fs::path& dataDir, cons
 
 }  // namespace
 
-patch::PublicKey PublicKeyOf(const patch::SecretKey& key) {
-  patch::PublicKey publicKey;
-  crypto_sign_ed25519_sk_to_pk(publicKey.data(), key.data());
-  return publicKey;
-}
-
-std::string LoadPublicKey(const std::string& option, const std::string& path,
-                          patch::PublicKey* key) {
-  std::string text;
-  if (const int rc = platform::ReadWholeFile(path, kMaxKeyFile, &text); rc != 0) {
-    return option + " " + path + ": " + std::generic_category().message(rc);
+std::string LoadSigning(const std::string& signKey, const std::optional<std::string>& nextKey,
+                        unsigned validForDays, unsigned jobs, ReleaseSigning* signing) {
+  if (std::string error = LoadSignKey(signKey, &signing->key); !error.empty()) return error;
+  if (nextKey) {
+    signing->nextKey.emplace();
+    if (std::string error = LoadPublicKey("--next-key", *nextKey, &*signing->nextKey);
+        !error.empty()) {
+      return error;
+    }
   }
-  const std::optional<patch::PublicKey> parsed = patch::ParsePublicKey(text);
-  if (!parsed) return option + " " + path + ": not an Ed25519 public key file";
-  *key = *parsed;
+  signing->validForDays = validForDays;
+  signing->workers = WorkerCount(jobs);
   return "";
 }
 
@@ -150,17 +145,14 @@ std::string CurrentRelease(const fs::path& versionFolder, std::string* versionLi
 }
 
 std::string SignRelease(const fs::path& versionFolder, const fs::path& dataDir,
-                        patch::ReleaseContents contents, const ReleaseSigning& signing,
-                        SignedRelease* result) {
+                        const fs::path& currentDataDir, patch::ReleaseContents contents,
+                        const ReleaseSigning& signing, SignedRelease* result) {
   contents.dataDir = dataDir.filename().string();
   contents.nextKey = signing.nextKey;
   const std::string versionLine = VersionLine(contents.dataDir);
   contents.digests.versionLine = patch::Sha256Of(versionLine);
-  std::string current;
-  fs::path currentDir;
-  CurrentRelease(versionFolder, &current, &currentDir);  // none: the first publish
   std::string text;
-  if (std::string error = Prepare(versionFolder, dataDir, currentDir, versionLine, contents,
+  if (std::string error = Prepare(versionFolder, dataDir, currentDataDir, versionLine, contents,
                                   signing, &text, result);
       !error.empty()) {
     return error;
@@ -178,7 +170,7 @@ std::string Resign(const fs::path& versionFolder, const ReleaseSigning& signing,
   const fs::path path = dataDir / fmt::kFileName;
   patch::ReleaseRecord record;
   bool present = false;
-  const patch::PublicKey signer = PublicKeyOf(signing.key);
+  const patch::PublicKey signer = patch::PublicKeyOf(signing.key);
   if (const Status status = ReadOwnRecord(path, signer, &record, &present); status != Status::kOk) {
     if (!present) {
       return path.string() + ": no release record to renew (publish with --sign-key first)";

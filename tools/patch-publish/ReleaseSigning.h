@@ -47,12 +47,10 @@ struct SignedRelease {
   bool nextKey = false;
 };
 
-// The public half of a secret key.
-patch::PublicKey PublicKeyOf(const patch::SecretKey& key);
-
-// Reads a public key file (keygen's PREFIX.pub) for `option`; empty or what is wrong.
-std::string LoadPublicKey(const std::string& option, const std::string& path,
-                          patch::PublicKey* key);
+// The signing of --sign-key FILE, [--next-key FILE], --valid-for DAYS and --jobs N (0: one
+// thread per core); empty or what is wrong with a key file.
+std::string LoadSigning(const std::string& signKey, const std::optional<std::string>& nextKey,
+                        unsigned validForDays, unsigned jobs, ReleaseSigning* signing);
 
 // The version line and data directory of the release version.txt in `versionFolder` names,
 // when the directory lies inside the remote folder; empty or what is wrong.
@@ -61,9 +59,13 @@ std::string CurrentRelease(const std::filesystem::path& versionFolder, std::stri
 
 // Signs `contents` (entries and digests; the data directory is `dataDir`'s name) as the next
 // release of `versionFolder` and writes the record into `dataDir` as a new file.
+// `currentDataDir` is the data directory version.txt names before this publish (as the
+// publish read it; empty for the first one).
 std::string SignRelease(const std::filesystem::path& versionFolder,
-                        const std::filesystem::path& dataDir, patch::ReleaseContents contents,
-                        const ReleaseSigning& signing, SignedRelease* result);
+                        const std::filesystem::path& dataDir,
+                        const std::filesystem::path& currentDataDir,
+                        patch::ReleaseContents contents, const ReleaseSigning& signing,
+                        SignedRelease* result);
 
 // Renews the record of the current release: the same digests, a new number and expiry, the
 // next key of `signing` or else the record's own (dropped once it signs).

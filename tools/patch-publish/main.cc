@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -149,10 +148,6 @@ int RunKeygen(publish::Args args) {
   return 0;
 }
 
-unsigned Workers(unsigned jobs) {
-  return jobs ? jobs : std::max(1u, std::thread::hardware_concurrency());
-}
-
 std::string UtcText(int64_t seconds) {
   const platform::CalendarTime t = platform::UtcCalendar(seconds);
   char text[40];
@@ -175,19 +170,11 @@ int RunResign(publish::Args args) {
     return Usage(error);
   }
   publish::ReleaseSigning signing;
-  if (std::string error = publish::LoadSignKey(options.signKey, &signing.key); !error.empty()) {
+  if (std::string error = publish::LoadSigning(options.signKey, options.nextKey,
+                                               options.validForDays, options.jobs, &signing);
+      !error.empty()) {
     return Fail(error);
   }
-  if (options.nextKey) {
-    signing.nextKey.emplace();
-    if (std::string error =
-            publish::LoadPublicKey("--next-key", *options.nextKey, &*signing.nextKey);
-        !error.empty()) {
-      return Fail(error);
-    }
-  }
-  signing.validForDays = options.validForDays;
-  signing.workers = Workers(options.jobs);
   publish::SignedRelease release;
   if (std::string error = publish::Resign(publish::VersionFolder(options.out, options.remoteFolder),
                                           signing, &release);
@@ -212,7 +199,7 @@ int RunVerify(publish::Args args) {
   publish::SignedRelease release;
   const std::vector<std::string> mismatches =
       publish::VerifyRelease(publish::VersionFolder(options.out, options.remoteFolder), key,
-                             platform::Now(), Workers(options.jobs), &release);
+                             platform::Now(), publish::WorkerCount(options.jobs), &release);
   if (release.number != 0) PrintRelease("verified signature:", release);
   for (const std::string& mismatch : mismatches) {
     std::printf("mismatch: %s\n", mismatch.c_str());
