@@ -7,6 +7,7 @@
 #include "core/Deployment.h"
 #include "core/TextCodec.h"
 #include "core/WideFormat.h"
+#include "patch/DeltaIndex.h"
 #include "patch/DownloadAddress.h"
 #include "platform/FileSystem.h"
 #include "report/ErrorReport.h"
@@ -153,12 +154,14 @@ bool CDownloadClient::Download(std::u16string_view name, std::u16string_view rem
     }
     if (result == TransferResult::kRefused) {
       m_Attempt.ResetRetries();
-      if (m_Schedule.limit >= 0) GiveUp();
+      if (m_Schedule.limit >= 0 && name != kDeltaIndexName) GiveUp();
       return false;
     }
     if (ScheduleFor(name).LimitReached(m_Attempt.Retries())) {
       m_Attempt.ResetRetries();
-      if (name != kTranslateListName) {
+      if (name == kDeltaIndexName) {
+        // Optional: without it every file comes as its package.
+      } else if (name != kTranslateListName) {
         GiveUp();
       } else if (!StopRequested()) {
         // The translate list is optional: its bar is left full.
@@ -176,6 +179,8 @@ bool CDownloadClient::Download(std::u16string_view name, std::u16string_view rem
 
 const RetrySchedule& CDownloadClient::ScheduleFor(std::u16string_view name) const {
   static constexpr RetrySchedule kTranslateList{std::chrono::milliseconds(0), 3};
+  static constexpr RetrySchedule kDeltaIndex{std::chrono::milliseconds(0), 0};
+  if (name == kDeltaIndexName) return kDeltaIndex;
   return name == kTranslateListName ? kTranslateList : m_Schedule;
 }
 
@@ -271,7 +276,8 @@ void CDownloadClient::LogOutcome(std::u16string_view name, const std::u16string&
   }
   report::WriteSessionReport(FaultPattern(verdict.fault), word, address,
                              static_cast<int>(verdict.code));
-  NoteFailure(verdict.cause, retries);
+  // A server without deltas is no failure of the session's.
+  if (name != kDeltaIndexName) NoteFailure(verdict.cause, retries);
 }
 
 void CDownloadClient::NoteFailure(const Cause& cause, int32_t retries) {

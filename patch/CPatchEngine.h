@@ -45,6 +45,7 @@
 #include "pack/PackCtrl.h"
 #include "patch/CDownloadClient.h"
 #include "patch/CheckPolicy.h"
+#include "patch/DeltaIndex.h"
 #include "patch/FileListMap.h"
 #include "patch/PackageDecodeAhead.h"
 #include "patch/PatchHost.h"
@@ -153,6 +154,22 @@ class CPatchEngine {
   // them unpacked and proved on the cores while the next ones arrive
   // (patch/PackageDecodeAhead.h), and stores each in list order.
   void FetchPending(const std::vector<PendingFetch>& fetches);
+  // One round of FetchPending: each file as the delta of `deltas` that starts from its
+  // installed bytes, or as its package; with `fallbacks` null no delta is used, otherwise a
+  // file whose delta did not serve is said and put there instead of being stored.
+  void FetchRound(const std::vector<PendingFetch>& fetches, const DeltaIndex& deltas,
+                  std::vector<PendingFetch>* fallbacks);
+  // Delta choices (PatchDelta.cc). The server's delta index, proved against the new list; empty
+  // when there is none, it is refused (said in the report), or a release record is in force.
+  DeltaIndex LoadDeltaIndex();
+  // The delta of `deltas` whose base is the installed file of `entry`, or null.
+  const DeltaEntry* ChooseDelta(const DeltaIndex& deltas, const FILELIST& entry, bool inPack);
+  // Reads `entry`'s installed bytes into `*base` and proves them `delta`'s base; empty or why
+  // not.
+  std::string ReadDeltaBase(const FILELIST& entry, bool inPack, const DeltaEntry& delta,
+                            platform::ByteBuffer* base);
+  // The report line of a file whose delta is not used for `cause`.
+  void NoteDeltaFallback(std::u16string_view name, std::string_view cause);
   // The unpacking job of one list entry, its package taken from the pool when it arrived.
   PackageJob DecodeJob(const FILELIST& entry, bool arrived, std::vector<uint8_t>* package) const;
   // Applies one file from its unpacked package (not arrived: the fetch failed); false, shown

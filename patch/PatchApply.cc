@@ -14,6 +14,7 @@
 #include "pack/PackageCipherRule.h"
 #include "pack/PackageFormat.h"
 #include "patch/CPatchEngine.h"
+#include "patch/DeltaIndex.h"
 #include "patch/FileLists.h"
 #include "patch/InstalledFileMode.h"
 #include "patch/PackageUnpack.h"
@@ -56,6 +57,16 @@ int MoveReplacing(const std::u16string& from, const std::u16string& target) {
 }  // namespace
 
 void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches) {
+  const DeltaIndex deltas = LoadDeltaIndex();
+  if (StopCheck()) return;
+  // A file whose delta did not serve comes as its package in a second round.
+  std::vector<PendingFetch> fallbacks;
+  FetchRound(fetches, deltas, &fallbacks);
+  if (!fallbacks.empty() && !StopCheck()) FetchRound(fallbacks, DeltaIndex(), nullptr);
+}
+
+void CPatchEngine::FetchRound(const std::vector<PendingFetch>& fetches, const DeltaIndex& deltas,
+                              std::vector<PendingFetch>* fallbacks) {
   TransferPoolLimits limits;
   limits.maxTransfers = m_Settings.maxTransfers;
   limits.maxRecvSpeed = m_Settings.maxRecvSpeed;
@@ -63,20 +74,31 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches) {
   // they are going to anyway.
   limits.spillFolder = m_WorkPrefix.empty() ? "." : Narrow(m_WorkPrefix);
   TransferPool pool(m_Client, m_Host, m_Control.StopFlag(), limits);
-  for (const PendingFetch& fetch : fetches) {
+  // The delta each file comes as, or null: its package.
+  std::vector<const DeltaEntry*> chosen(fetches.size(), nullptr);
+  for (size_t i = 0; i < fetches.size(); ++i) {
+    const PendingFetch& fetch = fetches[i];
     const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
     // A negative size can be no file's: such an entry fails without a request.
     if (entry.size < 0) continue;
     core::Tinystr folder, drive, file;
     core::FileMgr::PathSplit(entry.name.Text(), &folder, &drive, &file);
-    pool.Add(entry.name.View(), core::FormatString(u"%s_%s", folder, file),
-             static_cast<uint32_t>(entry.size));
+    const std::u16string remote = core::FormatString(u"%s_%s", folder, file);
+    if (fallbacks != nullptr) chosen[i] = ChooseDelta(deltas, entry, fetch.inPack);
+    if (chosen[i] != nullptr) {
+      pool.Add(entry.name.View(), DeltaRemotePath(core::ToWide(chosen[i]->baseVersion), remote),
+               static_cast<uint32_t>(chosen[i]->deltaSize), true);
+    } else {
+      pool.Add(entry.name.View(), remote, static_cast<uint32_t>(entry.size));
+    }
   }
   // Declared after the pool: its workers wake the pool's wait until they have ended.
   PackageDecodeAhead decoder([&pool] { pool.Wake(); });
   std::vector<uint8_t> package;
+  std::vector<std::string> baseProblems(fetches.size());
   size_t submitted = 0;
-  for (const PendingFetch& fetch : fetches) {
+  for (size_t i = 0; i < fetches.size(); ++i) {
+    const PendingFetch& fetch = fetches[i];
     // Packages go to the decoder as they come, within its byte budget, until the oldest one
     // is decoded and ready to store; one at least, so a large file cannot stall the list.
     while (submitted < fetches.size() &&
@@ -84,7 +106,15 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches) {
             (decoder.QueuedBytes() < kDecodeBudget && !decoder.OldestReady()))) {
       const FILELIST& next = *g_NewFileList.Entries()[fetches[submitted].index];
       const bool arrived = next.size >= 0 && pool.Next(&package);
-      decoder.Submit(DecodeJob(next, arrived, &package));
+      PackageJob job = DecodeJob(next, arrived, &package);
+      if (const DeltaEntry* delta = chosen[submitted]; delta != nullptr && arrived) {
+        job.delta = true;
+        job.deltaDigest = delta->deltaDigest;
+        baseProblems[submitted] =
+            ReadDeltaBase(next, fetches[submitted].inPack, *delta, &job.deltaBase);
+        if (!baseProblems[submitted].empty()) job.arrived = false;
+      }
+      decoder.Submit(std::move(job));
       ++submitted;
     }
     // The transfers go on while the oldest package is being decoded.
@@ -92,6 +122,13 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches) {
     DecodedPackage decoded = decoder.Take();
     m_EntryIndex = fetch.index;
     const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
+    if (chosen[i] != nullptr && !decoded.decoded && !m_Control.StopRequested()) {
+      NoteDeltaFallback(entry.name.View(), !baseProblems[i].empty() ? baseProblems[i]
+                                           : !decoded.arrived       ? "not fetched"
+                                                                    : decoded.deltaProblem);
+      fallbacks->push_back(fetch);
+      continue;
+    }
     FetchAndApply(entry.name.View(), entry.size, entry.crc, entry.time, fetch.inPack, decoded);
     if (StopCheck()) return;
   }

@@ -37,6 +37,7 @@ struct TransferPool::Job {
   std::u16string name;
   std::u16string remote;
   uint32_t size = 0;
+  bool optional = false;
   State state = State::kQueued;
   std::vector<uint8_t> bytes;
   // Where the bytes go instead when the memory budget was spent at the start (see StartMore):
@@ -108,8 +109,10 @@ TransferPool::~TransferPool() {
   AbortAll();
 }
 
-void TransferPool::Add(std::u16string_view name, std::u16string_view remote, uint32_t size) {
+void TransferPool::Add(std::u16string_view name, std::u16string_view remote, uint32_t size,
+                       bool optional) {
   auto job = std::make_unique<Job>();
+  job->optional = optional;
   job->pool = this;
   job->index = m_Jobs.size();
   job->name = name;
@@ -246,7 +249,7 @@ void TransferPool::Start(Job& job) {
                                &job.request)) {
     // No retry can make the address shorter.
     job.state = Job::State::kFailed;
-    if (m_Client.Schedule().LimitReached(0)) m_Client.GiveUp();
+    if (!job.optional && m_Client.Schedule().LimitReached(0)) m_Client.GiveUp();
     return;
   }
   // A retry gets a fresh handle, as a single download does.
@@ -351,8 +354,12 @@ void TransferPool::Finish(Job& job, CURLcode code) {
   outcome.local = job.name;
   outcome.errorText = job.errorText.get();
   const int32_t retries = job.attempt.Retries();
-  const AttemptVerdict verdict = job.attempt.Judge(outcome, m_Client.Schedule());
-  m_Client.LogOutcome(job.name, job.address, job.usedFtp, verdict, retries);
+  static constexpr RetrySchedule kOptional{std::chrono::milliseconds(0), 0};
+  const AttemptVerdict verdict =
+      job.attempt.Judge(outcome, job.optional ? kOptional : m_Client.Schedule());
+  if (!job.optional || verdict.step == AttemptVerdict::Step::kDone) {
+    m_Client.LogOutcome(job.name, job.address, job.usedFtp, verdict, retries);
+  }
   if (verdict.step == AttemptVerdict::Step::kDone) {
     m_Idle.push_back(std::move(job.curl));
     job.state = Job::State::kArrived;
@@ -373,7 +380,7 @@ void TransferPool::Finish(Job& job, CURLcode code) {
   }
   if (verdict.step == AttemptVerdict::Step::kGiveUp) {
     job.state = Job::State::kFailed;
-    m_Client.GiveUp();
+    if (!job.optional) m_Client.GiveUp();
     return;
   }
   m_Client.AnnounceRetryWait(job.name, job.usedFtp, job.attempt.Retries(), verdict.wait);

@@ -76,8 +76,11 @@ class TransferPool {
   TransferPool& operator=(const TransferPool&) = delete;
 
   // Queues the package `remote` (relative to the server's data folder) of the list entry
-  // `name` whose file has `size` bytes.
-  void Add(std::u16string_view name, std::u16string_view remote, uint32_t size);
+  // `name` whose file has `size` bytes. An `optional` transfer (a delta the session can do
+  // without) has one attempt: its failure is Next()'s false, never the session's end, and is
+  // neither logged nor printed as a cause.
+  void Add(std::u16string_view name, std::u16string_view remote, uint32_t size,
+           bool optional = false);
   // See above; false when there is no further package.
   bool Next(std::vector<uint8_t>* package);
   // Drives the transfers for up to `wait` (less when a transfer needs attention or Wake() is
