@@ -7,6 +7,7 @@
 
 #include "core/CCrc32.h"
 #include "pack/PackageReader.h"
+#include "pack/codec/StreamCodec.h"
 #include "patch/DeltaCodec.h"
 
 namespace patch {
@@ -181,6 +182,19 @@ void PackageDecodeAhead::Rebuild(Slot* slot) {
   }
   if (job.digests)
     result.dataDigest = Sha256Of(std::span<const uint8_t>(result.data.data(), job.length));
+  if (job.streamLevel >= 0 && job.length != 0) {
+    result.rebuiltStream.resize(pack::StreamCompressBound(job.length));
+    size_t streamLength = result.rebuiltStream.size();
+    if (pack::StreamCompress(result.rebuiltStream.data(), &streamLength, result.data.data(),
+                             job.length, job.streamLevel) == pack::kStreamOk &&
+        streamLength <= UINT32_MAX) {
+      result.rebuiltStream.resize(streamLength);
+      result.storedStreamLength = static_cast<uint32_t>(streamLength);
+    } else {
+      // The pack encodes them itself then.
+      result.rebuiltStream.clear();
+    }
+  }
   result.decoded = true;
 }
 

@@ -17,7 +17,7 @@
 // starts from: the worker proves the delta's SHA-256 against the delta index, rebuilds the file
 // into the same buffer of the listed size and proves its CRC-32C against the list; a failed
 // step is kept as the result's `deltaProblem` (not decoded), for the session to fetch the
-// package instead.
+// package instead. For the pack it also encodes the rebuilt bytes as a split stores them.
 //
 // Memory: the caller bounds it; QueuedBytes() counts the packages and their decoded sizes from
 // submission until Take(). `finished` is called on a worker's thread when it finishes the
@@ -56,6 +56,9 @@ struct PackageJob {
   bool delta = false;
   platform::ByteBuffer deltaBase;  // the installed bytes it starts from
   Sha256Digest deltaDigest{};      // the delta index's SHA-256 of the delta
+  // A delta stored in the pack: the rebuilt bytes are encoded as a split stores them, at this
+  // level (pack::PackCtrl::StreamLevel), on the worker; -1: not.
+  int streamLevel = -1;
 };
 
 struct DecodedPackage {
@@ -74,6 +77,8 @@ struct DecodedPackage {
   // A delta job's: why the file was not rebuilt (empty: it was, or it was no delta).
   bool fromDelta = false;
   std::string deltaProblem;
+  // With the job's streamLevel: the rebuilt bytes' stored stream (storedStreamLength bytes).
+  std::vector<uint8_t> rebuiltStream;
 };
 
 class PackageDecodeAhead {

@@ -110,6 +110,7 @@ void CPatchEngine::FetchRound(const std::vector<PendingFetch>& fetches, const De
       if (const DeltaEntry* delta = chosen[submitted]; delta != nullptr && arrived) {
         job.delta = true;
         job.deltaDigest = delta->deltaDigest;
+        if (fetches[submitted].inPack) job.streamLevel = m_Pack.StreamLevel();
         baseProblems[submitted] =
             ReadDeltaBase(next, fetches[submitted].inPack, *delta, &job.deltaBase);
         if (!baseProblems[submitted].empty()) job.arrived = false;
@@ -228,8 +229,9 @@ bool CPatchEngine::StoreInPack(std::u16string_view name, const DecodedPackage& d
   m_Pack.FileRemove(key.c_str(), u".\\pkg");
   // The worker proved the bytes and their CRC, and whether the package's stream is their
   // stored form: nothing is computed again here.
-  const uint8_t* stream =
-      decoded.storedStreamLength != 0 ? decoded.package.data() + kPackageHead : nullptr;
+  const uint8_t* stream = !decoded.rebuiltStream.empty()    ? decoded.rebuiltStream.data()
+                          : decoded.storedStreamLength != 0 ? decoded.package.data() + kPackageHead
+                                                            : nullptr;
   if (!m_Pack.FileAddPackage(decoded.data.data(), size, decoded.crc, stream,
                              decoded.storedStreamLength, key.c_str(), time)) {
     const int error = errno;
