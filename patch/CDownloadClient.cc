@@ -8,12 +8,18 @@
 #include "core/TextCodec.h"
 #include "core/WideFormat.h"
 #include "patch/DeltaIndex.h"
+#include "patch/DeltaIndexSignature.h"
 #include "patch/DownloadAddress.h"
 #include "platform/FileSystem.h"
 #include "report/ErrorReport.h"
 
 namespace patch {
 namespace {
+
+// The delta index and its signature: optional, one attempt.
+bool DeltaFile(std::u16string_view name) {
+  return name == kDeltaIndexName || name == kDeltaIndexSignatureName;
+}
 
 // libcurl's receive buffer, the most a transfer reads at once: its default of 16 KiB took
 // three times the receive calls and twice the polls of a fresh install (the curl tool reads
@@ -154,12 +160,12 @@ bool CDownloadClient::Download(std::u16string_view name, std::u16string_view rem
     }
     if (result == TransferResult::kRefused) {
       m_Attempt.ResetRetries();
-      if (m_Schedule.limit >= 0 && name != kDeltaIndexName) GiveUp();
+      if (m_Schedule.limit >= 0 && !DeltaFile(name)) GiveUp();
       return false;
     }
     if (ScheduleFor(name).LimitReached(m_Attempt.Retries())) {
       m_Attempt.ResetRetries();
-      if (name == kDeltaIndexName) {
+      if (DeltaFile(name)) {
         // Optional: without it every file comes as its package.
       } else if (name != kTranslateListName) {
         GiveUp();
@@ -180,7 +186,7 @@ bool CDownloadClient::Download(std::u16string_view name, std::u16string_view rem
 const RetrySchedule& CDownloadClient::ScheduleFor(std::u16string_view name) const {
   static constexpr RetrySchedule kTranslateList{std::chrono::milliseconds(0), 3};
   static constexpr RetrySchedule kDeltaIndex{std::chrono::milliseconds(0), 0};
-  if (name == kDeltaIndexName) return kDeltaIndex;
+  if (DeltaFile(name)) return kDeltaIndex;
   return name == kTranslateListName ? kTranslateList : m_Schedule;
 }
 
@@ -277,7 +283,7 @@ void CDownloadClient::LogOutcome(std::u16string_view name, const std::u16string&
   report::WriteSessionReport(FaultPattern(verdict.fault), word, address,
                              static_cast<int>(verdict.code));
   // A server without deltas is no failure of the session's.
-  if (name != kDeltaIndexName) NoteFailure(verdict.cause, retries);
+  if (!DeltaFile(name)) NoteFailure(verdict.cause, retries);
 }
 
 void CDownloadClient::NoteFailure(const Cause& cause, int32_t retries) {

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -159,9 +160,14 @@ class CPatchEngine {
   // file whose delta did not serve is said and put there instead of being stored.
   void FetchRound(const std::vector<PendingFetch>& fetches, const DeltaIndex& deltas,
                   std::vector<PendingFetch>* fallbacks);
-  // Delta choices (PatchDelta.cc). The server's delta index, proved against the new list; empty
-  // when there is none, it is refused (said in the report), or a release record is in force.
+  // Delta choices (PatchDelta.cc). The server's delta index, proved against the new list (and
+  // under a release record against its signature); empty when there is none or it is refused
+  // (said in the report).
   DeltaIndex LoadDeltaIndex();
+  // The served signature of the delta index; nothing when none was fetched.
+  std::optional<std::string> FetchDeltaIndexSignature();
+  // The signed release's entry of `entry`; null without a record or when it names none.
+  const ReleaseEntry* SignedEntry(const FILELIST& entry) const;
   // The delta of `deltas` whose base is the installed file of `entry`, or null.
   const DeltaEntry* ChooseDelta(const DeltaIndex& deltas, const FILELIST& entry, bool inPack);
   // Reads `entry`'s installed bytes into `*base` and proves them `delta`'s base; empty or why

@@ -180,8 +180,12 @@ void PackageDecodeAhead::Rebuild(Slot* slot) {
     result.deltaProblem = "rebuilds bytes whose CRC-32C is not the listed one";
     return;
   }
-  if (job.digests)
+  if (job.digests || job.rebuiltDigest)
     result.dataDigest = Sha256Of(std::span<const uint8_t>(result.data.data(), job.length));
+  if (job.rebuiltDigest && result.dataDigest != *job.rebuiltDigest) {
+    result.deltaProblem = "rebuilds bytes that are not the signed release's";
+    return;
+  }
   if (job.streamLevel >= 0 && job.length != 0) {
     result.rebuiltStream.resize(pack::StreamCompressBound(job.length));
     size_t streamLength = result.rebuiltStream.size();

@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +60,8 @@ struct PackageJob {
   // A delta stored in the pack: the rebuilt bytes are encoded as a split stores them, at this
   // level (pack::PackCtrl::StreamLevel), on the worker; -1: not.
   int streamLevel = -1;
+  // Under a signed release: the SHA-256 the rebuilt bytes must have.
+  std::optional<Sha256Digest> rebuiltDigest;
 };
 
 struct DecodedPackage {

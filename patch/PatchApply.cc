@@ -111,6 +111,9 @@ void CPatchEngine::FetchRound(const std::vector<PendingFetch>& fetches, const De
         job.delta = true;
         job.deltaDigest = delta->deltaDigest;
         if (fetches[submitted].inPack) job.streamLevel = m_Pack.StreamLevel();
+        if (const ReleaseEntry* signedFile = SignedEntry(next); signedFile != nullptr) {
+          job.rebuiltDigest = signedFile->installed;
+        }
         baseProblems[submitted] =
             ReadDeltaBase(next, fetches[submitted].inPack, *delta, &job.deltaBase);
         if (!baseProblems[submitted].empty()) job.arrived = false;
@@ -184,8 +187,10 @@ bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t siz
   // Before anything of the package is used, even its header: the record names every byte.
   if (m_Release.Record() != nullptr) {
     const std::string problem =
-        m_Release.CheckFile(name, static_cast<uint64_t>(size), decoded.packageDigest,
-                            decoded.decoded ? &decoded.dataDigest : nullptr);
+        decoded.fromDelta
+            ? m_Release.CheckRebuiltFile(name, static_cast<uint64_t>(size), decoded.dataDigest)
+            : m_Release.CheckFile(name, static_cast<uint64_t>(size), decoded.packageDigest,
+                                  decoded.decoded ? &decoded.dataDigest : nullptr);
     if (!problem.empty()) {
       RefuseRelease({CauseKind::kBadData, Narrow(name), problem});
       return false;

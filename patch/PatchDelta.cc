@@ -1,8 +1,10 @@
 // The deltas of a session for CPatchEngine: which files can come as a delta against the bytes
 // installed now instead of as their package, and those bytes. The delta index is fetched once,
 // before the files, only when some file is to be fetched; a server without one, an index that
-// does not parse or names a file the list does not, and a session held to a signed release
-// (whose record does not name deltas) fetch every file as its package.
+// does not parse or names a file the list does not, and under a signed release an index whose
+// signature (patch/DeltaIndexSignature.h) does not verify with the record's key, fetch every
+// file as its package.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "core/TextCodec.h"
 #include "patch/CPatchEngine.h"
 #include "patch/DeltaCodec.h"
+#include "patch/DeltaIndexSignature.h"
 #include "patch/FileLists.h"
 #include "patch/TextLineReader.h"
 #include "platform/File.h"
@@ -30,7 +33,6 @@ core::Tinystr KeyOf(std::u16string_view name) {
 
 DeltaIndex CPatchEngine::LoadDeltaIndex() {
   DeltaIndex index;
-  if (m_Release.Record() != nullptr) return index;
   const std::u16string folder = m_WorkPrefix + u"new_gamedata\\";
   core::FileMgr().DirCreate(folder.c_str());
   const std::u16string local = folder + kDeltaIndexName;
@@ -40,8 +42,13 @@ DeltaIndex CPatchEngine::LoadDeltaIndex() {
       m_Client.Download(kDeltaIndexName, kDeltaIndexName, local, 0) && ReadTextFile(local, &text);
   platform::RemoveFile(core::ToNarrow(local));
   if (!fetched) return index;
+  std::string problem;
+  if (const ReleaseRecord* record = m_Release.Record(); record != nullptr) {
+    problem = CheckDeltaIndexSignature(FetchDeltaIndexSignature(), record->DataDir(), text,
+                                       record->Key());
+  }
   DeltaIndex parsed;
-  std::string problem = ParseDeltaIndex(text, &parsed);
+  if (problem.empty()) problem = ParseDeltaIndex(text, &parsed);
   for (size_t i = 0; problem.empty() && i < parsed.entries.size(); ++i) {
     const DeltaEntry& delta = parsed.entries[i];
     const FILELIST* listed = g_NewFileList.Find(KeyOf(core::ToWide(delta.name)).Text());
@@ -55,6 +62,23 @@ DeltaIndex CPatchEngine::LoadDeltaIndex() {
     return index;
   }
   return parsed;
+}
+
+std::optional<std::string> CPatchEngine::FetchDeltaIndexSignature() {
+  const std::u16string local = m_WorkPrefix + u"new_gamedata\\" + kDeltaIndexSignatureName;
+  platform::RemoveFile(core::ToNarrow(local));
+  std::string text;
+  const bool fetched =
+      m_Client.Download(kDeltaIndexSignatureName, kDeltaIndexSignatureName, local, 0) &&
+      ReadTextFile(local, &text);
+  platform::RemoveFile(core::ToNarrow(local));
+  if (!fetched) return std::nullopt;
+  return text;
+}
+
+const ReleaseEntry* CPatchEngine::SignedEntry(const FILELIST& entry) const {
+  const ReleaseRecord* record = m_Release.Record();
+  return record != nullptr ? record->Find(entry.name.View()) : nullptr;
 }
 
 const DeltaEntry* CPatchEngine::ChooseDelta(const DeltaIndex& deltas, const FILELIST& entry,

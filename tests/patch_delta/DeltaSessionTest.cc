@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/Deployment.h"
 #include "patch/DeltaCodec.h"
 #include "patch/DeltaIndex.h"
 #include "tests/patch_session/SessionFixture.h"
@@ -56,7 +59,7 @@ class DeltaSessionTest : public patch_session::SessionFixture {
     WriteFile(game() / kPackedTable, Table(3000, 1));
     WriteFile(game() / kLooseText, Table(2000, 2));
     WriteFile(game() / kReplaced, Table(1000, 3));
-    ASSERT_NO_FATAL_FAILURE(SetUpSession(true));
+    ASSERT_NO_FATAL_FAILURE(SetUpSession(true, false, publishArguments_));
     const patch_session::EngineRun fresh = RunEngine();
     ASSERT_TRUE(fresh.completed) << Report();
     FetchesSinceLast();
@@ -74,7 +77,7 @@ class DeltaSessionTest : public patch_session::SessionFixture {
     text.erase(20000, 3000);
     WriteFile(game() / kLooseText, text);
     WriteFile(game() / kReplaced, Table(1000, 4));
-    ASSERT_NO_FATAL_FAILURE(Publish());
+    ASSERT_NO_FATAL_FAILURE(Publish(publishArguments_));
     report::ResetBannersForTest();
     fs::remove(install() / "UpgradeErrorReport.txt");
   }
@@ -135,6 +138,7 @@ class DeltaSessionTest : public patch_session::SessionFixture {
   fs::path InstallPath(const char* file) const { return install() / file; }
 
   size_t seen_ = 0;
+  std::string publishArguments_;  // both publishes'
 };
 
 TEST_F(DeltaSessionTest, UpdateFetchesDeltasAndInstallsThePublishedTree) {
@@ -156,6 +160,68 @@ TEST_F(DeltaSessionTest, UpdateFetchesDeltasAndInstallsThePublishedTree) {
   ASSERT_TRUE(RunEngine().completed);
   const Fetches again = FetchesSinceLast();
   EXPECT_TRUE(again.packages.empty() && again.deltas.empty());
+}
+
+// Both versions signed, the launcher holding the key: the deltas serve under the record, and an
+// index changed after signing is refused whole.
+class DeltaSignedTest : public DeltaSessionTest {
+ public:
+  void SetUp() override {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    savedConfigHome_ = config != nullptr ? std::optional<std::string>(config) : std::nullopt;
+    setenv("XDG_CONFIG_HOME", (temp_.path() / "config").c_str(), 1);
+    const fs::path key = temp_.path() / "k1";
+    const patch_publish::ToolRun run =
+        patch_publish::RunPublisher("keygen --out '" + key.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    core::DeploymentSettings settings = saved_;
+    settings.updatePublicKey = ReadFile(key.string() + ".pub");
+    core::SetDeployment(settings);
+    publishArguments_ = "--sign-key '" + key.string() + ".key'";
+    DeltaSessionTest::SetUp();
+  }
+  void TearDown() override {
+    core::SetDeployment(saved_);
+    if (savedConfigHome_) {
+      setenv("XDG_CONFIG_HOME", savedConfigHome_->c_str(), 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+    DeltaSessionTest::TearDown();
+  }
+
+ private:
+  const core::DeploymentSettings saved_ = core::Deployment();
+  std::optional<std::string> savedConfigHome_;
+};
+
+TEST_F(DeltaSignedTest, DeltasServeUnderTheRecordAndAnUnsignedIndexIsRefused) {
+  ASSERT_TRUE(fs::exists(DataDir() / "deltaindex.sig"));
+  const fs::path saved = temp_.path() / "install-saved";
+  fs::copy(install(), saved, fs::copy_options::recursive);
+
+  const patch_session::EngineRun update = RunEngine();
+  ASSERT_TRUE(update.completed) << Report();
+  EXPECT_TRUE(Installed(patch_session::kPackedNames));
+  Fetches fetches = FetchesSinceLast();
+  EXPECT_EQ(fetches.deltas, (std::vector<std::string>{"Game.bin", "items.bin", "readme.txt"}));
+  EXPECT_EQ(fetches.packages, std::vector<std::string>{"y.bin"});
+
+  // The same update again from the saved install, the index edited after signing.
+  fs::remove_all(install());
+  fs::copy(saved, install(), fs::copy_options::recursive);
+  fs::remove(install() / "UpgradeErrorReport.txt");
+  std::string index = ReadFile(IndexPath());
+  WriteFile(IndexPath(), index + "\r\n");
+  const patch_session::EngineRun refused = RunEngine();
+  ASSERT_TRUE(refused.completed) << Report();
+  EXPECT_TRUE(Installed(patch_session::kPackedNames));
+  EXPECT_NE(Report().find("Delta index refused, not signed by the release's key"),
+            std::string::npos)
+      << Report();
+  fetches = FetchesSinceLast();
+  EXPECT_TRUE(fetches.deltas.empty());
+  EXPECT_EQ(fetches.packages.size(), 4u) << ::testing::PrintToString(fetches.packages);
 }
 
 // Each row spoils the served tree after the second publish; the file must come as its package

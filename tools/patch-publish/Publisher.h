@@ -19,7 +19,8 @@
 // version.txt is in place.
 //
 // Unless --no-deltas, the new data directory also gets deltas of its changed files against
-// the older versions still kept and their index (DeltaPublish.h), before it is signed.
+// the older versions still kept and their index (DeltaPublish.h), before it is signed; with
+// --sign-key the index gets its signature (patch/DeltaIndexSignature.h).
 //
 // With --sign-key the publish also signs the launcher's package (LauncherSigning.h) and writes
 // the release record of the new data directory (ReleaseSigning.h): every package's digests are
