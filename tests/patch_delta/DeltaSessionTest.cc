@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using patch_publish::ReadFile;
+using patch_publish::ToolRun;
 using patch_publish::WriteFile;
 
 // Text rows of numbers, as a game's tables look: compressible, but not a repeated pattern.
@@ -222,6 +223,46 @@ TEST_F(DeltaSignedTest, DeltasServeUnderTheRecordAndAnUnsignedIndexIsRefused) {
   fetches = FetchesSinceLast();
   EXPECT_TRUE(fetches.deltas.empty());
   EXPECT_EQ(fetches.packages.size(), 4u) << ::testing::PrintToString(fetches.packages);
+}
+
+TEST_F(DeltaSignedTest, VerifyNamesChangedDeltasAndResignSignsTheIndexAgain) {
+  const fs::path k1 = temp_.path() / "k1";
+  const fs::path k2 = temp_.path() / "k2";
+  const auto tool = [&](const std::string& arguments) {
+    return patch_publish::RunPublisher(arguments + " --out '" + root().string() + "'");
+  };
+  const auto verify = [&](const fs::path& key) {
+    return tool("verify --key '" + key.string() + ".pub'");
+  };
+  ToolRun run = verify(k1);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+
+  const fs::path delta = DeltaPath(*EntryOf(Index(), kLooseGameName));
+  const std::string served = ReadFile(delta);
+  WriteFile(delta, "not the delta");
+  run = verify(k1);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("mismatch: deltas/"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("_Game.bin: differs from the delta index"), std::string::npos)
+      << run.output;
+  WriteFile(delta, served);
+
+  // A rotation: the record renewed by the next key finds the index signed by it too.
+  ASSERT_EQ(patch_publish::RunPublisher("keygen --out '" + k2.string() + "'").exitCode, 0);
+  run = tool("resign --sign-key '" + k1.string() + ".key' --next-key '" + k2.string() + ".pub'");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  run = tool("resign --sign-key '" + k2.string() + ".key'");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  run = verify(k2);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+
+  // An index changed on the server is not signed again.
+  WriteFile(IndexPath(), ReadFile(IndexPath()) + "\r\n");
+  run = tool("resign --sign-key '" + k2.string() + ".key'");
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.output.find("not signed again"), std::string::npos) << run.output;
+  EXPECT_NE(verify(k2).output.find("mismatch: deltaindex.txt: not signed by the release's key"),
+            std::string::npos);
 }
 
 // Each row spoils the served tree after the second publish; the file must come as its package

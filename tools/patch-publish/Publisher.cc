@@ -10,14 +10,13 @@
 #include "core/TextCodec.h"
 #include "pack/PackageBuild.h"
 #include "pack/PackageCipherRule.h"
-#include "patch/DeltaIndex.h"
-#include "patch/DeltaIndexSignature.h"
 #include "patch/LauncherOwnFile.h"
 #include "patch/ListLine.h"
 #include "patch/SafeGamePath.h"
 #include "patch/TextLineReader.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "tools/patch-publish/DeltaIndexSigning.h"
 #include "tools/patch-publish/DeltaPublish.h"
 #include "tools/patch-publish/GameScan.h"
 #include "tools/patch-publish/KeepVersions.h"
@@ -177,19 +176,6 @@ std::string Run(const PublishOptions& o, std::FILE* messages, const fs::path& da
   return WriteDeleteList(dataDir, deleteList, previous);
 }
 
-// The delta index's signature (patch/DeltaIndexSignature.h) over the index as written.
-std::string SignDeltaIndex(const fs::path& dataDir, const patch::SecretKey& key) {
-  std::string text;
-  const fs::path index = dataDir / kDeltaIndexFile;
-  if (const int rc = platform::ReadWholeFile(index.string(), patch::kMaxIndexBytes, &text);
-      rc != 0) {
-    return index.string() + ": " + std::generic_category().message(rc);
-  }
-  const std::string signature = patch::SignDeltaIndex(dataDir.filename().string(), text, key);
-  return WriteNewFile(dataDir / core::ToNarrow(patch::kDeltaIndexSignatureName), signature.data(),
-                      signature.size());
-}
-
 }  // namespace
 
 std::string ApplyDeploymentFile(const std::string& path) {
@@ -292,7 +278,7 @@ std::string Publish(const PublishOptions& o, std::FILE* messages, PublishResult*
     for (const std::string& line : result->deltas.notes) {
       std::fprintf(messages, "patch-publish: %s\n", line.c_str());
     }
-    if (error.empty() && o.signKey) error = SignDeltaIndex(dataDir, signing.key);
+    if (error.empty() && o.signKey) error = SignServedDeltaIndex(dataDir, signing.key);
   }
   if (error.empty() && o.signKey) error = SignLauncher(dataDir, signing.key);
   if (error.empty() && o.signKey) {
