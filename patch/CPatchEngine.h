@@ -164,6 +164,8 @@ class CPatchEngine {
   // under a release record against its signature); empty when there is none or it is refused
   // (said in the report).
   DeltaIndex LoadDeltaIndex();
+  // Whether any file of `fetches` has installed bytes (a pack entry or a loose file).
+  bool AnyInstalled(const std::vector<PendingFetch>& fetches);
   // The served signature of the delta index; nothing when none was fetched.
   std::optional<std::string> FetchDeltaIndexSignature();
   // The signed release's entry of `entry`; null without a record or when it names none.

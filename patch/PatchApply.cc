@@ -57,7 +57,8 @@ int MoveReplacing(const std::u16string& from, const std::u16string& target) {
 }  // namespace
 
 void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches) {
-  const DeltaIndex deltas = LoadDeltaIndex();
+  // A fresh install has no bytes a delta could start from: no index is fetched.
+  const DeltaIndex deltas = AnyInstalled(fetches) ? LoadDeltaIndex() : DeltaIndex();
   if (StopCheck()) return;
   // A file whose delta did not serve comes as its package in a second round.
   std::vector<PendingFetch> fallbacks;

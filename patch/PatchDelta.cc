@@ -64,6 +64,20 @@ DeltaIndex CPatchEngine::LoadDeltaIndex() {
   return parsed;
 }
 
+bool CPatchEngine::AnyInstalled(const std::vector<PendingFetch>& fetches) {
+  for (const PendingFetch& fetch : fetches) {
+    const core::Tinystr key = KeyOf(g_NewFileList.Entries()[fetch.index]->name.View());
+    if (fetch.inPack) {
+      const pack::PkgFileInfo* packed = m_Pack.FileFind(key.Text());
+      if (packed != nullptr && !packed->IsDeleted()) return true;
+    } else if (platform::GetPathInfo(core::ToNarrow(key.View())).kind ==
+               platform::PathKind::kFile) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::optional<std::string> CPatchEngine::FetchDeltaIndexSignature() {
   const std::u16string local = m_WorkPrefix + u"new_gamedata\\" + kDeltaIndexSignatureName;
   platform::RemoveFile(core::ToNarrow(local));

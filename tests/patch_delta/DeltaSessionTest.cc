@@ -161,6 +161,14 @@ TEST_F(DeltaSessionTest, UpdateFetchesDeltasAndInstallsThePublishedTree) {
   ASSERT_TRUE(RunEngine().completed);
   const Fetches again = FetchesSinceLast();
   EXPECT_TRUE(again.packages.empty() && again.deltas.empty());
+  // The index was fetched by the update alone: not by the fresh install, which had no bytes to
+  // start from, nor by the start with nothing to fetch.
+  const std::vector<std::string> requests = http_.Requests();
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                          [](const std::string& line) {
+                            return line.find("/deltaindex.txt") != std::string::npos;
+                          }),
+            1);
 }
 
 // Both versions signed, the launcher holding the key: the deltas serve under the record, and an
