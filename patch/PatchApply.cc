@@ -3,6 +3,7 @@
 // with the listed CRC-32C, then stored: into the pack, or as a loose file written under
 // "new_gamedata" and renamed over the installed copy. The installed copy is replaced only after
 // the check.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -29,6 +30,9 @@ namespace {
 constexpr size_t kSystemErrorText = 2047;
 // Packages and their unpacked sizes held by the decoder beyond the oldest one.
 constexpr size_t kDecodeBudget = size_t{4} << 20;
+// The same in a round with deltas, which hold the installed bytes and the rebuilt ones and
+// encode these again for the pack: a few files at once keep the cores busy.
+constexpr size_t kDeltaDecodeBudget = size_t{64} << 20;
 // The least a package is (its header and record), and the least whose header the pack takes
 // over, as reading a package always did.
 constexpr size_t kPackageHead = pack::package_format::kStreamOffset;
@@ -97,14 +101,16 @@ void CPatchEngine::FetchRound(const std::vector<PendingFetch>& fetches, const De
   PackageDecodeAhead decoder([&pool] { pool.Wake(); });
   std::vector<uint8_t> package;
   std::vector<std::string> baseProblems(fetches.size());
+  const bool anyDelta = std::any_of(chosen.begin(), chosen.end(),
+                                    [](const DeltaEntry* delta) { return delta != nullptr; });
+  const size_t budget = anyDelta ? kDeltaDecodeBudget : kDecodeBudget;
   size_t submitted = 0;
   for (size_t i = 0; i < fetches.size(); ++i) {
     const PendingFetch& fetch = fetches[i];
     // Packages go to the decoder as they come, within its byte budget, until the oldest one
     // is decoded and ready to store; one at least, so a large file cannot stall the list.
     while (submitted < fetches.size() &&
-           (decoder.Queued() == 0 ||
-            (decoder.QueuedBytes() < kDecodeBudget && !decoder.OldestReady()))) {
+           (decoder.Queued() == 0 || (decoder.QueuedBytes() < budget && !decoder.OldestReady()))) {
       const FILELIST& next = *g_NewFileList.Entries()[fetches[submitted].index];
       const bool arrived = next.size >= 0 && pool.Next(&package);
       PackageJob job = DecodeJob(next, arrived, &package);

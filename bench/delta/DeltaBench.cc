@@ -271,10 +271,10 @@ int Run(const fs::path& root, int divisor) {
   if (!RebuildSpeed(work, oldGame, &rebuilt, &rebuildSeconds)) return 1;
 
   std::printf("\nupdate of the generated game (%s):\n", divisor == 1 ? "full size" : "--small");
-  std::printf("  launcher, deltas          %8.2f MB fetched (%zu files) %7.2f s\n", MB(deltaBytes),
-              deltaRequests, deltaRun.seconds);
-  std::printf("  (a) launcher, packages    %8.2f MB fetched (%zu files) %7.2f s\n", MB(fullBytes),
-              fullRequests, fullRun.seconds);
+  std::printf("  launcher, deltas          %8.2f MB fetched (%zu files) %7.2f s  peak %.0f MiB\n",
+              MB(deltaBytes), deltaRequests, deltaRun.seconds, deltaRun.maxRssKiB / 1024.0);
+  std::printf("  (a) launcher, packages    %8.2f MB fetched (%zu files) %7.2f s  peak %.0f MiB\n",
+              MB(fullBytes), fullRequests, fullRun.seconds, fullRun.maxRssKiB / 1024.0);
   std::printf("  (b) zstd --patch-from -19 %8.2f MB                   %7.2f s to make\n",
               MB(zstd.bytes), zstd.seconds);
   std::printf("  (c) rsync -az             %8.2f MB sent              %7.2f s\n", MB(rsync.bytes),
