@@ -71,6 +71,8 @@ TEST_F(DeltaPublishTest, DeltasFromTheNewestOlderVersionsServedAsIndexed) {
   }
   WriteFile(game() / "Game.bin", fresh);
   WriteFile(game() / "readme.txt", Rows(4000, 9));
+  // A new launcher comes as its package: the self-update takes nothing else.
+  WriteFile(launcher(), ReadFile(launcher()) + "rebuilt");
   const ToolRun last = PublishVersion("");
   ASSERT_EQ(last.exitCode, 0) << last.output;
   const patch::DeltaIndex index = Index();
@@ -84,6 +86,7 @@ TEST_F(DeltaPublishTest, DeltasFromTheNewestOlderVersionsServedAsIndexed) {
   }
   EXPECT_EQ(bases, (std::vector<std::string>{names[1], names[2], names[3]}));
   EXPECT_TRUE(index.ForName("Game.bin").empty());
+  EXPECT_TRUE(index.ForName("Launcher.exe").empty());
   for (const std::string& kept : {names[3], names[2], names[1]}) {
     EXPECT_NE(last.output.find(kept + " fetch "), std::string::npos) << last.output;
   }

@@ -149,7 +149,9 @@ std::string PublishDeltas(const fs::path& versionFolder, const fs::path& dataDir
                              found->second.crc == job.crc;
       if (unchanged) continue;
       summary->players[v].bytes += packageSize;
-      if (found == versions[v].Entries().end() || job.source.empty() || found->second.size < 0 ||
+      // The launcher replaces itself from its package alone (the self-update).
+      if (found == versions[v].Entries().end() || job.source.empty() ||
+          PathKeyOf(job.name) == PathKeyOf(kLauncherName) || found->second.size < 0 ||
           static_cast<uint64_t>(found->second.size) > patch::kMaxDeltaFile ||
           job.size > patch::kMaxDeltaFile) {
         continue;

@@ -5,10 +5,10 @@
 // directory's package and proved with its list's CRC-32C), a delta is made from those bytes to
 // the new ones; it is kept when smaller than 3/4 of the file's new package, written at
 // deltas/<version>/<package path> in the new data directory and named in its deltaindex.txt.
-// Files past patch::kMaxDeltaFile, renamed or added files, and versions whose lists cannot be
-// read (noted) get none. The index is written even with no delta, so launchers find it; nothing
-// outside the new data directory is touched: the lists and packages stay as they are, and a
-// data directory removed by --keep takes its deltas with it.
+// Files past patch::kMaxDeltaFile, renamed or added files, the launcher (its self-update takes
+// its package), and versions whose lists cannot be read (noted) get none. The index is written even
+// with no delta, so launchers find it; nothing outside the new data directory is touched: the lists
+// and packages stay as they are, and a data directory removed by --keep takes its deltas with it.
 //
 // The summary gives what players fetch for the files: per older version the deltas, or the
 // packages of changed files without one (unchanged files cost nothing), and a fresh install
