@@ -7,7 +7,9 @@
 // timeout before the first byte; with BadData::kFinal, for version.txt, the lists and the delete
 // list, an HTTP 4xx or a page, in the window too): the client then records the last attempt's
 // cause in the session's result and sets the stop flag, ending the session. Without a limit it
-// retries without end, as the window expects. The translate list gives up after 4 attempts, an
+// retries without end, as the window expects. The translate list gives up after 4 attempts, the
+// delta index (patch/DeltaIndex.h) and its signature after one, without a cause kept or
+// printed, an
 // address longer than kMaxAddressBytes is never requested, and a local file that cannot be opened
 // is not retried (no transfer can mend it). A transfer counts as failed when libcurl reports an
 // error, when the server answers with an HTTP status of 400 or more, when the local file cannot

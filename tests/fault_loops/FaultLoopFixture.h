@@ -50,8 +50,9 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 class FaultLoopFixture : public patch_session::SessionFixture {
  protected:
   // With `largeUpdate` the current version also changes "Game.bin" (150 KB, not compressible),
-  // so that the update lasts a while on a rate-limited server.
-  void SetUpVersions(bool largeUpdate = false);
+  // so that the update lasts a while on a rate-limited server. With `deltaUpdate` it changes a
+  // few of Game.bin's bytes in place instead, so that the update fetches it as a delta.
+  void SetUpVersions(bool largeUpdate = false, bool deltaUpdate = false);
   void Restore(Start start);
   LauncherRun RunLauncher(const Environment& environment,
                           std::chrono::seconds limit = std::chrono::seconds(60));
