@@ -56,6 +56,9 @@ void CPatchEngine::RunSession() {
     fault = faults.First();
   }
   if (fault.error != 0) ReportStorageFailure(fault);
+  // A session that ended early (lists not loaded, server unreachable, a refused release, a
+  // failed write) leaves FILE CHECK on too: the player retries without restarting the launcher.
+  if (!m_Result.Completed()) m_Host.EnableButton(PatchButton::kFileCheck, true);
 }
 
 void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
