@@ -2,10 +2,7 @@
 // work, FILE CHECK after a session that ended early, and the built Launcher.exe: its exit codes,
 // and a run killed mid-way that the next run completes to a correct install with a loadable pack.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -18,6 +15,7 @@
 #include "core/Deployment.h"
 #include "platform/FolderLock.h"
 #include "tests/patch_session/SessionFixture.h"
+#include "tests/support/LocalHttpServer.h"
 
 namespace patch_session {
 namespace {
@@ -97,36 +95,11 @@ TEST_F(SessionFlowTest, FileCheckInAFolderAnotherLauncherHoldsChangesNothing) {
   EXPECT_NE(host.MessageBoxes()[0].text.find("Another launcher"), std::string::npos);
 }
 
-// A port on 127.0.0.1 that refuses connections while the object lives: bound, never listening.
-class RefusingPort {
- public:
-  RefusingPort() : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (socket_ >= 0 && bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-        getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      port_ = ntohs(address.sin_port);
-    }
-  }
-  ~RefusingPort() {
-    if (socket_ >= 0) close(socket_);
-  }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-  int port() const { return port_; }
-
- private:
-  int socket_;
-  int port_ = 0;
-};
-
 // A session that ends before its check (lists not loaded, server unreachable) leaves FILE CHECK
 // on, so the player can run another without restarting; PLAY stays off.
 TEST_F(SessionFlowTest, ASessionThatEndsEarlyLeavesFileCheckOn) {
   ASSERT_NO_FATAL_FAILURE(SetUpSession(true));
-  const RefusingPort refusing;
+  const testing_support::RefusingPort refusing;
   ASSERT_GT(refusing.port(), 0);
   struct Row {
     const char* what;

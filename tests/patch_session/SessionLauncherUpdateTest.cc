@@ -6,9 +6,6 @@
 // updates!", and leaves the installed launcher as it was. The attempts at the signature and at
 // the release record are counted as one download's retries.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -19,6 +16,7 @@
 
 #include "patch/LauncherSignature.h"
 #include "tests/patch_session/SessionFixture.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/Occurrences.h"
 
 namespace patch_session {
@@ -28,31 +26,6 @@ namespace fs = std::filesystem;
 using patch_publish::ReadFile;
 using patch_publish::RunPublisher;
 using patch_publish::WriteFile;
-
-// A port on 127.0.0.1 that refuses connections while the object lives: bound, never listening.
-class RefusingPort {
- public:
-  RefusingPort() : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (socket_ >= 0 && bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-        getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      port_ = ntohs(address.sin_port);
-    }
-  }
-  ~RefusingPort() {
-    if (socket_ >= 0) close(socket_);
-  }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-  int port() const { return port_; }
-
- private:
-  int socket_;
-  int port_ = 0;
-};
 
 class SessionLauncherUpdateTest;
 
@@ -204,7 +177,7 @@ TEST_P(SessionLauncherUpdateTest, EndsWithItsStatusAndCauseSaidOnce) {
   fs::copy_file(RIGHT_ZONE_LAUNCHER, launcher(), fs::copy_options::overwrite_existing);
   Publish(sign);
   c.damage(*this);
-  const RefusingPort refusing;
+  const testing_support::RefusingPort refusing;
   ASSERT_GT(refusing.port(), 0);
   if (c.refused != nullptr) {
     const std::string path =
