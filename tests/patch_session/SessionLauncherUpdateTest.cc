@@ -163,6 +163,7 @@ const Case kCases[] = {
 TEST_P(SessionLauncherUpdateTest, EndsWithItsStatusAndCauseSaidOnce) {
   const Case& c = GetParam();
   for (const char* name : {"k1", "k2"}) {
+    if (!c.signedTree) break;
     const patch_publish::ToolRun run = RunPublisher("keygen --out '" + Key(name).string() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.output;
   }
@@ -182,7 +183,7 @@ TEST_P(SessionLauncherUpdateTest, EndsWithItsStatusAndCauseSaidOnce) {
   if (c.refused != nullptr) {
     const std::string path =
         "/" + fs::relative(DataDir(), root()).generic_string() + "/" + c.refused;
-    redirecting_.AddRedirect(path, "http://127.0.0.1:" + std::to_string(refusing.port()) + "/");
+    redirecting_.AddRedirect(path, refusing.address() + "/");
     ASSERT_TRUE(redirecting_.Start(root())) << redirecting_.Error();
     const patch_publish::ToolRun record =
         RunPublisher("server-record --server " + redirecting_.Address() +
