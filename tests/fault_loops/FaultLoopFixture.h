@@ -21,21 +21,13 @@
 #include <vector>
 
 #include "tests/patch_session/SessionFixture.h"
+#include "tests/support/SanitizedBuild.h"
 
 namespace fault_loops {
 
 // A sanitizer build's launcher cannot run under the injection library (its runtime must come
 // first in the library list): the tests that need the library are skipped there.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FAULT_LOOPS_SANITIZED
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(FAULT_LOOPS_SANITIZED)
-inline constexpr bool kInjectionUsable = false;
-#else
-inline constexpr bool kInjectionUsable = true;
-#endif
+inline constexpr bool kInjectionUsable = !testing_support::kAddressSanitized;
 
 enum class Start { kFresh, kUpdate };
 
