@@ -298,13 +298,8 @@ std::string Base64(const std::string& hex) {
 
 // With a public key configured the published launcher needs its signature.
 TEST_F(SelfUpdateTest, SignatureDecidesWhenAKeyIsConfigured) {
-  const fs::path keys = temp_.path() / "keys";
-  fs::create_directories(keys);
-  for (const char* name : {"mine", "other"}) {
-    const patch_publish::ToolRun run =
-        RunPublisher("keygen --out '" + (keys / name).string() + "'");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-  }
+  MakeKeys({"mine", "other"});
+  const fs::path keys = Key("mine").parent_path();
   EXPECT_EQ(fs::status(keys / "mine.key").permissions() & fs::perms::others_read, fs::perms::none);
   // A publish that cannot sign fails before version.txt names it.
   patch_publish::WriteFile(in() / "bare" / "ok.txt", "x");
@@ -391,13 +386,8 @@ size_t PackageRequests(const testing_support::HttpServer& http) {
 // server publishes another or the operator configures another key; the signature's attempts
 // count as retries.
 TEST_F(SelfUpdateTest, ARefusedUpdateIsSaidOnceAndNotFetchedAgain) {
-  const fs::path keys = temp_.path() / "keys";
-  fs::create_directories(keys);
-  for (const char* name : {"mine", "other"}) {
-    const patch_publish::ToolRun run =
-        RunPublisher("keygen --out '" + (keys / name).string() + "'");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-  }
+  MakeKeys({"mine", "other"});
+  const fs::path keys = Key("mine").parent_path();
   const std::string signKey = "--sign-key '" + (keys / "mine.key").string() + "'";
   PublishLauncher(RIGHT_ZONE_LAUNCHER, signKey);
   const fs::path console = temp_.path() / "console.txt";
