@@ -108,7 +108,8 @@ class CDownloadClient {
   const Cause& LastCause() const { return m_LastCause; }
   int32_t RetryCount() const { return m_Attempt.Retries(); }
   uint32_t TotalBytes() const { return m_TotalBytes; }
-  // Game files delivered since construction (NoteFetched; the lists and the launcher apart).
+  // Game files delivered as packages since construction (NoteFetched; the lists, the launcher
+  // and deltas apart).
   uint32_t FilesFetched() const { return m_FilesFetched; }
   // The bytes of their packages, as they came from the server.
   uint64_t PackageBytes() const { return m_PackageBytes; }
@@ -159,11 +160,12 @@ class CDownloadClient {
   // Ends the session with the last cause after a download used up its retries.
   void GiveUp();
   // Counts a delivered game file of `size` bytes, whose package had `packageBytes`, in
-  // TotalBytes(), FilesFetched() and PackageBytes().
-  void NoteFetched(uint32_t size, uint64_t packageBytes) {
+  // TotalBytes(), FilesFetched() and PackageBytes(). A delta is no file in FilesFetched():
+  // whether it delivers one is known once it is rebuilt (CPatchEngine::DeltasUsed).
+  void NoteFetched(uint32_t size, uint64_t packageBytes, bool delta = false) {
     m_TotalBytes += size;
-    ++m_FilesFetched;
     m_PackageBytes += packageBytes;
+    if (!delta) ++m_FilesFetched;
   }
 
   struct Target {

@@ -99,6 +99,9 @@ class CPatchEngine {
   // Overrides "OPT_MAX_TRANSFERS" (a positive count) and "OPT_MAX_RECV_SPEED" (bytes per
   // second, 0 no limit) of "LauncherMod.ini"; a negative value keeps the file's.
   void SetTransferOptions(int maxTransfers, int64_t maxRecvSpeed);
+  // Where each delta not used is said on a line of its own (through PatchHost::PrintLine);
+  // null, the default: in the error report only.
+  void SetNoticeStream(std::FILE* out) { m_NoticeStream = out; }
 
   // What the session came to (patch/SessionResult.h: state, cause, completion); cleared by
   // StartSession.
@@ -107,6 +110,8 @@ class CPatchEngine {
   uint32_t TotalBytes() const { return m_Client.TotalBytes(); }
   // Packages a stop kept for the next start (patch/KeptPackages.h).
   int32_t PackagesKept() const { return m_PackagesKept; }
+  // Game files stored from a delta rather than their package.
+  uint32_t DeltasUsed() const { return m_DeltasUsed; }
 
  private:
   class SessionThread;
@@ -257,6 +262,8 @@ class CPatchEngine {
   bool m_PackProven = false;
   int32_t m_EntryIndex = 0;    // the entry the loop is at, for the bytes still needed
   int32_t m_PackagesKept = 0;  // by this session's stop
+  uint32_t m_DeltasUsed = 0;
+  std::FILE* m_NoticeStream = nullptr;
   // What CheckEntries read ahead for m_EntryIndex, for NeedsUpdate; null outside it.
   const pack::ChecksumResult* m_Checksum = nullptr;
 };

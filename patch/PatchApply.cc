@@ -227,6 +227,7 @@ PackageJob CPatchEngine::DecodeJob(const FILELIST& entry, bool arrived,
 bool CPatchEngine::FetchAndApply(std::u16string_view name, int32_t size, uint32_t crc, int64_t time,
                                  bool inPack, const DecodedPackage& decoded) {
   if (ApplyFile(name, crc, size, time, inPack, decoded)) {
+    if (decoded.fromDelta) ++m_DeltasUsed;
     FILELIST stored;
     stored.size = size;
     stored.time = time;

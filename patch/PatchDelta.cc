@@ -15,6 +15,7 @@
 #include "patch/DeltaCodec.h"
 #include "patch/DeltaIndexSignature.h"
 #include "patch/FileLists.h"
+#include "patch/SafeGamePath.h"
 #include "patch/TextLineReader.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
@@ -150,6 +151,11 @@ std::string CPatchEngine::ReadDeltaBase(const FILELIST& entry, bool inPack, cons
 void CPatchEngine::NoteDeltaFallback(std::u16string_view name, std::string_view cause) {
   report::WriteSessionReport(u"Delta of %s not used (%s): fetching its package", name,
                              core::ToWide(cause));
+  if (m_NoticeStream != nullptr) {
+    m_Host.PrintLine(m_NoticeStream, "Launcher: delta of " + EscapedForLog(core::ToNarrow(name)) +
+                                         " not used (" + std::string(cause) +
+                                         "): fetching its package");
+  }
 }
 
 }  // namespace patch

@@ -581,7 +581,7 @@ void TransferPool::Finish(Job& job, CURLcode code) {
       m_Held -= job.held - job.bytes.size();
       job.held = job.bytes.size();
     }
-    m_Client.NoteFetched(job.size, job.Received());
+    m_Client.NoteFetched(job.size, job.Received(), job.optional);
     m_Update.Arrived(job.index, job.Received());
     m_Concurrency.Delivered(job.Received());
     return;

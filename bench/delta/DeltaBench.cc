@@ -12,7 +12,13 @@
 // speed. Goals: bytes at most 1.05 of (b) and at most 0.6 of (c); the rebuild at least 300 MB/s
 // of output; the publisher's deltas of a 400 MB release within 2 minutes.
 //
-// The work folder (in TMPDIR, about 2 GB) is deleted at the end; --keep leaves it.
+// --far-link adds the update over a far network (delta/FarLinkUpdate.h) on the links of
+// kFarLinks (--link NAME one of them): the launcher with deltas and with full packages, and
+// rsync from its daemon, their bytes and times; the ratios of the bytes against (b) and (c) and
+// of the time against full packages. Without root or vde2 it says why and skips those rows.
+//
+// The work folder (in TMPDIR, about 2 GB; 3 GB more with --far-link) is deleted at the end;
+// --keep leaves it.
 #include <stdlib.h>
 
 #include <chrono>
@@ -27,9 +33,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/delta/FarLinkUpdate.h"
 #include "bench/delta/UpdateCorpus.h"
 #include "bench/session/ChildProcess.h"
 #include "bench/session/CleanupGuard.h"
+#include "bench/session/FarLink.h"
 #include "patch/DeltaCodec.h"
 #include "patch/DeltaIndex.h"
 #include "tests/support/HttpServer.h"
@@ -40,6 +48,20 @@ namespace {
 namespace fs = std::filesystem;
 using session_bench::ChildRun;
 using session_bench::RunChild;
+
+constexpr session_bench::LinkShape kFarLinks[] = {
+    {"40ms-200mbit", 40, 200},
+    {"80ms-50mbit", 80, 50},
+    {"20ms-500mbit", 20, 500},
+};
+
+struct Options {
+  int divisor = 1;
+  bool keep = false;
+  bool farLink = false;
+  std::string onlyLink;  // empty: every link of kFarLinks
+  std::string tag;       // the far link's namespaces
+};
 
 struct Work {
   fs::path root;
@@ -212,7 +234,41 @@ double MB(uint64_t bytes) {
   return static_cast<double>(bytes) / 1e6;
 }
 
-int Run(const fs::path& root, int divisor) {
+// The far link's rows, each against the loopback's (b) and (c) bytes.
+bool FarLinkRows(const Options& options, const FarLinkInputs& inputs, uint64_t zstdBytes,
+                 uint64_t rsyncBytes) {
+  FarLinkUpdate scenario(inputs);
+  for (const session_bench::LinkShape& shape : kFarLinks) {
+    if (!options.onlyLink.empty() && options.onlyLink != shape.name) continue;
+    std::printf("\nthe update over a far link, %d ms round trip, %d Mbit/s...\n", shape.roundTripMs,
+                shape.rateMbit);
+    std::fflush(stdout);
+    FarLinkResult result;
+    bool skipped = false;
+    if (!scenario.Run(shape, &result, &skipped)) return false;
+    if (skipped) return true;
+    std::printf("  launcher, deltas          %8.2f MB fetched  %7.2f s\n", MB(result.deltas.bytes),
+                result.deltas.seconds);
+    std::printf("  (a) launcher, packages    %8.2f MB fetched  %7.2f s\n",
+                MB(result.packages.bytes), result.packages.seconds);
+    std::printf("  (c) rsync -az, daemon     %8.2f MB received %7.2f s\n", MB(result.rsync.bytes),
+                result.rsync.seconds);
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf(
+        "  ratios (%s): bytes/(b) %.3f, bytes/(c) %.3f (%.3f of rsync's bytes on this link); "
+        "time/(a) %.3f, time/(c) %.3f\n",
+        shape.name, ratio(double(result.deltas.bytes), double(zstdBytes)),
+        ratio(double(result.deltas.bytes), double(rsyncBytes)),
+        ratio(double(result.deltas.bytes), double(result.rsync.bytes)),
+        ratio(result.deltas.seconds, result.packages.seconds),
+        ratio(result.deltas.seconds, result.rsync.seconds));
+    std::fflush(stdout);
+  }
+  return true;
+}
+
+int Run(const fs::path& root, const Options& options) {
+  const int divisor = options.divisor;
   Work work;
   work.root = root;
   work.logs = root / "logs";
@@ -240,6 +296,20 @@ int Run(const fs::path& root, int divisor) {
       !RunLauncher(work, deltaInstall, "install-delta", &run) ||
       !RunLauncher(work, fullInstall, "install-full", &run)) {
     return 1;
+  }
+  // The far link updates copies of the installs at the old version.
+  FarLinkInputs far{root,
+                    work.logs,
+                    root / "server",
+                    oldGame,
+                    newGame,
+                    root / "far-base-delta",
+                    root / "far-base-full",
+                    work.publisher,
+                    options.tag};
+  if (options.farLink) {
+    fs::copy(deltaInstall, far.deltaBase, fs::copy_options::recursive);
+    fs::copy(fullInstall, far.fullBase, fs::copy_options::recursive);
   }
   // The publisher reads one version's packages per second of time stamp: a new second.
   std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -293,6 +363,8 @@ int Run(const fs::path& root, int divisor) {
       speed, speed >= 300 ? "met" : "not met", publishDeltas - publishFull,
       divisor == 1 ? "" : " at full size",
       publishDeltas - publishFull <= 120.0 / divisor ? "met" : "not met");
+  std::fflush(stdout);
+  if (options.farLink && !FarLinkRows(options, far, zstd.bytes, rsync.bytes)) return 1;
   return 0;
 }
 
@@ -300,15 +372,19 @@ int Run(const fs::path& root, int divisor) {
 }  // namespace delta_bench
 
 int main(int argc, char** argv) {
-  int divisor = 1;
-  bool keep = false;
+  delta_bench::Options options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--small") == 0) {
-      divisor = 10;
+      options.divisor = 10;
     } else if (std::strcmp(argv[i], "--keep") == 0) {
-      keep = true;
+      options.keep = true;
+    } else if (std::strcmp(argv[i], "--far-link") == 0) {
+      options.farLink = true;
+    } else if (std::strcmp(argv[i], "--link") == 0 && i + 1 < argc) {
+      options.farLink = true;
+      options.onlyLink = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: delta_bench [--small] [--keep]\n");
+      std::fprintf(stderr, "usage: delta_bench [--small] [--keep] [--far-link] [--link NAME]\n");
       return 2;
     }
   }
@@ -319,10 +395,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::filesystem::path work = pattern;
-  if (keep) {
-    const int rc = delta_bench::Run(work, divisor);
+  // Named after the work folder's unique part, apart from far_link_bench's namespaces.
+  options.tag = "db" + work.filename().string().substr(std::strlen("delta-bench-"));
+  const std::string tag = options.tag;
+  if (options.keep) {
+    const int rc = delta_bench::Run(work, options);
+    session_bench::FarLink::RemoveLeftovers(tag);
     std::printf("work folder kept: %s\n", work.c_str());
     return rc;
   }
-  return session_bench::RunGuarded(work, [&] { return delta_bench::Run(work, divisor); });
+  return session_bench::RunGuarded(
+      work, [&] { return delta_bench::Run(work, options); },
+      [tag] { session_bench::FarLink::RemoveLeftovers(tag); });
 }

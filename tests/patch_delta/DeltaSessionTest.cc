@@ -60,7 +60,7 @@ class DeltaSessionTest : public patch_session::SessionFixture {
     WriteFile(game() / kPackedTable, Table(3000, 1));
     WriteFile(game() / kLooseText, Table(2000, 2));
     WriteFile(game() / kReplaced, Table(1000, 3));
-    ASSERT_NO_FATAL_FAILURE(SetUpSession(true, false, publishArguments_));
+    ASSERT_NO_FATAL_FAILURE(SetUpSession(true, builtLauncher_, publishArguments_));
     const patch_session::EngineRun fresh = RunEngine();
     ASSERT_TRUE(fresh.completed) << Report();
     FetchesSinceLast();
@@ -140,6 +140,7 @@ class DeltaSessionTest : public patch_session::SessionFixture {
 
   size_t seen_ = 0;
   std::string publishArguments_;  // both publishes'
+  bool builtLauncher_ = false;    // the built Launcher.exe installed, to be run by SpawnLauncher
 };
 
 TEST_F(DeltaSessionTest, UpdateFetchesDeltasAndInstallsThePublishedTree) {
@@ -365,6 +366,84 @@ TEST_P(DeltaFallbackTest, FallsBackToThePackageAndConverges) {
   ASSERT_TRUE(RunEngine().completed) << c.what;
   const Fetches again = FetchesSinceLast();
   EXPECT_TRUE(again.packages.empty() && again.deltas.empty()) << c.what;
+}
+
+// The update run by the built Launcher.exe on the console (standard output and error into one
+// file, as piped): a delta not used is a line of its own with --verbose and only in the report
+// without it; the summary counts the files that came as deltas among the fetched ones.
+class DeltaConsoleTest : public DeltaSessionTest {
+ public:
+  void SetUp() override {
+    builtLauncher_ = true;
+    DeltaSessionTest::SetUp();
+  }
+  // The output's lines of a start with `arguments`, which must complete.
+  std::vector<std::string> ConsoleLines(std::vector<std::string> arguments) {
+    fs::remove(install() / "launcher.out");
+    arguments.insert(arguments.begin(), {"--headless", "-noreborn"});
+    EXPECT_EQ(WaitLauncher(SpawnLauncher(arguments)), 0) << Report();
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : ReadFile(install() / "launcher.out")) {
+      if (c != '\n') {
+        line += c;
+      } else {
+        lines.push_back(line);
+        line.clear();
+      }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST_F(DeltaConsoleTest, VerboseSaysEachDeltaNotUsedAndTheSummaryCountsDeltas) {
+  const std::string notice =
+      "Launcher: delta of Game.bin not used (not fetched): fetching its package";
+  const struct {
+    const char* what;
+    bool deltaMissing;
+    bool verbose;
+    const char* summary;
+  } rows[] = {
+      {"every delta used, --verbose", false, true, " 4 fetched (3 as deltas), "},
+      {"a delta missing, --verbose", true, true, " 4 fetched (2 as deltas), "},
+      {"a delta missing, not verbose", true, false, " 4 fetched (2 as deltas), "},
+  };
+  const fs::path saved = temp_.path() / "install-saved";
+  fs::copy(install(), saved, fs::copy_options::recursive);
+  const fs::path delta = DeltaPath(*EntryOf(Index(), kLooseGameName));
+  const std::string served = ReadFile(delta);
+  for (const auto& row : rows) {
+    fs::remove_all(install());
+    fs::copy(saved, install(), fs::copy_options::recursive);
+    if (row.deltaMissing) {
+      fs::remove(delta);
+    } else {
+      WriteFile(delta, served);
+    }
+    const std::vector<std::string> lines = ConsoleLines(
+        row.verbose ? std::vector<std::string>{"--verbose"} : std::vector<std::string>{});
+    const std::string all = ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), notice),
+              row.deltaMissing && row.verbose ? 1 : 0)
+        << row.what << "\n"
+        << all;
+    // Said nowhere else on the console: not inside a progress line.
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.find("not used") != std::string::npos; }),
+        row.deltaMissing && row.verbose ? 1 : 0)
+        << row.what << "\n"
+        << all;
+    ASSERT_FALSE(lines.empty()) << row.what;
+    EXPECT_EQ(lines.back().rfind("summary: ", 0), 0u) << row.what << "\n" << all;
+    EXPECT_NE(lines.back().find(row.summary), std::string::npos) << row.what << "\n" << all;
+    EXPECT_EQ(Report().find("Delta of Game.bin not used") != std::string::npos, row.deltaMissing)
+        << row.what << "\n"
+        << Report();
+    EXPECT_TRUE(Installed(patch_session::kPackedNames)) << row.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeltaFallbackTest, ::testing::ValuesIn(kFallbacks),
