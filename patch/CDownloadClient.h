@@ -229,8 +229,9 @@ class CDownloadClient {
   PatchHost& m_Host;
   const app::LauncherModSettings& m_Settings;
   app::CStringTable m_Strings;
-  // Its connections carry the client's downloads one after another: the session's start
-  // (version file, release record, lists, delete list) goes over one connection.
+  // Its connections carry the client's downloads one after another (the session's start:
+  // version file and release record over one connection) and the lists and the delete list
+  // requested beside each other (ListPrefetch.h).
   CurlMultiHandle m_Multi;
   CurlHandle m_Curl;
   TransferAttempt m_Attempt;  // the current download's
