@@ -200,6 +200,8 @@ bool PackCtrl::StreamAppend(int32_t splitNo, const uint8_t* stream, uint32_t len
     return false;
   }
   m_appendUnsynced = true;
+  // The batch's data sync then waits for bytes already on their way, not for all of them.
+  m_appendFile.StartWriteBack(m_writePos, length);
   return true;
 }
 

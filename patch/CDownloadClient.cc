@@ -139,16 +139,40 @@ bool CDownloadClient::ChooseTransport(int32_t retries, bool current) {
   return ftp;
 }
 
+AttemptOutcome EarlierAttempt::Outcome() const {
+  AttemptOutcome outcome;
+  outcome.code = code;
+  outcome.httpStatus = httpStatus;
+  outcome.received = received;
+  outcome.localError = localError;
+  outcome.head = head;
+  outcome.headReadable = headReadable;
+  outcome.request = request;
+  outcome.local = local;
+  outcome.errorText = errorText.c_str();
+  return outcome;
+}
+
 bool CDownloadClient::Download(std::u16string_view name, std::u16string_view remote,
-                               std::u16string_view local, uint32_t size, BadData badData) {
+                               std::u16string_view local, uint32_t size, BadData badData,
+                               const EarlierAttempt* earlier) {
   const RetrySchedule schedule = ScheduleFor(name, badData);
   m_Attempt.ForgetHeld();
   for (;;) {
     if (StopRequested()) return false;
-    ChooseTransport(m_Attempt.Retries(), m_UseFtp.load());
-    if (m_Attempt.Retries() > 0) SetupCurl();
-    const bool usedFtp = m_UseFtp.load();
-    const TransferResult result = TransferUnder(name, remote, local, size, schedule);
+    bool usedFtp = false;
+    TransferResult result = TransferResult::kFailed;
+    if (earlier != nullptr) {
+      AnnounceFile(name, size);
+      TransferAttempt::ShowFileBar(m_Host, earlier->received, earlier->received);
+      result = Conclude(name, earlier->address, earlier->Outcome(), schedule, 0);
+      earlier = nullptr;
+    } else {
+      ChooseTransport(m_Attempt.Retries(), m_UseFtp.load());
+      if (m_Attempt.Retries() > 0) SetupCurl();
+      usedFtp = m_UseFtp.load();
+      result = TransferUnder(name, remote, local, size, schedule);
+    }
     if (result == TransferResult::kOk) {
       m_TotalBytes += size;
       m_Attempt.ResetRetries();
@@ -297,8 +321,14 @@ TransferResult CDownloadClient::TransferUnder(std::u16string_view name, std::u16
   outcome.request = request;
   outcome.local = local;
   outcome.errorText = m_ErrorText;
+  return Conclude(name, address, outcome, schedule, retries);
+}
+
+TransferResult CDownloadClient::Conclude(std::u16string_view name, const std::u16string& address,
+                                         const AttemptOutcome& outcome,
+                                         const RetrySchedule& schedule, int32_t retries) {
   const AttemptVerdict verdict = m_Attempt.Judge(outcome, schedule);
-  LogOutcome(name, address, useFtp, verdict, retries);
+  LogOutcome(name, address, outcome.usedFtp, verdict, retries);
   if (verdict.step == AttemptVerdict::Step::kDone) return TransferResult::kOk;
   if (verdict.step == AttemptVerdict::Step::kGiveUp) return TransferResult::kGaveUp;
   // The translate list is tried again at once.

@@ -50,6 +50,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/CStringTable.h"
@@ -69,6 +70,24 @@ namespace patch {
 // opened; no retry can help.
 // kGaveUp: the attempt's verdict was to give up (TransferAttempt's kGiveUp).
 enum class TransferResult { kOk, kFailed, kRefused, kGaveUp };
+
+// A first attempt at a download made outside the client (ListPrefetch.h: several at once on the
+// client's connections), over HTTP, its file left where the download writes it. It owns what
+// the outcome's views name.
+struct EarlierAttempt {
+  std::u16string address;  // as the report names it
+  std::string request;
+  std::u16string local;
+  std::string head;  // the file's first bytes, read back after libcurl reported success
+  bool headReadable = true;
+  std::string errorText;
+  CURLcode code = CURLE_OK;
+  long httpStatus = 0;
+  int64_t received = 0;
+  int localError = 0;
+
+  AttemptOutcome Outcome() const;
+};
 
 // Whether bad data from the server (an HTTP 4xx, a page) is retried like any failure, or ends
 // the download at once: a publisher writes the lists and the delete list before version.txt
@@ -94,6 +113,8 @@ class CDownloadClient {
   void SetServer(std::u16string_view serverAddress, std::u16string_view remoteFolder);
   void SetVersionDir(std::u16string_view versionDir) { m_VersionDir.Assign(versionDir); }
   const core::Tinystr& VersionDir() const { return m_VersionDir; }
+  // The multi handle whose connections carry the client's downloads (made by SetupCurl).
+  CURLM* Connections() const { return m_Multi.get(); }
   // The pause between failed attempts (1 s unless changed).
   void SetRetryPause(std::chrono::milliseconds pause) { m_Schedule.pause = pause; }
   // Retries after the first attempt before a download gives up and ends the session; negative
@@ -125,9 +146,12 @@ class CDownloadClient {
   void ConfigureHandle(CURL* curl, bool useFtp, char* errorText) const;
   // Fetches `remote` (relative to the server's data directory) into the game path `local`,
   // adding `size` to TotalBytes() on success (a list or the launcher: no game file counted in
-  // FilesFetched()). `name` is the display name.
+  // FilesFetched()). `name` is the display name. With `earlier` (its local file `local`) that
+  // attempt is judged, logged and followed as this download's first one: done, or retried
+  // (resuming its bytes) or given up by the same rule.
   bool Download(std::u16string_view name, std::u16string_view remote, std::u16string_view local,
-                uint32_t size, BadData badData = BadData::kRetried);
+                uint32_t size, BadData badData = BadData::kRetried,
+                const EarlierAttempt* earlier = nullptr);
   // One attempt, without the transport choice; a failure worth a retry waits first. `size`
   // is the file's listed length (0 when not listed), for the status that names it.
   TransferResult Transfer(std::u16string_view name, std::u16string_view remote,
@@ -192,6 +216,10 @@ class CDownloadClient {
   TransferResult TransferUnder(std::u16string_view name, std::u16string_view remote,
                                std::u16string_view local, uint64_t size,
                                const RetrySchedule& schedule);
+  // Judges and logs an attempt's `outcome` after `retries` failed ones, waiting before a retry.
+  TransferResult Conclude(std::u16string_view name, const std::u16string& address,
+                          const AttemptOutcome& outcome, const RetrySchedule& schedule,
+                          int32_t retries);
   // Announces the wait before the next attempt of `name` and waits `pause` or until a stop.
   void WaitToRetry(std::u16string_view name, std::chrono::milliseconds pause);
   // Keeps the cause of a failed attempt and prints it when asked to, if a retry follows (a stop
@@ -205,8 +233,9 @@ class CDownloadClient {
   PatchHost& m_Host;
   const app::LauncherModSettings& m_Settings;
   app::CStringTable m_Strings;
-  // Its connections carry the client's downloads one after another: the session's start
-  // (version file, release record, lists, delete list) goes over one connection.
+  // Its connections carry the client's downloads one after another (the session's start:
+  // version file and release record over one connection) and the lists and the delete list
+  // requested beside each other (ListPrefetch.h).
   CurlMultiHandle m_Multi;
   CurlHandle m_Curl;
   TransferAttempt m_Attempt;  // the current download's

@@ -92,14 +92,6 @@ bool ParseFileList(FileListMap& map, std::u16string_view path, std::vector<Cause
   return true;
 }
 
-bool ReloadOldLists(PatchHost& host, app::CStringTable& strings) {
-  host.Post(PatchNotification::Phase(strings.GetText(u"IDS_RELOAD_FILELIST"), kStatusAlert));
-  const bool found = ParseFileList(g_OldFileList, kMainOldList);
-  host.Post(PatchNotification::Phase(strings.GetText(u"IDS_RELOAD_FILELIST"), kStatusAlert));
-  ParseFileList(g_OldFileList, kTranslateOldList);
-  return found;
-}
-
 void ForgetInstalledState() {
   core::FileMgr::FileAttrClear(kMainOldList);
   platform::RemoveFile(core::ToNarrow(kMainOldList));

@@ -12,10 +12,6 @@
 // a list at all: false for a page (markup where the first name belongs) and for text whose
 // lines are all no list lines; a text of blank lines (an empty list) is one.
 //
-// ReloadOldLists reads the installed state, the two "_old" lists of the working folder, into
-// g_OldFileList, posting the "IDS_RELOAD_FILELIST" status before each; it tells whether the
-// first one was found.
-//
 // ForgetInstalledState runs on the thread that starts sessions, while none runs.
 //
 // LoadForcedList reads "./LoadFail.log" (written by the game client): every line that does not
@@ -29,11 +25,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/CStringTable.h"
 #include "core/TinyMap.h"
 #include "patch/FileListMap.h"
 #include "patch/LauncherOwnFile.h"
-#include "patch/PatchHost.h"
 
 namespace patch {
 
@@ -50,8 +44,6 @@ bool ParseFileList(FileListMap& map, std::u16string_view path,
 bool ParseFileListText(FileListMap& map, std::string_view text,
                        std::vector<Cause>* refused = nullptr,
                        OwnFileRule ownFiles = OwnFileRule::kRefused);
-
-bool ReloadOldLists(PatchHost& host, app::CStringTable& strings);
 
 // Deletes the main installed-state list in the working folder (its read-only mark first), so
 // the next session compares every file again. A missing list is no failure.

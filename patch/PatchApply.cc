@@ -339,8 +339,11 @@ bool CPatchEngine::StoreOnDisk(std::u16string_view name, const std::u16string& u
   key.PathNormalize();
   const FILELIST* claimed = g_OldFileList.Find(key.Text());
   const bool repair = claimed != nullptr && claimed->crc == crc;
-  if (!out.IsOpen() || !out.SetPermissions(InstalledFileMode(name, data, size)) ||
-      !out.WriteAll(data, size) || (repair && !out.DataSync()) || !out.Close()) {
+  const bool written = out.IsOpen() && out.SetPermissions(InstalledFileMode(name, data, size)) &&
+                       out.WriteAll(data, size);
+  // Under way at once: the flush at the session's end then waits for the last files only.
+  if (written && !repair) out.StartWriteBack(0, 0);
+  if (!written || (repair && !out.DataSync()) || !out.Close()) {
     const int error = out.Error() != 0 ? out.Error() : EIO;
     ClearAndRemove(unpacked);
     report::WriteSessionReport(u"%s%s", name, m_Strings.GetText(u"IDS_FILEMOVE_FAILED"));

@@ -11,6 +11,7 @@
 #include "patch/DeleteList.h"
 #include "patch/FileLists.h"
 #include "patch/InstallStructureCheck.h"
+#include "patch/InstalledStateLoad.h"
 #include "patch/KeptPackages.h"
 #include "patch/SelfUpdate.h"
 #include "patch/VersionAndLists.h"
@@ -80,13 +81,8 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
     return;
   }
   m_WorkPrefix = u".\\";
-  const bool oldListFound = ReloadOldLists(m_Host, m_Strings);
-  structure.CheckClaims(g_OldFileList, m_Pack, m_Storage, m_PackMode);
-  if (const std::u16string summary = structure.Report(); !summary.empty()) {
-    PostStatus(summary, kStatusAlert);
-  }
-  // Without the installed-state list nothing tells what the pack holds: it is read back whole.
-  if (!oldListFound && m_PackMode && !m_Checks.pack) m_PackProven = RunPackCheck();
+  // Read while version.txt is asked for: nothing before the lists depends on it.
+  InstalledStateLoad installed(m_Host, m_Strings);
   PostPhase(u"IDS_CHECK_UPDATE", kStatusBlack);
 
   VersionAndLists steps(
@@ -96,6 +92,13 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   // The list step's log lines add the version directory to this base themselves.
   steps.SetLogBase(m_BaseUrl);
   const bool versionFetched = steps.GetVersion();
+  const bool oldListFound = installed.Found();
+  structure.CheckClaims(g_OldFileList, m_Pack, m_Storage, m_PackMode);
+  if (const std::u16string summary = structure.Report(); !summary.empty()) {
+    PostStatus(summary, kStatusAlert);
+  }
+  // Without the installed-state list nothing tells what the pack holds: it is read back whole.
+  if (!oldListFound && m_PackMode && !m_Checks.pack) m_PackProven = RunPackCheck();
   // A version.txt that came but is no version line names no folder to fall back on.
   if (steps.ServedDataRefusal().kind != CauseKind::kNone) {
     EndWithListFailure(steps.ServedDataRefusal());

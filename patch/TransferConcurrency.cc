@@ -34,8 +34,10 @@ void TransferConcurrency::Sample(Clock::time_point now, bool waiting) {
   // push-back it only sets the mark the next period is held to.
   const bool grew =
       m_LastRate < 0 ? !m_PushedBack && m_PeriodBytes > 0 : rate > m_LastRate * (1 + kGrowth);
+  // Doubling reaches a hundred streams in five periods (a second): growth by half took eight,
+  // most of a short session on a far link.
   if (m_Waited && grew && m_Limit < m_Cap) {
-    m_Limit = std::min(m_Cap, m_Limit + (m_PushedBack ? 1 : std::max(1, m_Limit / 2)));
+    m_Limit = std::min(m_Cap, m_Limit + (m_PushedBack ? 1 : m_Limit));
   }
   m_LastRate = rate;
   m_PeriodStart = now;

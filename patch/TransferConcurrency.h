@@ -7,7 +7,7 @@
 // (its bytes) and every push-back: an HTTP 429 or 503 answer, or a refused connection. At
 // every Sample() at least kPeriod after the last one it compares the period's throughput with
 // the period before: when requests were waiting for a place and the throughput grew by more
-// than kGrowth, the limit grows by half (by one after a push-back, so a server that pushed
+// than kGrowth, the limit doubles (by one after a push-back, so a server that pushed
 // back is approached slowly); otherwise it stays. A push-back halves the limit at once, at
 // most once a period (a burst of 503s is one signal), and restarts the comparison: the period
 // after it only sets the mark the next one is held to.

@@ -10,6 +10,7 @@
 #include "patch/FileLists.h"
 #include "patch/LauncherOwnFile.h"
 #include "patch/ListLimits.h"
+#include "patch/ListPrefetch.h"
 #include "patch/PackageUnpack.h"
 #include "patch/TextLineReader.h"
 #include "patch/VersionLine.h"
@@ -120,17 +121,23 @@ bool VersionAndLists::LoadFileLists() {
   m_Refused.clear();
   core::FileMgr files;
   files.DirCreate((m_WorkPrefix + u"new_gamedata\\data").c_str());
+  // Requested together, taken one by one below: the delete list is read only at its turn,
+  // after both lists passed their checks.
+  ClearAndRemove(kDeleteListFile);
+  ListPrefetch prefetched(m_Client, m_StopRequested);
+  prefetched.Run({{u"_" + std::u16string(kMainList), ListPackagePath(kMainList)},
+                  {u"_" + std::u16string(kTranslateList), ListPackagePath(kTranslateList)},
+                  {kDeleteListFile, kDeleteListFile}});
   for (const char16_t* list : {kMainList, kTranslateList}) {
-    if (FetchList(list)) continue;
+    if (FetchList(list, prefetched)) continue;
     report::WriteSessionReport(
         u"Dump file: %s error!! ErrorCode:%d",
         m_LogBase + std::u16string(m_Client.VersionDir().View()) + u"/" + list, m_State());
     m_StopCheck();
     return false;
   }
-  ClearAndRemove(kDeleteListFile);
-  const bool fetched =
-      m_Client.Download(kDeleteListFile, kDeleteListFile, kDeleteListFile, 0, BadData::kFinal);
+  const bool fetched = m_Client.Download(kDeleteListFile, kDeleteListFile, kDeleteListFile, 0,
+                                         BadData::kFinal, prefetched.Take(kDeleteListFile));
   if (!Guarded()) return true;
   std::string deleteList;
   if (!fetched || !ReadTextFile(kDeleteListFile, &deleteList)) {
@@ -144,13 +151,18 @@ bool VersionAndLists::LoadFileLists() {
   return true;
 }
 
-bool VersionAndLists::FetchList(std::u16string_view listName) {
+std::u16string VersionAndLists::ListPackagePath(std::u16string_view listName) const {
+  return m_WorkPrefix + u"new_gamedata\\data\\_" + std::u16string(listName);
+}
+
+bool VersionAndLists::FetchList(std::u16string_view listName, ListPrefetch& prefetched) {
   const std::u16string folder = m_WorkPrefix + u"new_gamedata\\data\\";
   core::FileMgr files;
   files.DirCreate(folder.c_str());
-  const std::u16string package = folder + u"_" + std::u16string(listName);
+  const std::u16string package = ListPackagePath(listName);
   const std::u16string unpacked = folder + std::u16string(listName);
-  if (!m_Client.Download(listName, u"_" + std::u16string(listName), package, 0, BadData::kFinal))
+  if (!m_Client.Download(listName, u"_" + std::u16string(listName), package, 0, BadData::kFinal,
+                         prefetched.Take(package)))
     return false;
   if (StopRequested()) {
     m_StopCheck();

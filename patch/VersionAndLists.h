@@ -4,14 +4,16 @@
 // GetVersion fetches "CompressionGameData/version.txt" (relative to the server and remote
 // folder only) in up to 50 rounds and sets the client's version directory to its first line
 // without the line end; the file is deleted afterwards. LoadFileLists empties g_NewFileList,
-// fetches "GameDataFileList.txt" and then "GameDataTranslateFileList.txt" with FetchList and
-// finally "delfilelist.txt", whose fetch is not examined. FetchList downloads the list's
-// package "_" + name into "<work prefix>new_gamedata\data\", unpacks it there, copies the list
-// over the working folder's copy, and reads it into g_NewFileList (FileLists.h). An entry the
-// list may not hold (one of the launcher's own files, a name leaving the game folder, a size
-// beyond 32 bits) is left out of g_NewFileList there; Refusal() then gives the cause of the
-// first one of this LoadFileLists (the engine records it and keeps the "_old" lists, copies of
-// the server's, from naming it).
+// requests both lists' packages and "delfilelist.txt" at once (ListPrefetch.h), then takes
+// "GameDataFileList.txt" and "GameDataTranslateFileList.txt" with FetchList and finally
+// "delfilelist.txt", whose fetch is not examined; each file's attempt is judged at its turn as
+// its download's first (a cut list is resumed, a page refused, by the download's own rule).
+// FetchList has the list's package "_" + name in "<work prefix>new_gamedata\data\", unpacks it
+// there, copies the list over the working folder's copy, and reads it into g_NewFileList
+// (FileLists.h). An entry the list may not hold (one of the launcher's own files, a name leaving
+// the game folder, a size beyond 32 bits) is left out of g_NewFileList there; Refusal() then
+// gives the cause of the first one of this LoadFileLists (the engine records it and keeps the
+// "_old" lists, copies of the server's, from naming it).
 //
 // Failures: GetVersion writes "m_UseFtp = false 2" and returns false (the session then uses
 // "/CompressionGameData"); a list that cannot be fetched, unpacked or read ends LoadFileLists
@@ -47,6 +49,7 @@
 #include "app/CStringTable.h"
 #include "pack/PackCtrl.h"
 #include "patch/CDownloadClient.h"
+#include "patch/ListPrefetch.h"
 #include "patch/PatchHost.h"
 #include "patch/ReleaseGuard.h"
 #include "patch/SessionResult.h"
@@ -85,13 +88,16 @@ class VersionAndLists {
 
   bool GetVersion();
   bool LoadFileLists();
-  bool FetchList(std::u16string_view listName);
   // The cause for the first entry refused since LoadFileLists began; none when every entry was
   // taken.
   std::optional<Cause> Refusal() const;
 
  private:
   bool StopRequested() const { return m_StopRequested.load(); }
+  // Fetches (unless `prefetched` holds it), unpacks, proves and reads one list.
+  bool FetchList(std::u16string_view listName, ListPrefetch& prefetched);
+  // Where the list's package is fetched to.
+  std::u16string ListPackagePath(std::u16string_view listName) const;
   void PostPhase(const char16_t* key, uint32_t colour);
   bool Guarded() const { return m_Release != nullptr && m_Release->KeyConfigured(); }
   // False, with the refusal kept, when `problem` is not empty.

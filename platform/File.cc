@@ -167,6 +167,12 @@ bool File::DataSync() {
   return false;
 }
 
+void File::StartWriteBack(uint64_t offset, uint64_t length) {
+  if (fd_ < 0) return;
+  ::sync_file_range(fd_, static_cast<off64_t>(offset), static_cast<off64_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
+}
+
 bool File::Close() {
   if (fd_ < 0) return true;
   const int rc = ::close(std::exchange(fd_, -1));

@@ -57,6 +57,11 @@ class File {
   // (StorageFault.h) and false.
   bool Sync();
   bool DataSync();
+  // Starts writing `length` bytes from `offset` (0: to the end) to the disk and returns without
+  // waiting, so a later Sync(), DataSync() or file system flush finds them under way or done
+  // instead of starting them all at once. Promises nothing about durability; a failure is
+  // ignored (the later flush reports it).
+  void StartWriteBack(uint64_t offset, uint64_t length);
   // Closes now; false when the kernel reported a delayed write error.
   bool Close();
 

@@ -228,8 +228,10 @@ TEST_F(CliLauncherTest, ACutTransferResumesInsteadOfStartingOver) {
   const LauncherRun run = Start({"--headless", "-noreborn", "--retries", "1"});
   EXPECT_NE(run.err.find("transfer closed with 10 bytes remaining"), std::string::npos) << run.err;
   // The version file (20 bytes) and the first list (20 bytes) each cut after 10 bytes: resumed,
-  // each costs its 20 bytes; started over, it would cost 30.
-  EXPECT_EQ(server.Served(), 40) << run.err;
+  // each costs its 20 bytes; started over, it would cost 30. The translate list and the delete
+  // list, requested beside the first list, are cut after 10 bytes each and never retried: the
+  // session ends at the first list, which does not unpack.
+  EXPECT_EQ(server.Served(), 20 + 20 + 10 + 10) << run.err;
 }
 
 TEST_F(CliLauncherTest, CtrlCDuringAStalledTransferStopsAtOnce) {

@@ -1,6 +1,7 @@
 // The transfer pool over HTTPS against nginx offering HTTP/2: the transfers at once go as
-// streams of one or two connections (counted in nginx's log), every package arrives whole, and
-// a stop still ends every stream at once.
+// streams of one or two connections (counted in nginx's log), every package arrives whole, the
+// bytes held keep to the memory budget with up to a hundred streams, and a stop still ends every
+// stream at once.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -35,6 +36,8 @@ using patch::TransferPoolLimits;
 using testing_support::HttpServer;
 
 constexpr int kFiles = 40;
+// Enough that a hundred streams can be in flight at once, with files left to wait.
+constexpr int kManyFiles = 160;
 
 std::string Bytes(int i) {
   return testing_support::Pattern(i % 4 == 0 ? 200000 + i : 3000 + i * 7, i);
@@ -42,7 +45,7 @@ std::string Bytes(int i) {
 
 // One client and pool over HTTPS, retrying without pause up to a limit.
 struct Rig {
-  Rig(const std::string& server, TransferPoolLimits limits) {
+  Rig(const std::string& server, TransferPoolLimits limits, int files = kFiles) {
     settings.connectMode = 1;
     settings.connectTimeout = 5;
     settings.timeout = 30;
@@ -53,7 +56,7 @@ struct Rig {
     client.SetResult(&result);
     CDownloadClient::m_UseFtp = false;
     pool = std::make_unique<TransferPool>(client, host, stop, limits);
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < files; ++i) {
       const std::string name = "f" + std::to_string(i) + ".bin";
       pool->Add(core::ToWide("data\\" + name), core::ToWide("data/_" + name),
                 static_cast<uint32_t>(Bytes(i).size()));
@@ -71,7 +74,7 @@ struct Rig {
 class HttpsMultiplexTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < kManyFiles; ++i) {
       testing_support::WriteFile(
           served_.path() / "root/release/1.0.0.1/data" / ("_f" + std::to_string(i) + ".bin"),
           Bytes(i));
@@ -111,6 +114,31 @@ TEST_F(HttpsMultiplexTest, TransfersShareOneConnection) {
   EXPECT_EQ(connections.size(), static_cast<size_t>(kFiles));
   // Several at once, yet no connection of their own each.
   EXPECT_LE(std::set<uint64_t>(connections.begin(), connections.end()).size(), 2u);
+}
+
+// A slowed server keeps many streams in flight while the limit grows towards a hundred: the
+// packages held in memory (in flight at their listed size, or arrived and waiting for their
+// turn) stay within the budget, the rest go to the spill file, and every package arrives whole.
+TEST_F(HttpsMultiplexTest, StreamsUpToAHundredKeepToTheMemoryBudget) {
+  HttpServer slow;
+  slow.SetLimitRate(64 * 1024);
+  ASSERT_NO_FATAL_FAILURE(Serve(slow));
+  const DeploymentScope deployment(true, authority_.Certificate().string());
+  TransferPoolLimits limits;
+  limits.maxTransfers = 100;
+  limits.memoryBudget = size_t{2} << 20;  // about ten of the large files
+  limits.spillFolder = ".";
+  Rig rig(slow.Address(), limits, kManyFiles);
+  std::vector<uint8_t> package;
+  for (int i = 0; i < kManyFiles; ++i) {
+    ASSERT_TRUE(rig.pool->Next(&package)) << i;
+    EXPECT_EQ(std::string(package.begin(), package.end()), Bytes(i)) << i;
+  }
+  SCOPED_TRACE("peak in flight " + std::to_string(rig.pool->PeakInFlight()));
+  // Past the six it starts with: it grew while the throughput did.
+  EXPECT_GT(rig.pool->PeakInFlight(), 6);
+  EXPECT_LE(rig.pool->PeakHeld(), limits.memoryBudget);
+  EXPECT_GT(rig.pool->Spilled(), 0);
 }
 
 // Stopped when the first bytes show: every stream ends at once, long before the slowed server

@@ -203,6 +203,21 @@ TEST_F(DownloadClientTest, FetchesOverBothTransports) {
   }
 }
 
+// One download after another (the session's start: version file, lists, delete list) keeps the
+// FTP control connection: each new one would cost a far player its greeting and login.
+TEST_F(DownloadClientTest, KeepsTheFtpControlConnectionFromOneDownloadToTheNext) {
+  NewReport();
+  Rig rig(ftp_->Address(), u"release", 0);
+  const int before = ftp_->SessionsOpened();
+  const std::u16string_view remotes[] = {u"data/_small.dat", u"data/_big.dat", u"data/sub/_x.dat"};
+  for (const std::u16string_view remote : remotes) {
+    fs::remove("fetched.dat");  // FTP would resume it
+    ASSERT_TRUE(rig.client.Download(u"file", remote, u"fetched.dat", 0)) << Report();
+  }
+  EXPECT_EQ(ReadFile("fetched.dat"), kSmall);
+  EXPECT_EQ(ftp_->SessionsOpened() - before, 1) << Report();
+}
+
 TEST_F(DownloadClientTest, ResumesOnlyPartialFtpFiles) {
   struct Case {
     const char* what;

@@ -8,6 +8,7 @@
 #include "core/TextCodec.h"
 #include "patch/FileListMap.h"
 #include "patch/FileLists.h"
+#include "patch/InstalledStateLoad.h"
 #include "patch/ListLine.h"
 #include "patch/SafeGamePath.h"
 #include "patch/TextLineReader.h"
@@ -195,12 +196,13 @@ TEST_F(ListFileTest, OldListsReloadIntoTheInstalledState) {
   testing_support::RecordingPatchHost host;
   app::CStringTable strings;
   g_OldFileList.Clear();
-  EXPECT_FALSE(ReloadOldLists(host, strings));  // no "_old" lists: the session checks the pack
+  EXPECT_FALSE(
+      InstalledStateLoad(host, strings).Found());  // no "_old" lists: the session checks the pack
   folder_.Write("GameDataTranslateFileList_old.txt", "ui\\t.txt:20240701:6:6\r\n");
-  EXPECT_FALSE(ReloadOldLists(host, strings));
+  EXPECT_FALSE(InstalledStateLoad(host, strings).Found());
   folder_.Write("GameDataFileList_old.txt",
                 "UI/T.txt:20240102030405:1:1\r\nb.txt:20240102030405:2:2\r\n");
-  EXPECT_TRUE(ReloadOldLists(host, strings));
+  EXPECT_TRUE(InstalledStateLoad(host, strings).Found());
   // Read in the session's order: the main list, then the translate list over it.
   EXPECT_EQ(EntriesOf(g_OldFileList),
             (std::vector<Entry>{{u"ui\\t.txt", 1719784800, 6, 6}, {u"b.txt", 1704161045, 2, 2}}));

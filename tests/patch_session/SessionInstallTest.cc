@@ -111,9 +111,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, SessionInstallTest, ::testing::Bool(),
                            return info.param ? "PackMode" : "LooseMode";
                          });
 
-// The start's files (version file, the two lists, the delete list) are fetched one after
-// another over one connection: each new connection would cost a far player a round trip more.
-TEST_F(SessionStartTest, FetchesTheStartsFilesOverOneConnection) {
+// The start's files: the version file, then the two lists and the delete list requested at once,
+// each once. Over HTTP/1.1 they take the version file's connection and at most one more each
+// (how many depends on how fast this machine's server answers; on a far link, three, as
+// far_link_bench shows).
+TEST_F(SessionStartTest, FetchesTheListsTogetherAfterTheVersionFile) {
   ASSERT_NO_FATAL_FAILURE(SetUpSession(true));
   const EngineRun run = RunEngine();
   ASSERT_TRUE(run.completed) << Report();
@@ -122,6 +124,7 @@ TEST_F(SessionStartTest, FetchesTheStartsFilesOverOneConnection) {
   ASSERT_EQ(requests.size(), connections.size());
   std::set<uint64_t> used;
   std::vector<std::string> start;
+  std::vector<uint64_t> startConnections;
   for (size_t i = 0; i < requests.size(); ++i) {
     const std::string& line = requests[i];
     if (line.find("version.txt") == std::string::npos &&
@@ -130,10 +133,14 @@ TEST_F(SessionStartTest, FetchesTheStartsFilesOverOneConnection) {
       continue;
     }
     start.push_back(line);
+    startConnections.push_back(connections[i]);
     used.insert(connections[i]);
   }
-  EXPECT_EQ(start.size(), 4u) << ::testing::PrintToString(start);
-  EXPECT_EQ(used.size(), 1u) << ::testing::PrintToString(start);
+  ASSERT_EQ(start.size(), 4u) << ::testing::PrintToString(start);
+  EXPECT_NE(start[0].find("version.txt"), std::string::npos) << ::testing::PrintToString(start);
+  EXPECT_LE(used.size(), 3u) << ::testing::PrintToString(start);
+  EXPECT_GE(std::count(startConnections.begin(), startConnections.end(), startConnections[0]), 2)
+      << ::testing::PrintToString(start);
 }
 
 // In pack mode the folder sets decide: skipped folders and files are never fetched, files of

@@ -2,6 +2,9 @@
 
 #include <stdlib.h>
 
+#include <fstream>
+#include <string>
+
 namespace testing_support {
 namespace {
 
@@ -30,6 +33,16 @@ bool FtpServer::Start(const std::filesystem::path& root) {
     }
   }
   return false;
+}
+
+int FtpServer::SessionsOpened() const {
+  std::ifstream log(m_work / "ftpd.log");
+  int sessions = 0;
+  std::string line;
+  while (std::getline(log, line)) {
+    if (line.find("FTP session opened") != std::string::npos) ++sessions;
+  }
+  return sessions;
 }
 
 }  // namespace testing_support

@@ -4,9 +4,10 @@
 // Start() picks a free control port and runs the server in its own process group, anonymous
 // and read-only, with passive data connections on ports the kernel chooses. As the FTP servers
 // the launcher meets do, it resolves "//" in a path as one separator, answers REST with a
-// resumed RETR and a missing file with 550. Start() fails with a reason in Error() when the
-// server cannot be started. Destruction stops it and deletes its private work folder (its log).
-// Not thread-safe; one owner.
+// resumed RETR and a missing file with 550. SessionsOpened() counts the control connections
+// accepted so far (the server's log names each as it is accepted). Start() fails with a reason in
+// Error() when the server cannot be started. Destruction stops it and deletes its private work
+// folder (its log). Not thread-safe; one owner.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ class FtpServer {
   // "127.0.0.1:<port>", as a server record names it.
   std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
   const std::string& Error() const { return m_process.Error(); }
+  int SessionsOpened() const;
 
  private:
   ServerProcess m_process;
