@@ -278,9 +278,13 @@ bool ReadHead(Cursor& head, PublicKey* named) {
          head.HexLine(fmt::kKeyField, named->data(), named->size());
 }
 
+// Whether the signature is verified: always, but for a copy this launcher proved before.
+enum class Proof { kVerify, kProvedBefore };
+
 // The checks before the body is parsed: the cap, the three unsigned lines, the key and the
 // signature. kOk with the signed body (between the key line and the signature line).
-Status VerifiedBody(std::string_view bytes, const PublicKey& key, std::string_view* signedBody) {
+Status VerifiedBody(std::string_view bytes, const PublicKey& key, std::string_view* signedBody,
+                    Proof proof = Proof::kVerify) {
   if (bytes.size() > fmt::kMaxRecordBytes) return Status::kTooLarge;
   Cursor head(bytes);
   PublicKey named;
@@ -297,7 +301,8 @@ Status VerifiedBody(std::string_view bytes, const PublicKey& key, std::string_vi
   }
   if (named != key) return Status::kWrongKey;
   const std::string_view signedBytes = bytes.substr(0, bytes.size() - fmt::kSignatureLineBytes);
-  if (crypto_sign_verify_detached(signature.data(),
+  if (proof == Proof::kVerify &&
+      crypto_sign_verify_detached(signature.data(),
                                   reinterpret_cast<const unsigned char*>(signedBytes.data()),
                                   signedBytes.size(), key.data()) != 0) {
     return Status::kBadSignature;
@@ -357,9 +362,23 @@ Status ReleaseRecord::FindEntry(std::string_view bytes, const PublicKey& key,
 
 Status ReleaseRecord::Read(std::string_view bytes, const PublicKey& key, int64_t now,
                            ReleaseRecord* record) {
+  return ReadBody(bytes, key, now, true, record);
+}
+
+Status ReleaseRecord::ReadProved(std::string_view bytes, const PublicKey& key, int64_t now,
+                                 ReleaseRecord* record) {
+  return ReadBody(bytes, key, now, false, record);
+}
+
+Status ReleaseRecord::ReadBody(std::string_view bytes, const PublicKey& key, int64_t now,
+                               bool verifySignature, ReleaseRecord* record) {
   Initialise();
   std::string_view body;
-  if (const Status status = VerifiedBody(bytes, key, &body); status != Status::kOk) return status;
+  if (const Status status =
+          VerifiedBody(bytes, key, &body, verifySignature ? Proof::kVerify : Proof::kProvedBefore);
+      status != Status::kOk) {
+    return status;
+  }
   ReleaseRecord read;
   Cursor in(body);
   PackedEntries packed;

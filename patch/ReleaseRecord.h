@@ -93,6 +93,11 @@ class ReleaseRecord {
 
   static Status Read(std::string_view bytes, const PublicKey& key, int64_t now,
                      ReleaseRecord* record);
+  // Read of bytes this launcher proved with `key` before and kept where nothing else writes
+  // (InstalledRelease.h), shown unchanged since: every check of Read but the signature's, so a
+  // routine start does not hash the whole record again. Never for bytes from a server.
+  static Status ReadProved(std::string_view bytes, const PublicKey& key, int64_t now,
+                           ReleaseRecord* record);
   // The record's text signed with `key` (its public half becomes the key line).
   static std::optional<std::string> Encode(const ReleaseContents& contents, const SecretKey& key);
 
@@ -146,6 +151,8 @@ class ReleaseRecord {
   };
 
  private:
+  static Status ReadBody(std::string_view bytes, const PublicKey& key, int64_t now,
+                         bool verifySignature, ReleaseRecord* record);
   ReleaseEntry Unpack(const PackedEntry& packed) const;
 
   ReleaseContents m_contents;          // all but the entries
