@@ -135,7 +135,9 @@ void PackageDecodeAhead::Decode(Slot* slot) {
   result.package = std::move(job.package);
   if (!result.arrived) return;
   // Before the cipher runs in place: the record names the package as served.
-  if (job.digests) result.packageDigest = Sha256Of(result.package);
+  if (job.digests) {
+    result.packageDigest = job.packageDigest ? *job.packageDigest : Sha256Of(result.package);
+  }
   if (result.data.size() != size_t{job.length} + 1) return;  // no memory for it
   using Status = pack::PackageReader::Status;
   std::vector<uint8_t>& package = result.package;

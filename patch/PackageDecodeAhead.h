@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,8 @@ struct PackageJob {
   uint32_t expectedCrc = 0;      // the list's CRC-32C of the file
   uint32_t length = 0;           // the list's size of the file
   bool digests = false;          // take the SHA-256 digests below
+  // The package's SHA-256, taken as it arrived (TransferPool): not taken again.
+  std::optional<Sha256Digest> packageDigest;
 };
 
 struct DecodedPackage {

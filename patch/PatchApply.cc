@@ -5,6 +5,7 @@
 // the check.
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -71,6 +72,7 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches,
   limits.maxRecvSpeed = m_Settings.maxRecvSpeed;
   // Packages past the memory budget, and those a stop or a kill would lose, wait in the kept
   // folder of "new_gamedata", on the disk they are going to anyway.
+  limits.packageDigests = m_Release.Record() != nullptr;
   limits.spillFolder = PrepareKeptPackages(m_WorkPrefix, m_Client.VersionDir().View());
   const std::unordered_set<std::string> kept = KeptPackageNames(limits.spillFolder);
   TransferPool pool(m_Client, m_Host, m_Control.StopFlag(), limits);
@@ -101,8 +103,11 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches,
            (decoder.Queued() == 0 ||
             (decoder.QueuedBytes() < kDecodeBudget && !decoder.OldestReady()))) {
       const FILELIST& next = *g_NewFileList.Entries()[fetches[submitted].index];
-      const bool arrived = next.size >= 0 && pool.Next(&package);
-      decoder.Submit(DecodeJob(next, arrived, &package));
+      std::optional<Sha256Digest> digest;
+      const bool arrived = next.size >= 0 && pool.Next(&package, &digest);
+      PackageJob job = DecodeJob(next, arrived, &package);
+      job.packageDigest = digest;
+      decoder.Submit(std::move(job));
       ++submitted;
     }
     // The transfers go on while the oldest package is being decoded.
