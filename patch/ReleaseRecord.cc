@@ -411,8 +411,11 @@ Status ReleaseRecord::ReadBody(std::string_view bytes, const PublicKey& key, int
     // The body ends with the file lines, then the next-key line if any: a file line starts
     // with its own field, so a last line starting with "next-key " is that line.
     std::string_view lines = in.Rest();
-    const size_t last = lines.size() < 2 ? 0 : lines.rfind('\n', lines.size() - 2);
-    const size_t lastStart = last == std::string_view::npos ? 0 : last + 1;
+    size_t lastStart = 0;
+    if (lines.size() >= 2) {
+      const size_t end = lines.rfind('\n', lines.size() - 2);
+      if (end != std::string_view::npos) lastStart = end + 1;
+    }
     Cursor lastLine(lines.substr(lastStart));
     if (lastLine.Starts(fmt::kNextKeyField)) {
       if (!ParseNextKey(lastLine, &read.m_contents, &read.m_endorsement) || !lastLine.End()) {
