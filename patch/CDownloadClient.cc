@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -36,6 +37,11 @@ int ProgressTrampoline(void* client, curl_off_t downloadTotal, curl_off_t downlo
 size_t WriteTrampoline(char* data, size_t size, size_t count, void* target) {
   return CDownloadClient::OnCurlWrite(data, size, count,
                                       static_cast<CDownloadClient::Target*>(target));
+}
+
+size_t HeaderTrampoline(char* data, size_t size, size_t count, void* response) {
+  static_cast<ResponseValidator*>(response)->TakeLine(std::string_view(data, size * count));
+  return size * count;
 }
 
 const char16_t* FaultPattern(TransferFault fault) {
@@ -73,6 +79,8 @@ bool CDownloadClient::SetupCurl() {
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ProgressTrampoline);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteTrampoline);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HeaderTrampoline);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &m_Response);
   return true;
 }
 
@@ -224,6 +232,20 @@ TransferResult CDownloadClient::TransferWithin(std::u16string_view name, std::u1
   return result;
 }
 
+TransferResult CDownloadClient::TransferIfChanged(std::u16string_view name,
+                                                  std::u16string_view remote,
+                                                  std::u16string_view local,
+                                                  std::string_view validator, bool entityTag,
+                                                  int32_t attempts) {
+  if (ResponseValidator::Sendable(validator)) {
+    m_Condition =
+        std::string(entityTag ? "If-None-Match: " : "If-Modified-Since: ") + std::string(validator);
+  }
+  const TransferResult result = TransferWithin(name, remote, local, attempts);
+  m_Condition.clear();
+  return result;
+}
+
 RetrySchedule CDownloadClient::ScheduleFor(std::u16string_view name, BadData badData) const {
   RetrySchedule schedule = m_Schedule;
   if (m_Bounded) {
@@ -294,8 +316,14 @@ TransferResult CDownloadClient::TransferUnder(std::u16string_view name, std::u16
   CURLcode code = CURLE_FAILED_INIT;
   long httpStatus = 0;
   m_ErrorText[0] = '\0';
+  m_Response = ResponseValidator();
   if (m_Curl) {
     CURL* curl = m_Curl.get();
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers{nullptr, curl_slist_free_all};
+    if (!useFtp && !m_Condition.empty()) {
+      headers.reset(curl_slist_append(nullptr, m_Condition.c_str()));
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_URL, request.c_str());
     curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(target.resumeOffset));
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
@@ -303,7 +331,9 @@ TransferResult CDownloadClient::TransferUnder(std::u16string_view name, std::u16
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, static_cast<long>(retries > 0));
     code = PerformUntilStopped(curl, m_Multi.get(), m_StopRequested);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   }
+  m_LastHttpStatus = code == CURLE_OK && !useFtp ? httpStatus : 0;
   if (!target.file.Close() && code == CURLE_OK) {
     code = CURLE_WRITE_ERROR;
     target.writeError = target.file.Error();

@@ -58,6 +58,7 @@
 #include "core/Tinystr.h"
 #include "patch/CurlHandle.h"
 #include "patch/PatchHost.h"
+#include "patch/ResponseValidator.h"
 #include "patch/RetrySchedule.h"
 #include "patch/SessionResult.h"
 #include "patch/TransferAttempt.h"
@@ -161,6 +162,16 @@ class CDownloadClient {
   // not end the session. kOk, or the last attempt's result (LastCause() says why).
   TransferResult TransferWithin(std::u16string_view name, std::u16string_view remote,
                                 std::u16string_view local, int32_t attempts);
+  // TransferWithin as a conditional request over HTTP(S): `validator`, an earlier response's
+  // (ResponseValidator.h; `entityTag` says which kind), goes out as If-None-Match or
+  // If-Modified-Since; empty, or over FTP, the request is a plain one. kOk with NotModified()
+  // when the server answered 304: `local` is then empty.
+  TransferResult TransferIfChanged(std::u16string_view name, std::u16string_view remote,
+                                   std::u16string_view local, std::string_view validator,
+                                   bool entityTag, int32_t attempts);
+  // Of the last Transfer: whether the server answered 304, and its response's validator.
+  bool NotModified() const { return m_LastHttpStatus == 304; }
+  const ResponseValidator& LastResponse() const { return m_Response; }
 
   // The pieces of one attempt, for downloads that keep their own retry count (`retries`).
   // The transport (true: FTP) for an attempt after `retries` failed ones whose last used
@@ -254,6 +265,10 @@ class CDownloadClient {
   CURLcode m_LastCode = CURLE_OK;  // of the attempt m_LastCause is
   int32_t m_LastRetries = 0;       // the retries before that attempt
   char m_ErrorText[CURL_ERROR_SIZE] = {};
+  // TransferIfChanged's header line while it runs; the last response's status and validator.
+  std::string m_Condition;
+  long m_LastHttpStatus = 0;
+  ResponseValidator m_Response;
 };
 
 }  // namespace patch

@@ -53,6 +53,7 @@
 #include "patch/FileListMap.h"
 #include "patch/PackageDecodeAhead.h"
 #include "patch/PatchHost.h"
+#include "patch/ProvedRecordTag.h"
 #include "patch/ReleaseGuard.h"
 #include "patch/ReleaseTrust.h"
 #include "patch/SessionChecks.h"
@@ -254,6 +255,8 @@ class CPatchEngine {
   std::function<void()> m_MessagePump;
   // The signed release this session is held to (none without a key); set by ProveRelease.
   ReleaseGuard m_Release{std::string_view()};
+  // What KeepInstalledRelease keeps beside the record; none when it was not staged.
+  std::optional<ProvedRecordTag> m_RecordTag;
   std::u16string m_LauncherNotice;  // a refused launcher update, said last
   // Loose files were renamed in this session: their bytes and names are flushed, all at once,
   // before the "_old" lists claim them.

@@ -81,6 +81,11 @@ int InstalledRelease::Stage(const std::string& downloaded, std::string_view byte
   return platform::RenameFile(downloaded, staged);
 }
 
+void InstalledRelease::StageKeptCopy(const std::string& downloaded) {
+  platform::RemoveFile(platform::ResolveGamePath(kStagedCopy));
+  platform::RemoveFile(downloaded);
+}
+
 int InstalledRelease::Keep() {
   const std::string staged = platform::ResolveGamePath(kStagedCopy);
   std::string bytes;

@@ -37,6 +37,9 @@ class InstalledRelease {
   static constexpr char kStagedCopy[] = "ReleaseRecord.rec.new";
 
   static int Stage(const std::string& downloaded, std::string_view bytes);
+  // The session's record is the kept copy itself (ProvedRecordTag.h): removes the download
+  // (missing after a 304) and any staged copy an earlier session left, so Keep writes nothing.
+  static void StageKeptCopy(const std::string& downloaded);
   static int Keep();
   static std::string ProveGame(std::string_view keyText, const std::string& gamePath,
                                uint64_t* bytesHashed = nullptr);

@@ -24,6 +24,7 @@ constexpr std::u16string_view kOwnFiles[] = {
     u"ReleaseState.txt",
     u"ReleaseRecord.rec",
     u"ReleaseRecord.rec.new",
+    u"ReleaseRecordTag.txt",
     u"GameProof.txt",
     // The launcher update this install refused (RefusedLauncherUpdate.h).
     u"RefusedLauncher.txt",

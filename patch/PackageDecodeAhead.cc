@@ -141,7 +141,9 @@ void PackageDecodeAhead::Decode(Slot* slot) {
     return;
   }
   // Before the cipher runs in place: the record names the package as served.
-  if (job.digests) result.packageDigest = Sha256Of(result.package);
+  if (job.digests) {
+    result.packageDigest = job.packageDigest ? *job.packageDigest : Sha256Of(result.package);
+  }
   if (result.data.size() != size_t{job.length} + 1) return;  // no memory for it
   using Status = pack::PackageReader::Status;
   std::vector<uint8_t>& package = result.package;
@@ -179,7 +181,9 @@ void PackageDecodeAhead::Rebuild(Slot* slot) {
   PackageJob& job = slot->job;
   DecodedPackage& result = slot->result;
   result.fromDelta = true;
-  if (Sha256Of(result.package) != job.deltaDigest) {
+  // Taken as it arrived under a signed release, here otherwise.
+  const Sha256Digest received = job.packageDigest ? *job.packageDigest : Sha256Of(result.package);
+  if (received != job.deltaDigest) {
     result.deltaProblem = "differs from the delta index";
     return;
   }

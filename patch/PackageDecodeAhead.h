@@ -54,6 +54,8 @@ struct PackageJob {
   uint32_t expectedCrc = 0;      // the list's CRC-32C of the file
   uint32_t length = 0;           // the list's size of the file
   bool digests = false;          // take the SHA-256 digests below
+  // The package's SHA-256, taken as it arrived (TransferPool): not taken again.
+  std::optional<Sha256Digest> packageDigest;
   // A delta instead of a package: `package` holds the delta as received.
   bool delta = false;
   platform::ByteBuffer deltaBase;  // the installed bytes it starts from

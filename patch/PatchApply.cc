@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -88,6 +89,7 @@ void CPatchEngine::FetchRound(const std::vector<PendingFetch>& fetches, const De
   limits.maxRecvSpeed = m_Settings.maxRecvSpeed;
   // Packages past the memory budget, and those a stop or a kill would lose, wait in the kept
   // folder of "new_gamedata", on the disk they are going to anyway.
+  limits.packageDigests = m_Release.Record() != nullptr;
   limits.spillFolder = PrepareKeptPackages(m_WorkPrefix, m_Client.VersionDir().View());
   const std::unordered_set<std::string> kept = KeptPackageNames(limits.spillFolder);
   TransferPool pool(m_Client, m_Host, m_Control.StopFlag(), limits);
@@ -132,8 +134,10 @@ void CPatchEngine::FetchRound(const std::vector<PendingFetch>& fetches, const De
     while (submitted < fetches.size() &&
            (decoder.Queued() == 0 || (decoder.QueuedBytes() < budget && !decoder.OldestReady()))) {
       const FILELIST& next = *g_NewFileList.Entries()[fetches[submitted].index];
-      const bool arrived = next.size >= 0 && pool.Next(&package);
+      std::optional<Sha256Digest> digest;
+      const bool arrived = next.size >= 0 && pool.Next(&package, &digest);
       PackageJob job = DecodeJob(next, arrived, &package);
+      job.packageDigest = digest;
       if (const DeltaEntry* delta = chosen[submitted]; delta != nullptr && arrived) {
         job.delta = true;
         job.deltaDigest = delta->deltaDigest;

@@ -9,6 +9,7 @@
 #include "core/TextCodec.h"
 #include "patch/CPatchEngine.h"
 #include "patch/InstalledRelease.h"
+#include "patch/ProvedRecordTag.h"
 #include "patch/ReleaseRecordFormat.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
@@ -46,12 +47,32 @@ bool CPatchEngine::ProveRelease(bool versionFetched) {
   const std::u16string local = folder + kRecordName;
   const std::string localPath = platform::ResolveGamePath(core::ToNarrow(local));
   platform::RemoveFile(localPath);
+  // The record this install proved and keeps, while its copy is unchanged: asked for with its
+  // validator, so an unchanged record is neither sent nor proved again.
+  const std::optional<ProvedRecordTag> kept = ProvedRecordTag::Load();
+  bool conditional = kept && !kept->validator.empty() &&
+                     ReleaseGuard::NamesDataDir(m_Client.VersionDir().View(), kept->dataDir);
   std::optional<std::string> bytes;
-  if (m_Client.TransferWithin(kRecordName, kRecordName, local, kRecordAttempts) ==
-      TransferResult::kOk) {
+  bool notModified = false;
+  // Once more in full when the kept copy cannot be read after a 304.
+  for (bool again = true; again && !bytes;) {
+    again = false;
+    const TransferResult result =
+        conditional ? m_Client.TransferIfChanged(kRecordName, kRecordName, local, kept->validator,
+                                                 kept->entityTag, kRecordAttempts)
+                    : m_Client.TransferWithin(kRecordName, kRecordName, local, kRecordAttempts);
+    if (result != TransferResult::kOk) break;
     std::string read;
-    if (platform::ReadWholeFile(localPath, fmt::kMaxRecordBytes, &read) == 0) {
+    // Only the install's own copy is used, never anything the 304 came with; a copy that
+    // cannot be read is fetched whole.
+    notModified = conditional && m_Client.NotModified();
+    const std::string from =
+        notModified ? platform::ResolveGamePath(InstalledRelease::kRecordCopy) : localPath;
+    if (platform::ReadWholeFile(from, fmt::kMaxRecordBytes, &read) == 0) {
       bytes = std::move(read);
+    } else if (notModified) {
+      conditional = notModified = false;
+      again = true;
     }
   }
   // A stop during the last attempt is the player's, not a missing record.
@@ -66,22 +87,46 @@ bool CPatchEngine::ProveRelease(bool versionFetched) {
     PostStatus(core::ToWide(CauseText(m_Client.LastCause())), kStatusAlert);
     return false;
   }
+  ProvedRecordTag tag;
+  tag.validator = m_Client.LastResponse().Value();
+  tag.entityTag = m_Client.LastResponse().IsEntityTag();
+  ReleaseGuard::Source source = ReleaseGuard::Source::kServed;
+  if (notModified) {
+    source = ReleaseGuard::Source::kProvedCopy;
+    tag.digest = kept->digest;
+    if (tag.validator.empty()) {
+      tag.validator = kept->validator;
+      tag.entityTag = kept->entityTag;
+    }
+  } else if (bytes) {
+    tag.digest = Sha256Of(*bytes);
+    if (kept && tag.digest == kept->digest) source = ReleaseGuard::Source::kProvedCopy;
+  }
   // What earlier sessions installed: the lowest number accepted, the keys rotated to.
   ReleaseTrustState trust;
   if (m_Release.Key()) trust = InstalledTrust().Load(*m_Release.Key());
   const std::string problem = m_Release.Accept(bytes, platform::Now(), m_Client.VersionDir().View(),
-                                               trust.nextKeys, trust.highestNumber);
+                                               trust.nextKeys, trust.highestNumber, source);
   if (!problem.empty()) {
     platform::RemoveFile(localPath);
     RefuseRelease({CauseKind::kBadData, fmt::kFileName, problem});
     return false;
   }
-  // Kept on disk, not in memory, for the install folder's copy once the session completes.
-  if (const int error = InstalledRelease::Stage(localPath, *bytes); error != 0) {
+  tag.dataDir = m_Release.Record()->DataDir();
+  m_RecordTag.reset();
+  if (source == ReleaseGuard::Source::kProvedCopy) {
+    InstalledRelease::StageKeptCopy(localPath);
+    m_RecordTag = tag;
+  } else if (const int error = InstalledRelease::Stage(localPath, *bytes); error != 0) {
+    // Kept on disk, not in memory, for the install folder's copy once the session completes.
     report::WriteSessionReport(u"The release record could not be staged: %s",
                                std::string(std::strerror(error)));
+  } else {
+    m_RecordTag = tag;
   }
-  report::WriteSessionReport(u"Signed release %s number %s accepted",
+  report::WriteSessionReport(source == ReleaseGuard::Source::kProvedCopy
+                                 ? u"Signed release %s number %s accepted (the copy proved before)"
+                                 : u"Signed release %s number %s accepted",
                              core::ToWide(m_Release.Record()->DataDir()),
                              std::to_string(m_Release.Record()->Number()));
   return true;
@@ -98,6 +143,12 @@ void CPatchEngine::KeepInstalledRelease() {
   if (const int error = InstalledRelease::Keep(); error != 0) {
     report::WriteSessionReport(u"The installed release record could not be kept: %s",
                                std::string(std::strerror(error)));
+  } else if (m_RecordTag) {
+    // Written after the copy, with its state: the next start asks whether it changed.
+    if (const int tagError = m_RecordTag->Save(); tagError != 0) {
+      report::WriteSessionReport(u"The release record's tag could not be kept: %s",
+                                 std::string(std::strerror(tagError)));
+    }
   }
 }
 

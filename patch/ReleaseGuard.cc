@@ -20,7 +20,8 @@ ReleaseGuard::ReleaseGuard(std::string_view keyText) : m_Configured(!keyText.emp
 
 std::string ReleaseGuard::Accept(const std::optional<std::string>& bytes, int64_t now,
                                  std::u16string_view versionLine,
-                                 const std::vector<PublicKey>& moreKeys, uint64_t lowestNumber) {
+                                 const std::vector<PublicKey>& moreKeys, uint64_t lowestNumber,
+                                 Source source) {
   m_Accepted = false;
   if (!m_Key) return "updatePublicKey in deployment.ini is not a key";
   if (!bytes) return "no release record (the release is not signed)";
@@ -31,12 +32,14 @@ std::string ReleaseGuard::Accept(const std::optional<std::string>& bytes, int64_
     key = *named;
   }
   ReleaseRecord record;
-  const ReleaseRecord::Status status = ReleaseRecord::Read(*bytes, key, now, &record);
+  const ReleaseRecord::Status status = source == Source::kProvedCopy
+                                           ? ReleaseRecord::ReadProved(*bytes, key, now, &record)
+                                           : ReleaseRecord::Read(*bytes, key, now, &record);
   if (status != ReleaseRecord::Status::kOk) {
     return std::string("refused: ") + ReleaseRecord::StatusText(status);
   }
   const std::string line = core::ToNarrow(versionLine);
-  if (line != kVersionFolder + record.DataDir()) {
+  if (!NamesDataDir(versionLine, record.DataDir())) {
     return "signed for data directory " + record.DataDir() + ", version.txt names \"" + line + "\"";
   }
   if (Sha256Of(line) != record.Digests().versionLine) return "version.txt " + std::string(kDiffers);
@@ -47,6 +50,10 @@ std::string ReleaseGuard::Accept(const std::optional<std::string>& bytes, int64_
   m_Record = std::move(record);
   m_Accepted = true;
   return {};
+}
+
+bool ReleaseGuard::NamesDataDir(std::u16string_view versionLine, std::string_view dataDir) {
+  return core::ToNarrow(versionLine) == kVersionFolder + std::string(dataDir);
 }
 
 std::string ReleaseGuard::CheckListPackage(std::u16string_view listName,

@@ -46,9 +46,16 @@ class ReleaseGuard {
     return Record() != nullptr ? OwnFileRule::kSignedRelease : OwnFileRule::kRefused;
   }
 
+  // Where Accept's bytes come from: the server, or the install's own kept copy of a record it
+  // proved before (the server answered that it is unchanged, or sent bytes of its digest,
+  // ProvedRecordTag.h), whose signature is not proved again; every other check is made.
+  enum class Source { kServed, kProvedCopy };
+
   std::string Accept(const std::optional<std::string>& bytes, int64_t now,
                      std::u16string_view versionLine, const std::vector<PublicKey>& moreKeys,
-                     uint64_t lowestNumber);
+                     uint64_t lowestNumber, Source source = Source::kServed);
+  // True when `versionLine` names the data directory `dataDir`.
+  static bool NamesDataDir(std::u16string_view versionLine, std::string_view dataDir);
 
   // `listName` is kMainList or kTranslateList; `package` the list's package as served, `text`
   // what it unpacked to.

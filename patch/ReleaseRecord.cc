@@ -6,6 +6,8 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 
 #include "core/PathKeyBuffer.h"
 #include "core/TextCodec.h"
@@ -159,6 +161,7 @@ class Cursor {
     return true;
   }
   bool End() const { return m_rest.empty(); }
+  std::string_view Rest() const { return m_rest; }
 
  private:
   std::string_view m_rest;
@@ -182,12 +185,7 @@ std::string EndorsementMessage(const PublicKey& next) {
   return message;
 }
 
-// The entries a record holds packed.
-struct PackedEntries {
-  std::vector<ReleaseRecord::PackedEntry> entries;
-  std::string names;
-  std::vector<ReleaseRecord::KeyHash> byHash;
-};
+using PackedEntries = ReleaseRecord::Packed;
 
 // The signed body after the key line, into `contents` (but its entries) and `packed`; kOk,
 // kMalformed or kBadName.
@@ -225,10 +223,8 @@ bool FileLineTail(Cursor& in, std::string_view* tail) {
   return in.Bytes(1, &blank) && blank == " " && in.RestOfLine(tail);
 }
 
-Status ParseBody(Cursor& in, ReleaseContents* contents, PackedEntries* packed,
-                 Signature* endorsement) {
-  uint64_t count = 0;
-  if (!ParseFields(in, contents, &count)) return Status::kMalformed;
+// `count` file lines into `packed`.
+Status ParseFileLines(Cursor& in, uint64_t count, PackedEntries* packed) {
   packed->entries.reserve(count);
   packed->byHash.reserve(count);
   std::u16string previousKey;
@@ -257,16 +253,32 @@ Status ParseBody(Cursor& in, ReleaseContents* contents, PackedEntries* packed,
             [](const ReleaseRecord::KeyHash& a, const ReleaseRecord::KeyHash& b) {
               return a.hash < b.hash;
             });
+  return Status::kOk;
+}
+
+// The next-key line, when the text goes on with one.
+bool ParseNextKey(Cursor& in, ReleaseContents* contents, Signature* endorsement) {
   if (in.Starts(fmt::kNextKeyField)) {
     std::string_view value;
     PublicKey next;
     if (!in.Line(fmt::kNextKeyField, &value) || value.size() != 64 + 1 + 128 || value[64] != ' ' ||
         !ParseHex(value.substr(0, 64), next.data(), next.size()) ||
         !ParseHex(value.substr(65), endorsement->data(), endorsement->size())) {
-      return Status::kMalformed;
+      return false;
     }
     contents->nextKey = next;
   }
+  return true;
+}
+
+Status ParseBody(Cursor& in, ReleaseContents* contents, PackedEntries* packed,
+                 Signature* endorsement) {
+  uint64_t count = 0;
+  if (!ParseFields(in, contents, &count)) return Status::kMalformed;
+  if (const Status status = ParseFileLines(in, count, packed); status != Status::kOk) {
+    return status;
+  }
+  if (!ParseNextKey(in, contents, endorsement)) return Status::kMalformed;
   return in.End() ? Status::kOk : Status::kMalformed;
 }
 
@@ -278,9 +290,13 @@ bool ReadHead(Cursor& head, PublicKey* named) {
          head.HexLine(fmt::kKeyField, named->data(), named->size());
 }
 
+// Whether the signature is verified: always, but for a copy this launcher proved before.
+enum class Proof { kVerify, kProvedBefore };
+
 // The checks before the body is parsed: the cap, the three unsigned lines, the key and the
 // signature. kOk with the signed body (between the key line and the signature line).
-Status VerifiedBody(std::string_view bytes, const PublicKey& key, std::string_view* signedBody) {
+Status VerifiedBody(std::string_view bytes, const PublicKey& key, std::string_view* signedBody,
+                    Proof proof = Proof::kVerify) {
   if (bytes.size() > fmt::kMaxRecordBytes) return Status::kTooLarge;
   Cursor head(bytes);
   PublicKey named;
@@ -297,7 +313,8 @@ Status VerifiedBody(std::string_view bytes, const PublicKey& key, std::string_vi
   }
   if (named != key) return Status::kWrongKey;
   const std::string_view signedBytes = bytes.substr(0, bytes.size() - fmt::kSignatureLineBytes);
-  if (crypto_sign_verify_detached(signature.data(),
+  if (proof == Proof::kVerify &&
+      crypto_sign_verify_detached(signature.data(),
                                   reinterpret_cast<const unsigned char*>(signedBytes.data()),
                                   signedBytes.size(), key.data()) != 0) {
     return Status::kBadSignature;
@@ -324,6 +341,13 @@ bool MayHaveKey(std::string_view name, std::string_view wantedLast) {
 }
 
 }  // namespace
+
+struct ReleaseRecord::Deferred {
+  std::once_flag parsed;
+  std::string fileLines;  // until parsed
+  uint64_t count = 0;
+  Packed packed;
+};
 
 Status ReleaseRecord::FindEntry(std::string_view bytes, const PublicKey& key,
                                 std::u16string_view name, std::optional<ReleaseEntry>* entry) {
@@ -357,19 +381,52 @@ Status ReleaseRecord::FindEntry(std::string_view bytes, const PublicKey& key,
 
 Status ReleaseRecord::Read(std::string_view bytes, const PublicKey& key, int64_t now,
                            ReleaseRecord* record) {
+  return ReadBody(bytes, key, now, true, record);
+}
+
+Status ReleaseRecord::ReadProved(std::string_view bytes, const PublicKey& key, int64_t now,
+                                 ReleaseRecord* record) {
+  return ReadBody(bytes, key, now, false, record);
+}
+
+Status ReleaseRecord::ReadBody(std::string_view bytes, const PublicKey& key, int64_t now,
+                               bool verifySignature, ReleaseRecord* record) {
   Initialise();
   std::string_view body;
-  if (const Status status = VerifiedBody(bytes, key, &body); status != Status::kOk) return status;
-  ReleaseRecord read;
-  Cursor in(body);
-  PackedEntries packed;
-  if (const Status status = ParseBody(in, &read.m_contents, &packed, &read.m_endorsement);
+  if (const Status status =
+          VerifiedBody(bytes, key, &body, verifySignature ? Proof::kVerify : Proof::kProvedBefore);
       status != Status::kOk) {
     return status;
   }
-  read.m_entries = std::move(packed.entries);
-  read.m_names = std::move(packed.names);
-  read.m_byHash = std::move(packed.byHash);
+  ReleaseRecord read;
+  Cursor in(body);
+  if (verifySignature) {
+    if (const Status status = ParseBody(in, &read.m_contents, &read.m_packed, &read.m_endorsement);
+        status != Status::kOk) {
+      return status;
+    }
+  } else {
+    uint64_t count = 0;
+    if (!ParseFields(in, &read.m_contents, &count)) return Status::kMalformed;
+    // The body ends with the file lines, then the next-key line if any: a file line starts
+    // with its own field, so a last line starting with "next-key " is that line.
+    std::string_view lines = in.Rest();
+    size_t lastStart = 0;
+    if (lines.size() >= 2) {
+      const size_t end = lines.rfind('\n', lines.size() - 2);
+      if (end != std::string_view::npos) lastStart = end + 1;
+    }
+    Cursor lastLine(lines.substr(lastStart));
+    if (lastLine.Starts(fmt::kNextKeyField)) {
+      if (!ParseNextKey(lastLine, &read.m_contents, &read.m_endorsement) || !lastLine.End()) {
+        return Status::kMalformed;
+      }
+      lines = lines.substr(0, lastStart);
+    }
+    read.m_deferred = std::make_shared<Deferred>();
+    read.m_deferred->fileLines = lines;
+    read.m_deferred->count = count;
+  }
   if (read.m_contents.nextKey &&
       !CheckNextKeyEndorsement(key, *read.m_contents.nextKey, read.m_endorsement)) {
     return Status::kBadNextKey;
@@ -480,29 +537,45 @@ const char* ReleaseRecord::StatusText(Status status) {
   return "unknown";
 }
 
+const ReleaseRecord::Packed& ReleaseRecord::Entries_() const {
+  if (!m_deferred) return m_packed;
+  Deferred& deferred = *m_deferred;
+  std::call_once(deferred.parsed, [&deferred] {
+    Cursor in(deferred.fileLines);
+    Packed packed;
+    if (ParseFileLines(in, deferred.count, &packed) == Status::kOk && in.End()) {
+      deferred.packed = std::move(packed);
+    }
+    std::string().swap(deferred.fileLines);
+  });
+  return deferred.packed;
+}
+
 std::optional<ReleaseEntry> ReleaseRecord::Find(std::u16string_view name) const {
   const std::u16string key = PathKey(name);
   const uint64_t hash = KeyHashOf(key);
+  const Packed& packed = Entries_();
   auto at =
-      std::lower_bound(m_byHash.begin(), m_byHash.end(), hash,
+      std::lower_bound(packed.byHash.begin(), packed.byHash.end(), hash,
                        [](const KeyHash& held, uint64_t wanted) { return held.hash < wanted; });
-  for (; at != m_byHash.end() && at->hash == hash; ++at) {
-    const PackedEntry& entry = m_entries[at->entry];
-    const std::string_view held(m_names.data() + entry.nameOffset, entry.nameLength);
+  for (; at != packed.byHash.end() && at->hash == hash; ++at) {
+    const PackedEntry& entry = packed.entries[at->entry];
+    const std::string_view held(packed.names.data() + entry.nameOffset, entry.nameLength);
     if (PathKey(core::ToWide(held)) == key) return Unpack(entry);
   }
   return std::nullopt;
 }
 
 ReleaseEntry ReleaseRecord::Unpack(const PackedEntry& packed) const {
-  return {m_names.substr(packed.nameOffset, packed.nameLength), packed.size, packed.installed,
-          packed.package};
+  return {Entries_().names.substr(packed.nameOffset, packed.nameLength), packed.size,
+          packed.installed, packed.package};
 }
 
 std::vector<ReleaseEntry> ReleaseRecord::Entries() const {
   std::vector<ReleaseEntry> entries;
-  entries.reserve(m_entries.size());
-  for (const PackedEntry& packed : m_entries) entries.push_back(Unpack(packed));
+  const Packed& held = Entries_();
+  entries.reserve(held.entries.size());
+  for (const PackedEntry& packed : held.entries) entries.push_back(Unpack(packed));
   return entries;
 }
 

@@ -38,6 +38,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,13 @@ class ReleaseRecord {
 
   static Status Read(std::string_view bytes, const PublicKey& key, int64_t now,
                      ReleaseRecord* record);
+  // Read of bytes this launcher proved with `key` before and kept where nothing else writes
+  // (InstalledRelease.h), shown unchanged since: every check of Read but the signature's and
+  // the file lines' (they passed Read when proved, and are parsed only when an entry is first
+  // looked up; should they not parse then, the record has no entries), so a routine start
+  // neither hashes nor parses the whole record again. Never for bytes from a server.
+  static Status ReadProved(std::string_view bytes, const PublicKey& key, int64_t now,
+                           ReleaseRecord* record);
   // The record's text signed with `key` (its public half becomes the key line).
   static std::optional<std::string> Encode(const ReleaseContents& contents, const SecretKey& key);
 
@@ -144,14 +152,25 @@ class ReleaseRecord {
     uint64_t hash = 0;  // of the entry's path key
     uint32_t entry = 0;
   };
+  // The entries as held.
+  struct Packed {
+    std::vector<PackedEntry> entries;  // in rising path-key order
+    std::string names;
+    std::vector<KeyHash> byHash;  // sorted by hash
+  };
 
  private:
+  static Status ReadBody(std::string_view bytes, const PublicKey& key, int64_t now,
+                         bool verifySignature, ReleaseRecord* record);
+  // A record ReadProved read keeps its file lines as text until an entry is first asked for:
+  // a routine start that fetches nothing never reads them. Parsed once, whichever thread asks.
+  struct Deferred;
+  const Packed& Entries_() const;
   ReleaseEntry Unpack(const PackedEntry& packed) const;
 
-  ReleaseContents m_contents;          // all but the entries
-  std::vector<PackedEntry> m_entries;  // in rising path-key order
-  std::string m_names;
-  std::vector<KeyHash> m_byHash;  // sorted by hash
+  ReleaseContents m_contents;  // all but the entries
+  Packed m_packed;             // unless deferred
+  std::shared_ptr<Deferred> m_deferred;
   PublicKey m_key{};
   Signature m_endorsement{};
 };

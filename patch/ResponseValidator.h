@@ -26,6 +26,8 @@ class ResponseValidator {
   static bool Sendable(std::string_view value);
   // The strong entity tag, else the date; empty when the response had neither.
   const std::string& Value() const { return m_entityTag.empty() ? m_lastModified : m_entityTag; }
+  // True when Value() is the entity tag (If-None-Match), false for the date (If-Modified-Since).
+  bool IsEntityTag() const { return !m_entityTag.empty(); }
 
  private:
   std::string m_entityTag;

@@ -52,6 +52,10 @@ struct TransferPool::Job {
   bool optional = false;
   State state = State::kQueued;
   std::vector<uint8_t> bytes;
+  // With packageDigests: the SHA-256 of bytes[0, hashed) while the package arrives into memory;
+  // it counts only when `hashed` is all of them.
+  std::unique_ptr<Sha256> sha;
+  size_t hashed = 0;
   // Where the bytes go instead when the memory budget was spent at the start (see StartMore),
   // or where they were kept: "<keptPath>.part" while they arrive, "<keptPath>.pkg" once whole.
   std::string keptPath;  // without extension
@@ -85,6 +89,7 @@ struct TransferPool::Job {
   size_t Received() const { return spilling || onDisk ? spilled : bytes.size(); }
   void DropReceived() {
     bytes.clear();
+    sha.reset();
     if (spilling) spill.Truncate(0);
     spilled = 0;
   }
@@ -99,8 +104,10 @@ struct TransferPool::Job {
   }
   // Moves the bytes received into `*out`; false when a kept package cannot be read back. The
   // kept file goes: from here on the caller stores the package.
-  bool HandOver(std::vector<uint8_t>* out) {
+  bool HandOver(std::vector<uint8_t>* out, std::optional<Sha256Digest>* digest) {
     if (!onDisk) {
+      if (sha && hashed == bytes.size()) *digest = sha->Finish();
+      sha.reset();
       out->swap(bytes);
       return true;
     }
@@ -183,8 +190,11 @@ void TransferPool::AddKept(std::u16string_view name, std::u16string_view remote,
   m_Update.Skip(job.index);
 }
 
-bool TransferPool::Next(std::vector<uint8_t>* package) {
+bool TransferPool::Next(std::vector<uint8_t>* package, std::optional<Sha256Digest>* digest) {
   package->clear();
+  std::optional<Sha256Digest> taken;
+  if (digest == nullptr) digest = &taken;
+  digest->reset();
   if (m_Next >= m_Jobs.size()) return false;
   if (m_Next == 0) {
     m_Update.Announce();
@@ -212,7 +222,7 @@ bool TransferPool::Next(std::vector<uint8_t>* package) {
   if (arrived) {
     const auto length = static_cast<int64_t>(head.Received());
     TransferAttempt::ShowFileBar(m_Host, length, length);
-    arrived = head.HandOver(package);
+    arrived = head.HandOver(package, digest);
   }
   head.DiscardSpill();
   m_Held -= head.held;
@@ -391,6 +401,7 @@ int TransferPool::KeepArrived() {
     job.onDisk = true;
     job.spilled = job.bytes.size();
     std::vector<uint8_t>().swap(job.bytes);
+    job.sha.reset();
     m_Held -= job.held;
     job.held = 0;
     ++kept;
@@ -698,7 +709,15 @@ size_t TransferPool::OnWrite(Job& job, const char* data, size_t bytes) {
       return 0;
     }
   }
+  if (job.bytes.empty()) {
+    job.sha = m_Limits.packageDigests ? std::make_unique<Sha256>() : nullptr;
+    job.hashed = 0;
+  }
   job.bytes.insert(job.bytes.end(), data, data + bytes);
+  if (job.sha) {
+    job.sha->Update(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data), bytes));
+    job.hashed += bytes;
+  }
   m_Rate.Take(bytes);
   m_Update.SetReceived(job.index, job.bytes.size());
   // Counted at what the buffer holds from its first bytes on: an announced length under the

@@ -57,6 +57,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,7 @@
 #include "patch/CurlHandle.h"
 #include "patch/PatchHost.h"
 #include "patch/RateBudget.h"
+#include "patch/Sha256.h"
 #include "patch/TransferConcurrency.h"
 #include "patch/UpdateProgress.h"
 #include "platform/File.h"
@@ -83,6 +85,9 @@ struct TransferPoolLimits {
   // Game path of a folder for packages past the memory budget and packages kept for the next
   // start (empty: they wait instead, and nothing is kept).
   std::string spillFolder;
+  // Take the SHA-256 of each package received into memory as its bytes arrive (a session held
+  // to a release record), while they are in cache; Next() hands it out beside the package.
+  bool packageDigests = false;
 };
 
 class TransferPool {
@@ -102,8 +107,11 @@ class TransferPool {
   // Queues a package that is whole in the file `keptPath` + ".pkg" (proved by the caller).
   void AddKept(std::u16string_view name, std::u16string_view remote, uint32_t size,
                const std::string& keptPath);
-  // See above; false when there is no further package.
-  bool Next(std::vector<uint8_t>* package);
+  // See above; false when there is no further package. With packageDigests, `digest` (may be
+  // null) gets the SHA-256 of exactly the bytes handed out when they were taken as they
+  // arrived; it stays empty for a package that went through a file or was kept before (the
+  // caller hashes those).
+  bool Next(std::vector<uint8_t>* package, std::optional<Sha256Digest>* digest = nullptr);
   // Drives the transfers for up to `wait` (less when a transfer needs attention or Wake() is
   // called): for a caller waiting on other work while the packages keep arriving.
   void Service(std::chrono::milliseconds wait);

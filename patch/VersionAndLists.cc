@@ -175,6 +175,8 @@ bool VersionAndLists::FetchList(std::u16string_view listName, ListPrefetch& pref
       })) {
     return false;
   }
+  // Proved: its bytes go before the unpacked text is read beside them.
+  std::string().swap(served);
   if (!Proved(listName, ListPackageBeyondLimit(Narrow(package)))) return false;
   uint32_t packageCrc = 0;
   if (!UnpackToDisk(m_Pack, unpacked, 0, &packageCrc)) {

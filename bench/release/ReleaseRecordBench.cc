@@ -1,7 +1,8 @@
 // Reading a signed release record of 20,000 files (about 3.4 MB, as the session benchmark's
 // game publishes), beside its floor: the Ed25519 check of the same bytes, which every read
-// pays. Rows: the whole read a session does (ReleaseRecord::Read), the game start's lookup of
-// one entry (FindEntry), and 20,000 lookups in a read record (Find, one per fetched file).
+// pays. Rows: the whole read a session does (ReleaseRecord::Read), the read of the copy a
+// routine start proved before (ReadProved, no signature), the game start's lookup of one entry
+// (FindEntry), and 20,000 lookups in a read record (Find, one per fetched file).
 // Ends with a summary: best of kRounds for each, in milliseconds, and each read's ratio to the
 // signature check.
 #include <benchmark/benchmark.h>
@@ -67,6 +68,12 @@ bool ReadWhole() {
          patch::ReleaseRecord::Status::kOk;
 }
 
+bool ReadKept() {
+  patch::ReleaseRecord record;
+  return patch::ReleaseRecord::ReadProved(Record(), patch::PublicKeyOf(Key()), 0, &record) ==
+         patch::ReleaseRecord::Status::kOk;
+}
+
 bool FindGame() {
   std::optional<patch::ReleaseEntry> entry;
   return patch::ReleaseRecord::FindEntry(Record(), patch::PublicKeyOf(Key()), u"Game.bin",
@@ -115,6 +122,7 @@ double BestMilliseconds(bool (*work)()) {
 
 BENCHMARK_CAPTURE(Row, SignatureCheck, &VerifySignature)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Row, Read, &ReadWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Row, ReadProved, &ReadKept)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Row, FindEntryGameBin, &FindGame)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Row, Find20000, &FindEach)->Unit(benchmark::kMillisecond);
 
@@ -128,15 +136,17 @@ int main(int argc, char** argv) {
   ReadRecord();
   const double floor = BestMilliseconds(&VerifySignature);
   const double read = BestMilliseconds(&ReadWhole);
+  const double kept = BestMilliseconds(&ReadKept);
   const double find = BestMilliseconds(&FindGame);
   const double each = BestMilliseconds(&FindEach);
   std::printf(
       "\nSummary: a record of %d files, %.1f MB; best of %d rounds.\n"
       "   signature check (the floor)     %7.2f ms\n"
       "   Read, the whole record          %7.2f ms   ratio to the check %5.2f\n"
+      "   ReadProved, the kept copy       %7.2f ms   ratio to the check %5.2f\n"
       "   FindEntry(Game.bin)             %7.2f ms   ratio to the check %5.2f\n"
       "   Find, %d lookups             %7.2f ms\n",
-      kFiles + 1, Record().size() / 1e6, kRounds, floor, read, read / floor, find, find / floor,
-      kFiles, each);
-  return floor < 0 || read < 0 || find < 0 || each < 0 ? 1 : 0;
+      kFiles + 1, Record().size() / 1e6, kRounds, floor, read, read / floor, kept, kept / floor,
+      find, find / floor, kFiles, each);
+  return floor < 0 || read < 0 || kept < 0 || find < 0 || each < 0 ? 1 : 0;
 }

@@ -59,6 +59,7 @@ TEST(LauncherOwnFileTest, NamesResolveAsTheGameFolderResolvesThem) {
       {u"releasestate.TXT", u"ReleaseState.txt"},
       {u"ReleaseRecord.rec", u"ReleaseRecord.rec"},
       {u"releaserecord.rec.new", u"ReleaseRecord.rec.new"},
+      {u"RELEASERECORDTAG.TXT", u"ReleaseRecordTag.txt"},
       {u"GAMEPROOF.txt", u"GameProof.txt"},
       {u"data\\ReleaseState.txt", u""},
       {u"data\\deployment.ini", u""},

@@ -4,6 +4,7 @@
 // against the good tree installs the release.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -144,6 +145,75 @@ TEST_F(SessionSignedTest, ASignedReleaseIsInstalledAndARoutineStartFetchesNothin
   ASSERT_TRUE(RunEngine().completed);
   EXPECT_EQ(ReadFile(kept), ReadFile(DataDir() / kRecordFile));
   EXPECT_FALSE(fs::exists(staged));
+}
+
+// A routine start asks for the record with the validator of the response that delivered it. A
+// 304 keeps the launcher on its own copy, proved before; it never makes bytes the launcher was
+// not sent count as proved, and any record it is sent is proved again unless its bytes are the
+// proved copy's.
+TEST_F(SessionSignedTest, ARoutineStartAsksWhetherTheRecordChangedAndProvesWhatItIsSent) {
+  SetUpSession(true, false, SignWith("k1"));
+  TrustKey("k1");
+  ASSERT_TRUE(RunEngine().completed);
+  const fs::path served = DataDir() / kRecordFile;
+  const fs::path kept = install() / patch::InstalledRelease::kRecordCopy;
+  const std::string good = ReadFile(served);
+  const fs::file_time_type servedTime = fs::last_write_time(served);
+  // A record the server holds of the same size and time has the same validator for nginx.
+  std::string broken = good;
+  broken[broken.size() - 2] = broken[broken.size() - 2] == '0' ? '1' : '0';
+  const auto serve = [&](const std::string& bytes, fs::file_time_type time) {
+    ReplaceServed(served, bytes);
+    fs::last_write_time(served, time);
+  };
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    const char* status;  // nginx's answer to the record's request
+    bool provedCopy;     // the session went on with its own copy, its signature not proved
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}, " 304", true, ""},
+      {"a broken record of the same validator: not sent", [&] { serve(broken, servedTime); },
+       " 304", true, ""},
+      {"the broken record under a new validator",
+       [&] { serve(broken, servedTime + std::chrono::seconds(10)); }, " 200", false,
+       "refused: bad signature"},
+      {"the good record under a new validator: its bytes are the copy's",
+       [&] { serve(good, servedTime + std::chrono::seconds(20)); }, " 200", true, ""},
+      {"the kept copy rewritten: asked for and proved whole",
+       [&] { WriteFile(kept, ReadFile(kept)); }, " 200", false, ""},
+      {"the kept copy replaced by the broken record, the server's record good",
+       [&] { WriteFile(kept, broken); }, " 200", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.apply();
+    const size_t reportedBefore = testing_support::Count(Report(), "accepted (the copy proved");
+    const size_t requestsBefore = http_.Requests().size();
+    const EngineRun run = RunEngine();
+    const std::vector<std::string> requests = http_.Requests();
+    std::string recordRequest;
+    for (size_t i = requestsBefore; i < requests.size(); ++i) {
+      if (requests[i].find(kRecordFile) != std::string::npos) recordRequest = requests[i];
+    }
+    EXPECT_TRUE(recordRequest.ends_with(c.status)) << recordRequest;
+    EXPECT_EQ(testing_support::Count(Report(), "accepted (the copy proved") - reportedBefore,
+              c.provedCopy ? 1u : 0u);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(run.completed) << patch::CauseText(run.cause);
+      EXPECT_EQ(ReadFile(kept), good);
+    } else {
+      ExpectRefused(run, kRecordFile, c.refusal);
+      EXPECT_EQ(ReadFile(kept), good);
+    }
+  }
+  // The game start proves Game.bin against the copy the session kept.
+  fs::current_path(install());
+  EXPECT_EQ(patch::InstalledRelease::ProveGame(ReadFile(Key("k1").string() + ".pub"),
+                                               (install() / "Game.bin").string()),
+            "");
 }
 
 // Each change is refused before any list is used: nothing is fetched, installed or deleted.

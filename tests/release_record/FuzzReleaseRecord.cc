@@ -2,7 +2,9 @@
 // the signature), and with a valid signature by the fuzzing key appended, so that the signed
 // body's parser sees them too (a seed carries that key's key line). The signed bytes are also
 // looked up for one entry as a game start does; a record that reads finds each of its entries
-// both ways alike.
+// both ways alike, and read as a copy proved before (its file lines parsed at the first lookup)
+// holds the same entries. Any bytes read that way (a kept copy changed behind the launcher's
+// back) stay within their bounds.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   patch::ReleaseRecord record;
   patch::ReleaseRecord::Read(text, key, 1, &record);
   patch::ReleaseRecord::NamedKey(text);
+  patch::ReleaseRecord kept;
+  if (patch::ReleaseRecord::ReadProved(text, key, 1, &kept) == patch::ReleaseRecord::Status::kOk) {
+    kept.Find(u"Game.bin");
+  }
   const std::string signedText =
       text + "signature " + patch::SignatureText(std::span(data, size), FuzzKey());
   std::optional<patch::ReleaseEntry> found;
@@ -41,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           found != record.Find(name)) {
         __builtin_trap();
       }
+    }
+    patch::ReleaseRecord proved;
+    if (patch::ReleaseRecord::ReadProved(signedText, key, 1, &proved) !=
+            patch::ReleaseRecord::Status::kOk ||
+        proved.Entries() != record.Entries() || proved.NextKey() != record.NextKey()) {
+      __builtin_trap();
     }
   }
   return 0;

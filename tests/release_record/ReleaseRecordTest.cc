@@ -314,3 +314,52 @@ TEST(ReleaseRecordTest, WriterRefusesContentsNoReaderAccepts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The read of a copy proved before makes every check of Read but the signature's: a changed
+// signature passes only there, and what the signature does not cover is refused by both.
+TEST(ReleaseRecordTest, ReadProvedMakesEveryCheckButTheSignature) {
+  const std::string good = Encoded();
+  patch::ReleaseContents endorsing = Contents();
+  endorsing.nextKey = PublicOf(kOtherKey);
+  std::string badSignature = good;
+  badSignature[badSignature.size() - 2] = badSignature[badSignature.size() - 2] == '0' ? '1' : '0';
+  struct Case {
+    const char* record;
+    std::string text;
+    int64_t now;
+    Status read;
+    Status readProved;
+  };
+  const Case cases[] = {
+      {"good", good, kNow, Status::kOk, Status::kOk},
+      {"a changed signature", badSignature, kNow, Status::kBadSignature, Status::kOk},
+      {"with a next key", Encoded(endorsing), kNow, Status::kOk, Status::kOk},
+      {"expired", good, kExpires, Status::kExpired, Status::kExpired},
+      {"another key's", Encoded(Contents(), kOtherKey), kNow, Status::kWrongKey, Status::kWrongKey},
+      {"the signed body out of form", Resigned(Replaced(good, "number 7", "number 07")), kNow,
+       Status::kMalformed, Status::kMalformed},
+      {"cut short", good.substr(0, good.size() - 1), kNow, Status::kMalformed, Status::kMalformed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    ReleaseRecord read;
+    ReleaseRecord proved;
+    EXPECT_EQ(ReleaseRecord::Read(c.text, PublicOf(kKey), c.now, &read), c.read);
+    EXPECT_EQ(ReleaseRecord::ReadProved(c.text, PublicOf(kKey), c.now, &proved), c.readProved);
+    if (c.readProved == Status::kOk) {
+      EXPECT_EQ(proved.Number(), 7u);
+      EXPECT_EQ(proved.NextKey(), read.NextKey());
+      EXPECT_EQ(proved.NextKeyEndorsement(), read.NextKeyEndorsement());
+      // The file lines, parsed at the first lookup.
+      EXPECT_EQ(proved.Find(u"GAME.BIN"), Contents().entries[0]);
+      EXPECT_EQ(proved.Entries().size(), Contents().entries.size());
+      if (c.read == Status::kOk) {
+        EXPECT_EQ(proved.Entries(), read.Entries());
+      }
+    }
+  }
+}
+
+}  // namespace

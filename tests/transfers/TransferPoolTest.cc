@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/TextCodec.h"
 #include "patch/CDownloadClient.h"
 #include "patch/SessionResult.h"
+#include "patch/Sha256.h"
 #include "patch/TransferPool.h"
 #include "report/ErrorReport.h"
 #include "tests/support/FileContents.h"
@@ -259,7 +261,9 @@ TEST_F(TransferPoolTest, WaitsForRoomOnceTheNextPackageIsThere) {
 // A file that fails (404, then an HTML page) is retried on its own while the others arrive; a
 // file cut short resumes from the bytes received, or starts over when the server ignores the
 // range; a file that never comes uses up its retries and ends the session with its cause. The
-// same whether the bytes are kept in memory or, past the memory budget, in a file.
+// same whether the bytes are kept in memory or, past the memory budget, in a file. The digest
+// taken as a package arrives is that of the bytes handed out, across a resume and a start over;
+// a package that went through a file has none (its caller hashes it).
 TEST_F(TransferPoolTest, RetriesAndResumesPerFile) {
   struct Case {
     const char* what;
@@ -313,6 +317,7 @@ TEST_F(TransferPoolTest, RetriesAndResumesPerFile) {
       files.insert(files.begin() + 3, Served{odd, Pattern(300000, 5)});
       if (c.arrives) WriteFile(*data_ / odd, files[3].bytes);
       TransferPoolLimits limits;
+      limits.packageDigests = true;
       if (spill) {
         limits.memoryBudget = 1;  // every package but the next in order goes into a file
         limits.spillFolder = ".";
@@ -320,6 +325,8 @@ TEST_F(TransferPoolTest, RetriesAndResumesPerFile) {
       Rig rig(Scripted(), 1, limits);
       rig.Add(files);
       std::vector<uint8_t> package;
+      std::optional<Sha256Digest> digest;
+      size_t withDigest = 0;
       for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i].name);
         if (!c.arrives && i == 3) {
@@ -329,8 +336,18 @@ TEST_F(TransferPoolTest, RetriesAndResumesPerFile) {
           EXPECT_EQ(rig.result.Kept().what, "HTTP 404 Not Found");
           break;
         }
-        ASSERT_TRUE(rig.pool->Next(&package));
+        ASSERT_TRUE(rig.pool->Next(&package, &digest));
         EXPECT_EQ(std::string(package.begin(), package.end()), files[i].bytes);
+        if (digest) {
+          EXPECT_EQ(*digest, Sha256Of(files[i].bytes));
+          ++withDigest;
+        }
+      }
+      if (!spill && c.arrives) {
+        EXPECT_EQ(withDigest, files.size());
+      }
+      if (spill) {
+        EXPECT_LT(withDigest, files.size());
       }
       std::vector<std::string> oddRequests;
       for (const std::string& line : Lines(ReadFile(*requestLog_))) {
