@@ -169,7 +169,7 @@ class CPatchEngine {
   void FetchPending(const std::vector<PendingFetch>& fetches,
                     const platform::StorageFaultWatch& faults);
   // True when the kept package at `path` proves against `entry`; deletes it when not.
-  bool KeptPackageProves(const FILELIST& entry, const std::string& path) const;
+  bool KeptPackageProves(const FILELIST& entry, const std::string& path);
   // The unpacking job of one list entry, its package taken from the pool when it arrived.
   PackageJob DecodeJob(const FILELIST& entry, bool arrived, std::vector<uint8_t>* package) const;
   // Applies one file from its unpacked package (not arrived: the fetch failed); false, shown
@@ -178,6 +178,15 @@ class CPatchEngine {
                      bool inPack, const DecodedPackage& decoded);
   bool ApplyFile(std::u16string_view name, uint32_t crc, int32_t size, int64_t time, bool inPack,
                  const DecodedPackage& decoded);
+  // The same for a package left in its file (`handed.keptFile`, deleted here): decoded in
+  // pieces into the split or the loose file's temporary, claimed once proved
+  // (patch/PackageFileStore.h; PatchStreamApply.cc).
+  bool ApplyStreamed(std::u16string_view name, uint32_t crc, int32_t size, int64_t time,
+                     bool inPack, const DecodedPackage& handed);
+  // The checks every decoded package passes before its file is stored (release record, decode,
+  // listed CRC-32C); false, shown and reported, when one fails.
+  bool ProvePackage(std::u16string_view name, uint32_t crc, int32_t size, bool inPack,
+                    const DecodedPackage& decoded);
 
   void PostStatus(std::u16string_view text, uint32_t colour);
   // The string table's text for `key`, beginning a phase of the session.
@@ -195,6 +204,11 @@ class CPatchEngine {
                    uint32_t crc, int64_t time);
   bool StoreOnDisk(std::u16string_view name, const std::u16string& unpacked, const uint8_t* data,
                    uint32_t size, uint32_t crc, int64_t time);
+  // Renames the written file `unpacked` over the installed copy of `name`.
+  bool PlaceUnpacked(std::u16string_view name, const std::u16string& unpacked, uint32_t crc,
+                     int64_t time);
+  // A file not written (`error` an errno value): reported, shown and noted.
+  void StoreFailed(std::u16string_view name, int error, bool inPack);
 
   // First member: held before the constructor writes anything, released after the rest.
   platform::FolderLock m_FolderLock;

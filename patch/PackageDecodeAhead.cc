@@ -56,7 +56,7 @@ PackageDecodeAhead::~PackageDecodeAhead() {
 
 void PackageDecodeAhead::Submit(PackageJob job) {
   auto slot = std::make_unique<Slot>();
-  if (job.arrived) {
+  if (job.arrived && job.keptFile.empty()) {
     // Made here, not on a worker: memory freed on this thread then goes back to the heap it
     // came from instead of piling up in each worker's own. Not cleared: the decoder writes
     // every byte that counts; large ones come on huge pages.
@@ -66,7 +66,7 @@ void PackageDecodeAhead::Submit(PackageJob job) {
       slot->result.data = {};
     }
   }
-  slot->bytes = job.package.size() + job.length;
+  slot->bytes = job.keptFile.empty() ? job.package.size() + job.length : 0;
   m_queuedBytes += slot->bytes;
   slot->job = std::move(job);
   Slot* raw = slot.get();
@@ -133,7 +133,9 @@ void PackageDecodeAhead::Decode(Slot* slot) {
   DecodedPackage& result = slot->result;
   result.arrived = job.arrived;
   result.package = std::move(job.package);
-  if (!result.arrived) return;
+  // Stored from its file in pieces by the session, in its turn.
+  result.keptFile = std::move(job.keptFile);
+  if (!result.arrived || !result.keptFile.empty()) return;
   // Before the cipher runs in place: the record names the package as served.
   if (job.digests) result.packageDigest = Sha256Of(result.package);
   if (result.data.size() != size_t{job.length} + 1) return;  // no memory for it

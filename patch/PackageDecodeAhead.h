@@ -11,7 +11,9 @@
 // package that did not arrive passes through as such, so every list entry has a result in its
 // place. A job that asks for digests (a session held to a signed release record) also gets
 // the SHA-256 of its package as received, before it is deciphered, and of the listed length
-// of decoded bytes, beside the CRC; other jobs hash nothing.
+// of decoded bytes, beside the CRC; other jobs hash nothing. A job whose package is in a file
+// (a large one, patch/PackageFileStore.h) passes through undecoded, naming the file, so it
+// takes its turn in order without its bytes in memory.
 //
 // Memory: the caller bounds it; QueuedBytes() counts the packages and their decoded sizes from
 // submission until Take(). `finished` is called on a worker's thread when it finishes the
@@ -47,10 +49,12 @@ struct PackageJob {
   uint32_t expectedCrc = 0;      // the list's CRC-32C of the file
   uint32_t length = 0;           // the list's size of the file
   bool digests = false;          // take the SHA-256 digests below
+  std::string keptFile;          // not empty: the package is this file's (game path), not `package`
 };
 
 struct DecodedPackage {
   bool arrived = false;
+  std::string keptFile;  // the job's: the package is still in this file, nothing decoded
   bool decoded = false;  // checked and decoded: PackageReader's kOk
   // What the reader found; kOk without `decoded`: no memory for the listed size.
   pack::PackageReader::Status status = pack::PackageReader::Status::kOk;

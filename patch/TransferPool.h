@@ -99,8 +99,11 @@ class TransferPool {
   // Queues a package that is whole in the file `keptPath` + ".pkg" (proved by the caller).
   void AddKept(std::u16string_view name, std::u16string_view remote, uint32_t size,
                const std::string& keptPath);
-  // See above; false when there is no further package.
-  bool Next(std::vector<uint8_t>* package);
+  // See above; false when there is no further package. With `keptFile`, a package of a file
+  // larger than PackageFileStore::kStreamedAbove that is whole in its file stays there:
+  // `*keptFile` names it (game path), `*package` stays empty, and the file is the caller's to
+  // delete once used.
+  bool Next(std::vector<uint8_t>* package, std::string* keptFile = nullptr);
   // Drives the transfers for up to `wait` (less when a transfer needs attention or Wake() is
   // called): for a caller waiting on other work while the packages keep arriving.
   void Service(std::chrono::milliseconds wait);

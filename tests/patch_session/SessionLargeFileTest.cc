@@ -1,0 +1,174 @@
+// A listed file of 1 GiB is stored from its package in pieces: the built Launcher.exe installs
+// it, in the pack and as a loose file, and its peak memory stays that of a session (64 MiB)
+// plus the transfers' budget, far below the file. A damaged package of such a file (its bytes
+// not the listed ones, its stream flipped at the end or cut short) is refused with its cause
+// and leaves nothing claimed: no record, no loose file, no split tail; the next start, with
+// the good package served again, installs it.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pack/PackCtrl.h"
+#include "pack/PackageBuild.h"
+#include "patch/TransferPool.h"
+#include "tests/patch_session/SessionFixture.h"
+
+namespace patch_session {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kLargeSize = size_t{1} << 30;
+constexpr long kMostKiB = (64 + 6) * 1024;
+static_assert(patch::TransferPoolLimits::kDefaultMemoryBudget == size_t{6} << 20);
+constexpr size_t kRecordStoredSize = 292 + 12;
+constexpr size_t kRecordCrc = 292 + 16;
+constexpr size_t kStreamOffset = 884;
+
+uint32_t Get32(const std::string& bytes, size_t at) {
+  return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
+         static_cast<uint8_t>(bytes[at + 2]) << 16 |
+         uint32_t{static_cast<uint8_t>(bytes[at + 3])} << 24;
+}
+
+void Put32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Pack mode; the parameter says where the large file goes: "data\extra\f000.bin" into the
+// pack (true), "0large.bin" beside the game as a loose file (false).
+class SessionLargeFileTest : public SessionFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    SessionFixture::SetUp();
+    packed = GetParam();
+    // A repeating pattern, so the package is small.
+    if (packed) {
+      AddExtraFiles(1, kLargeSize);
+    } else {
+      std::string bytes(kLargeSize, '\0');
+      for (size_t j = 0; j < kLargeSize; ++j) bytes[j] = static_cast<char>(j % 251);
+      patch_publish::WriteFile(game() / "0large.bin", bytes);
+    }
+    ASSERT_NO_FATAL_FAILURE(SetUpSession(true, true));
+    served = packed ? DataDir() / "data" / "extra" / "_f000.bin" : DataDir() / "_0large.bin";
+    ASSERT_TRUE(fs::exists(served));
+  }
+  // Runs the built launcher; its exit code and peak resident memory.
+  std::pair<int, long> RunLauncher() {
+    const pid_t pid = SpawnLauncher();
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return {-1, 0};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
+  }
+  // True when nothing claims the large file: the pack (opened afresh) has no record of it and
+  // no bytes past its records, and there is no loose copy or temporary of it.
+  ::testing::AssertionResult NothingClaimed() const {
+    const fs::path here = fs::current_path();
+    fs::current_path(install());
+    pack::PackCtrl pack;
+    const bool opened = pack.PackOpen();
+    const bool recorded = opened && pack.FileFind(u"data\\extra\\f000.bin") != nullptr;
+    const bool tail = opened && !pack.DataTails().empty();
+    fs::current_path(here);
+    if (recorded) return ::testing::AssertionFailure() << "a record of it";
+    if (tail) return ::testing::AssertionFailure() << "a split tail";
+    if (fs::exists(install() / "0large.bin")) return ::testing::AssertionFailure() << "a copy";
+    if (fs::exists(install() / "new_gamedata" / "0large.bin")) {
+      return ::testing::AssertionFailure() << "its temporary";
+    }
+    return ::testing::AssertionSuccess();
+  }
+  // Back to a fresh install.
+  void ForgetInstall() {
+    fs::remove_all(install() / "pkg");
+    fs::remove_all(install() / "new_gamedata");
+    fs::remove(install() / "0large.bin");
+    fs::remove(install() / "GameDataFileList_old.txt");
+  }
+
+  bool packed = false;
+  fs::path served;
+};
+
+TEST_P(SessionLargeFileTest, A1GiBFileIsStoredInBoundedMemory) {
+  const auto [exitCode, peakKiB] = RunLauncher();
+  EXPECT_EQ(exitCode, 0) << Report();
+  RecordProperty("peakKiB", static_cast<int>(peakKiB));
+  EXPECT_LT(peakKiB, kMostKiB);
+  EXPECT_TRUE(Installed(kPackedNames));
+  EXPECT_FALSE(fs::exists(install() / "new_gamedata"));
+}
+
+TEST_P(SessionLargeFileTest, ADamagedLargePackageIsRefusedAndTheNextStartConverges) {
+  const std::string good = patch_publish::ReadFile(served);
+  const uint32_t listedCrc = Get32(good, kRecordCrc);
+  const std::string notDecoded =
+      packed ? "File Decompress Error toPack" : "File Decompress toDisk Error";
+  using Damage = std::function<std::string()>;
+  const struct {
+    const char* name;
+    Damage damaged;
+    std::string cause;  // in the error report
+  } cases[] = {
+      {"other bytes under the listed CRC",
+       [&] {
+         std::vector<uint8_t> package;
+         {
+           const std::vector<uint8_t> zeros(kLargeSize, 0);
+           EXPECT_TRUE(pack::PackageBuild(zeros.data(), static_cast<uint32_t>(zeros.size()),
+                                          u"large.bin", patch_publish::kFileTime, nullptr, 1,
+                                          &package));
+         }
+         std::string bytes(package.begin(), package.end());
+         Put32(bytes, kRecordCrc, listedCrc);
+         return bytes;
+       },
+       "checksum error"},
+      {"trailer flipped",
+       [&] {
+         std::string bytes = good;
+         bytes.back() ^= 0x01;
+         return bytes;
+       },
+       notDecoded},
+      {"stream cut short",
+       [&] {
+         std::string bytes = good.substr(0, kStreamOffset + (good.size() - kStreamOffset) / 2);
+         Put32(bytes, kRecordStoredSize, static_cast<uint32_t>(bytes.size()));
+         return bytes;
+       },
+       notDecoded},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetInstall();
+    patch_publish::WriteFile(served, c.damaged());
+    const auto [refusedCode, refusedPeak] = RunLauncher();
+    EXPECT_NE(refusedCode, 0);
+    EXPECT_LT(refusedPeak, kMostKiB);
+    EXPECT_NE(Report().find(c.cause), std::string::npos) << Report();
+    EXPECT_TRUE(NothingClaimed());
+
+    patch_publish::WriteFile(served, good);
+    const auto [exitCode, peakKiB] = RunLauncher();
+    EXPECT_EQ(exitCode, 0) << Report();
+    EXPECT_LT(peakKiB, kMostKiB);
+    EXPECT_TRUE(Installed(kPackedNames));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, SessionLargeFileTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Packed" : "Loose";
+                         });
+
+}  // namespace
+}  // namespace patch_session
