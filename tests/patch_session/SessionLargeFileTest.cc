@@ -45,8 +45,8 @@ void Put32(std::string& bytes, size_t at, uint32_t value) {
 // pack (true), "0large.bin" beside the game as a loose file (false).
 class SessionLargeFileTest : public SessionFixture, public ::testing::WithParamInterface<bool> {
  protected:
-  void SetUp() override {
-    SessionFixture::SetUp();
+  // The game with the large file published (`publishArguments`: a signing key) and served.
+  void Prepare(const std::string& publishArguments = "") {
     packed = GetParam();
     // A repeating pattern, so the package is small.
     if (packed) {
@@ -56,7 +56,7 @@ class SessionLargeFileTest : public SessionFixture, public ::testing::WithParamI
       for (size_t j = 0; j < kLargeSize; ++j) bytes[j] = static_cast<char>(j % 251);
       patch_publish::WriteFile(game() / "0large.bin", bytes);
     }
-    ASSERT_NO_FATAL_FAILURE(SetUpSession(true, true));
+    ASSERT_NO_FATAL_FAILURE(SetUpSession(true, true, publishArguments));
     served = packed ? DataDir() / "data" / "extra" / "_f000.bin" : DataDir() / "_0large.bin";
     ASSERT_TRUE(fs::exists(served));
   }
@@ -99,6 +99,7 @@ class SessionLargeFileTest : public SessionFixture, public ::testing::WithParamI
 };
 
 TEST_P(SessionLargeFileTest, A1GiBFileIsStoredInBoundedMemory) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
   const auto [exitCode, peakKiB] = RunLauncher();
   EXPECT_EQ(exitCode, 0) << Report();
   RecordProperty("peakKiB", static_cast<int>(peakKiB));
@@ -108,6 +109,7 @@ TEST_P(SessionLargeFileTest, A1GiBFileIsStoredInBoundedMemory) {
 }
 
 TEST_P(SessionLargeFileTest, ADamagedLargePackageIsRefusedAndTheNextStartConverges) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
   const std::string good = patch_publish::ReadFile(served);
   const uint32_t listedCrc = Get32(good, kRecordCrc);
   const std::string notDecoded =
@@ -163,6 +165,43 @@ TEST_P(SessionLargeFileTest, ADamagedLargePackageIsRefusedAndTheNextStartConverg
     EXPECT_LT(peakKiB, kMostKiB);
     EXPECT_TRUE(Installed(kPackedNames));
   }
+}
+
+// Under a signed release the package's and the file's SHA-256 come from the same pass: the
+// signed file installs, in bounded memory; another package under the listed CRC is refused by
+// the record (bad data, 4) with nothing claimed.
+TEST_P(SessionLargeFileTest, UnderASignedReleaseTheDigestsComeFromTheSamePass) {
+  MakeKeys({"k1"});
+  ASSERT_NO_FATAL_FAILURE(Prepare(SignWith("k1")));
+  patch_publish::WriteFile(
+      install() / "deployment.ini",
+      "updatePublicKey=" + patch_publish::ReadFile(Key("k1").string() + ".pub"));
+  const auto [exitCode, peakKiB] = RunLauncher();
+  EXPECT_EQ(exitCode, 0) << patch_publish::ReadFile(install() / "launcher.out");
+  EXPECT_LT(peakKiB, kMostKiB);
+  EXPECT_TRUE(Installed(kPackedNames));
+
+  ForgetInstall();
+  const std::string good = patch_publish::ReadFile(served);
+  {
+    std::vector<uint8_t> package;
+    {
+      const std::vector<uint8_t> zeros(kLargeSize, 0);
+      ASSERT_TRUE(pack::PackageBuild(zeros.data(), static_cast<uint32_t>(zeros.size()),
+                                     u"large.bin", patch_publish::kFileTime, nullptr, 1, &package));
+    }
+    std::string bytes(package.begin(), package.end());
+    Put32(bytes, kRecordCrc, Get32(good, kRecordCrc));
+    patch_publish::WriteFile(served, bytes);
+  }
+  const auto [refusedCode, refusedPeak] = RunLauncher();
+  EXPECT_EQ(refusedCode, 4) << patch_publish::ReadFile(install() / "launcher.out");
+  EXPECT_LT(refusedPeak, kMostKiB);
+  EXPECT_NE(
+      patch_publish::ReadFile(install() / "launcher.out").find(packed ? "f000.bin" : "0large.bin"),
+      std::string::npos)
+      << patch_publish::ReadFile(install() / "launcher.out");
+  EXPECT_TRUE(NothingClaimed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, SessionLargeFileTest, ::testing::Bool(),
