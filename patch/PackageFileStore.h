@@ -15,11 +15,13 @@
 //
 // Failures: a package file that cannot be opened gives `arrived` false; a record naming another
 // size than the list gives kWrongSize; a failed write into the target ends the decode and
-// WriteError() keeps its errno.
+// WriteError() keeps its errno. A set `stop` flag ends the decode at its next piece: Stopped(),
+// nothing claimed, the package file left for the next start.
 //
 // Ownership: the pack is the session's and outlives the store. One thread (the session's).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -38,7 +40,9 @@ class PackageFileStore {
 
   enum class Target { kProof, kPack, kLoose };
 
-  explicit PackageFileStore(pack::PackCtrl& pack) : m_pack(pack) {}
+  // `stop` (may be null) is the session's stop flag; it outlives the store.
+  PackageFileStore(pack::PackCtrl& pack, const std::atomic<bool>* stop)
+      : m_pack(pack), m_stop(stop) {}
   ~PackageFileStore() { Abandon(); }
   PackageFileStore(const PackageFileStore&) = delete;
   PackageFileStore& operator=(const PackageFileStore&) = delete;
@@ -48,6 +52,7 @@ class PackageFileStore {
   DecodedPackage Decode(const std::string& packagePath, const PackageJob& job, Target target,
                         const std::string& loosePath = {});
   int WriteError() const { return m_writeError; }
+  bool Stopped() const { return m_stopped; }
 
   // kPack, once the result is proved: records the entry (PackCtrl::EntryStreamFinish).
   bool CommitToPack(uint32_t size, uint32_t crc, const char16_t* key, int64_t time);
@@ -60,6 +65,8 @@ class PackageFileStore {
 
  private:
   pack::PackCtrl& m_pack;
+  const std::atomic<bool>* m_stop;
+  bool m_stopped = false;
   bool m_streaming = false;  // a pack stream begun and not finished
   uint32_t m_streamLength = 0;
   platform::File m_loose;

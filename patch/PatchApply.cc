@@ -145,7 +145,7 @@ bool CPatchEngine::KeptPackageProves(const FILELIST& entry, const std::string& p
   bool proved = false;
   if (entry.size > static_cast<int64_t>(PackageFileStore::kStreamedAbove)) {
     std::vector<uint8_t> none;
-    PackageFileStore store(m_Pack);
+    PackageFileStore store(m_Pack, nullptr);
     const DecodedPackage decoded =
         store.Decode(path, DecodeJob(entry, true, &none), PackageFileStore::Target::kProof);
     proved = decoded.decoded && decoded.crc == entry.crc;

@@ -36,11 +36,13 @@ bool CPatchEngine::ApplyStreamed(std::u16string_view name, uint32_t crc, int32_t
     core::FileMgr::PathSplit(unpacked.c_str(), &workFolder, &workDrive, &workFile);
     core::FileMgr().DirCreate(workFolder.Text());
   }
-  PackageFileStore store(m_Pack);
+  PackageFileStore store(m_Pack, &m_Control.StopFlag());
   const DecodedPackage decoded =
       store.Decode(handed.keptFile, job,
                    inPack ? PackageFileStore::Target::kPack : PackageFileStore::Target::kLoose,
                    core::ToNarrow(unpacked));
+  // A stop mid-way claims nothing and leaves the package for the next start.
+  if (store.Stopped()) return false;
   // Handed to be stored: a kill from here on leaves nothing a later session uses of it.
   platform::RemoveFile(handed.keptFile);
   if (store.WriteError() != 0) {

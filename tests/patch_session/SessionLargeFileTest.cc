@@ -5,13 +5,18 @@
 // and leaves nothing claimed: no record, no loose file, no split tail; the next start, with
 // the good package served again, installs it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pack/PackCtrl.h"
@@ -25,7 +30,19 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kLargeSize = size_t{1} << 30;
+// The peak an uninstrumented launcher stays under. AddressSanitizer's shadow and quarantine (in
+// the launcher, and in this process, whose pages a forked child's peak counts) put a sanitizer
+// build far above it, whatever the launcher holds: there the peak is not checked.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LARGE_FILE_SANITIZED
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(LARGE_FILE_SANITIZED)
+constexpr long kMostKiB = std::numeric_limits<long>::max();
+#else
 constexpr long kMostKiB = (64 + 6) * 1024;
+#endif
 static_assert(patch::TransferPoolLimits::kDefaultMemoryBudget == size_t{6} << 20);
 constexpr size_t kRecordStoredSize = 292 + 12;
 constexpr size_t kRecordCrc = 292 + 16;
@@ -164,6 +181,52 @@ TEST_P(SessionLargeFileTest, ADamagedLargePackageIsRefusedAndTheNextStartConverg
     EXPECT_EQ(exitCode, 0) << Report();
     EXPECT_LT(peakKiB, kMostKiB);
     EXPECT_TRUE(Installed(kPackedNames));
+  }
+}
+
+// Ctrl-C while the large file is being stored from its package ends the launcher (130) with
+// the invariant whole: either the file was stored whole and claimed, or nothing of it is
+// claimed and its package stays kept; the next start installs it without fetching it again.
+// (The signal lands mid-store unless the store of 1 GiB ends within the poll that saw it begin.)
+TEST_P(SessionLargeFileTest, AStopMidStoreClaimsNothingAndKeepsThePackage) {
+  ASSERT_NO_FATAL_FAILURE(Prepare());
+  fs::remove(install() / "launcher.out");
+  const pid_t pid = SpawnLauncher();
+  const fs::path pack = install() / "pkg" / "pkg001.pkg";
+  const auto storing = [&] {
+    if (!packed) return fs::exists(install() / "new_gamedata" / "0large.bin");
+    // The report names the large package fetched; its stream then grows the split.
+    const std::string out = patch_publish::ReadFile(install() / "launcher.out");
+    return out.find("f000.bin") != std::string::npos && fs::exists(pack);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!storing()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << Report();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  const int code = WaitLauncher(pid);
+  EXPECT_TRUE(code == 130 || code == 0) << code;
+  FetchedSinceLast();
+  bool kept = false;
+  if (fs::exists(install() / "new_gamedata" / ".kept")) {
+    for (const auto& entry : fs::directory_iterator(install() / "new_gamedata" / ".kept")) {
+      kept = kept || entry.path().extension() == ".pkg";
+    }
+  }
+  RecordProperty("stoppedMidStore", kept ? 1 : 0);
+  if (kept) {
+    EXPECT_TRUE(NothingClaimed());
+  }
+
+  const auto [exitCode, peakKiB] = RunLauncher();
+  EXPECT_EQ(exitCode, 0) << Report();
+  EXPECT_LT(peakKiB, kMostKiB);
+  EXPECT_TRUE(Installed(kPackedNames));
+  const std::vector<std::string> again = FetchedSinceLast();
+  const std::string large = packed ? "f000.bin" : "0large.bin";
+  if (kept) {
+    EXPECT_EQ(std::find(again.begin(), again.end(), large), again.end());
   }
 }
 
