@@ -107,6 +107,7 @@ int RunSession(const app::CheckSwitches& switches, const launcher::LauncherOptio
   patch::SessionSettings settings;
   settings.retryLimit = options.retries;
   settings.causeStream = options.quiet ? nullptr : stderr;
+  settings.noticeStream = options.verbose && !options.quiet ? stderr : nullptr;
   settings.maxTransfers = options.maxTransfers;
   settings.maxRecvSpeed = options.limitRate;
   if (options.verbose) {
@@ -138,6 +139,7 @@ int RunSession(const app::CheckSwitches& switches, const launcher::LauncherOptio
     completed = outcome.completed;
     cause = outcome.cause;
     summary.fetchedFiles = session.FilesFetched();
+    summary.deltaFiles = session.DeltasUsed();
     summary.bytes = session.PackageBytes();
     summary.keptPackages = static_cast<uint64_t>(session.PackagesKept());
   }

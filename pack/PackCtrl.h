@@ -188,6 +188,8 @@ class PackCtrl : public core::NedAllocatedObject {
   void SetMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
   void SetProgress(ProgressFunction progress) { m_progress = std::move(progress); }
   void SetFastCompression(bool fast) { m_fastCompression = fast; }
+  // The level FileAdd encodes streams at.
+  int StreamLevel() const { return m_fastCompression ? 1 : 9; }
   void SetExtractDir(const char16_t* folder) { m_extractDir.Assign(folder); }
   const core::List<PkgFileInfo*>& Entries() const { return m_entries; }
   const core::List<PkgSplitInfo*>& Splits() const { return m_splits; }

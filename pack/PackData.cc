@@ -177,7 +177,7 @@ bool PackCtrl::StreamEncode(const uint8_t* data, uint32_t length, const char16_t
   const uint8_t none = 0;
   size_t storedLength = m_outSize;
   const int rc = StreamCompress(m_outBuf.get(), &storedLength, length != 0 ? data : &none, length,
-                                m_fastCompression ? 1 : 9);
+                                StreamLevel());
   if (rc != kStreamOk || storedLength > std::numeric_limits<uint32_t>::max()) {
     MessageFormat(u"%s compress has error", path ? path : u"");
     return false;

@@ -8,6 +8,8 @@
 #include "core/Deployment.h"
 #include "core/TextCodec.h"
 #include "core/WideFormat.h"
+#include "patch/DeltaIndex.h"
+#include "patch/DeltaIndexSignature.h"
 #include "patch/DownloadAddress.h"
 #include "platform/FileSystem.h"
 #include "report/ErrorReport.h"
@@ -15,6 +17,11 @@
 
 namespace patch {
 namespace {
+
+// The delta index and its signature: optional, one attempt.
+bool DeltaFile(std::u16string_view name) {
+  return name == kDeltaIndexName || name == kDeltaIndexSignatureName;
+}
 
 // libcurl's receive buffer, the most a transfer reads at once: its default of 16 KiB took
 // three times the receive calls and twice the polls of a fresh install (the curl tool reads
@@ -149,18 +156,20 @@ bool CDownloadClient::Download(std::u16string_view name, std::u16string_view rem
     }
     if (result == TransferResult::kRefused) {
       m_Attempt.ResetRetries();
-      if (m_Schedule.limit >= 0) GiveUp();
+      if (m_Schedule.limit >= 0 && !DeltaFile(name)) GiveUp();
       return false;
     }
     // Before its limit: a retry cannot help, also in the window.
     if (result == TransferResult::kGaveUp && !schedule.LimitReached(m_Attempt.Retries())) {
       m_Attempt.ResetRetries();
-      GiveUp();
+      if (!DeltaFile(name)) GiveUp();
       return false;
     }
     if (schedule.LimitReached(m_Attempt.Retries())) {
       m_Attempt.ResetRetries();
-      if (name != kTranslateListName) {
+      if (DeltaFile(name)) {
+        // Optional: without it every file comes as its package.
+      } else if (name != kTranslateListName) {
         GiveUp();
       } else if (!StopRequested()) {
         // The translate list is optional: its bar is left full.
@@ -195,6 +204,8 @@ RetrySchedule CDownloadClient::ScheduleFor(std::u16string_view name, BadData bad
   RetrySchedule schedule = m_Schedule;
   if (m_Bounded) {
     schedule = *m_Bounded;
+  } else if (DeltaFile(name)) {
+    schedule = {std::chrono::milliseconds(0), 0};
   } else if (name == kTranslateListName) {
     schedule = {std::chrono::milliseconds(0), 3};
   }
@@ -308,7 +319,8 @@ void CDownloadClient::LogOutcome(std::u16string_view name, const std::u16string&
                              static_cast<int>(verdict.code));
   m_LastCode = verdict.code;
   m_LastRetries = retries;
-  NoteFailure(verdict.cause, verdict.step == AttemptVerdict::Step::kRetry);
+  // A server without deltas is no failure of the session's.
+  if (!DeltaFile(name)) NoteFailure(verdict.cause, verdict.step == AttemptVerdict::Step::kRetry);
 }
 
 void CDownloadClient::NoteFailure(const Cause& cause, bool retried) {

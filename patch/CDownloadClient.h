@@ -7,7 +7,9 @@
 // timeout before the first byte; with BadData::kFinal, for version.txt, the lists and the delete
 // list, an HTTP 4xx or a page, in the window too): the client then records the last attempt's
 // cause in the session's result and sets the stop flag, ending the session. Without a limit it
-// retries without end, as the window expects. The translate list gives up after 4 attempts, an
+// retries without end, as the window expects. The translate list gives up after 4 attempts, the
+// delta index (patch/DeltaIndex.h) and its signature after one, without a cause kept or
+// printed, an
 // address longer than kMaxAddressBytes is never requested, and a local file that cannot be opened
 // is not retried (no transfer can mend it). A transfer counts as failed when libcurl reports an
 // error, when the server answers with an HTTP status of 400 or more, when the local file cannot
@@ -106,7 +108,8 @@ class CDownloadClient {
   const Cause& LastCause() const { return m_LastCause; }
   int32_t RetryCount() const { return m_Attempt.Retries(); }
   uint32_t TotalBytes() const { return m_TotalBytes; }
-  // Game files delivered since construction (NoteFetched; the lists and the launcher apart).
+  // Game files delivered as packages since construction (NoteFetched; the lists, the launcher
+  // and deltas apart).
   uint32_t FilesFetched() const { return m_FilesFetched; }
   // The bytes of their packages, as they came from the server.
   uint64_t PackageBytes() const { return m_PackageBytes; }
@@ -157,11 +160,12 @@ class CDownloadClient {
   // Ends the session with the last cause after a download used up its retries.
   void GiveUp();
   // Counts a delivered game file of `size` bytes, whose package had `packageBytes`, in
-  // TotalBytes(), FilesFetched() and PackageBytes().
-  void NoteFetched(uint32_t size, uint64_t packageBytes) {
+  // TotalBytes(), FilesFetched() and PackageBytes(). A delta is no file in FilesFetched():
+  // whether it delivers one is known once it is rebuilt (CPatchEngine::DeltasUsed).
+  void NoteFetched(uint32_t size, uint64_t packageBytes, bool delta = false) {
     m_TotalBytes += size;
-    ++m_FilesFetched;
     m_PackageBytes += packageBytes;
+    if (!delta) ++m_FilesFetched;
   }
 
   struct Target {

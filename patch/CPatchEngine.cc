@@ -73,7 +73,7 @@ void CPatchEngine::SetRestartArguments(std::vector<std::string> arguments) {
 }
 
 bool CPatchEngine::StartSession() {
-  // FILE CHECK comes on again when the session completes.
+  // FILE CHECK comes on again when the session ends, whether it completed or not.
   m_Host.EnableButton(PatchButton::kFileCheck, false);
   if (!m_FolderLock.Held()) {
     const std::string text = m_FolderLock.Busy()

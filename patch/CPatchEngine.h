@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,7 @@
 #include "pack/PackCtrl.h"
 #include "patch/CDownloadClient.h"
 #include "patch/CheckPolicy.h"
+#include "patch/DeltaIndex.h"
 #include "patch/FileListMap.h"
 #include "patch/PackageDecodeAhead.h"
 #include "patch/PatchHost.h"
@@ -97,6 +99,9 @@ class CPatchEngine {
   // Overrides "OPT_MAX_TRANSFERS" (a positive count) and "OPT_MAX_RECV_SPEED" (bytes per
   // second, 0 no limit) of "LauncherMod.ini"; a negative value keeps the file's.
   void SetTransferOptions(int maxTransfers, int64_t maxRecvSpeed);
+  // Where each delta not used is said on a line of its own (through PatchHost::PrintLine);
+  // null, the default: in the error report only.
+  void SetNoticeStream(std::FILE* out) { m_NoticeStream = out; }
 
   // What the session came to (patch/SessionResult.h: state, cause, completion); cleared by
   // StartSession.
@@ -105,6 +110,8 @@ class CPatchEngine {
   uint32_t TotalBytes() const { return m_Client.TotalBytes(); }
   // Packages a stop kept for the next start (patch/KeptPackages.h).
   int32_t PackagesKept() const { return m_PackagesKept; }
+  // Game files stored from a delta rather than their package.
+  uint32_t DeltasUsed() const { return m_DeltasUsed; }
 
  private:
   class SessionThread;
@@ -163,13 +170,38 @@ class CPatchEngine {
                    CompareMode mode, bool inPack);
   // Fetches the packages of `fetches` through the transfer pool (patch/TransferPool.h), has
   // them unpacked and proved on the cores while the next ones arrive
-  // (patch/PackageDecodeAhead.h), and stores each in list order. A package kept by an earlier
-  // session (patch/KeptPackages.h) is used instead of fetched when it proves. At a stop (not one
-  // of `faults`) the packages already unpacked are stored and those still waiting are kept.
+  // (patch/PackageDecodeAhead.h), and stores each in list order: as the delta of the server's
+  // delta index that starts from its installed bytes where there is one, else as its package. A
+  // package kept by an earlier session (patch/KeptPackages.h) is used instead of fetched when it
+  // proves. At a stop (not one of `faults`) the packages already unpacked are stored and those
+  // still waiting are kept.
   void FetchPending(const std::vector<PendingFetch>& fetches,
                     const platform::StorageFaultWatch& faults);
+  // One round of FetchPending: each file as the delta of `deltas` that starts from its
+  // installed bytes, or as its package; with `fallbacks` null no delta is used, otherwise a
+  // file whose delta did not serve is said and put there instead of being stored.
+  void FetchRound(const std::vector<PendingFetch>& fetches, const DeltaIndex& deltas,
+                  std::vector<PendingFetch>* fallbacks, const platform::StorageFaultWatch& faults);
   // True when the kept package at `path` proves against `entry`; deletes it when not.
   bool KeptPackageProves(const FILELIST& entry, const std::string& path);
+  // Delta choices (PatchDelta.cc). The server's delta index, proved against the new list (and
+  // under a release record against its signature); empty when there is none or it is refused
+  // (said in the report).
+  DeltaIndex LoadDeltaIndex();
+  // Whether any file of `fetches` has installed bytes (a pack entry or a loose file).
+  bool AnyInstalled(const std::vector<PendingFetch>& fetches);
+  // The served signature of the delta index; nothing when none was fetched.
+  std::optional<std::string> FetchDeltaIndexSignature();
+  // The signed release's entry of `entry`; none without a record or when it names none.
+  std::optional<ReleaseEntry> SignedEntry(const FILELIST& entry) const;
+  // The delta of `deltas` whose base is the installed file of `entry`, or null.
+  const DeltaEntry* ChooseDelta(const DeltaIndex& deltas, const FILELIST& entry, bool inPack);
+  // Reads `entry`'s installed bytes into `*base` and proves them `delta`'s base; empty or why
+  // not.
+  std::string ReadDeltaBase(const FILELIST& entry, bool inPack, const DeltaEntry& delta,
+                            platform::ByteBuffer* base);
+  // The report line of a file whose delta is not used for `cause`.
+  void NoteDeltaFallback(std::u16string_view name, std::string_view cause);
   // The unpacking job of one list entry, its package taken from the pool when it arrived.
   PackageJob DecodeJob(const FILELIST& entry, bool arrived, std::vector<uint8_t>* package) const;
   // Applies one file from its unpacked package (not arrived: the fetch failed); false, shown
@@ -244,6 +276,8 @@ class CPatchEngine {
   bool m_PackProven = false;
   int32_t m_EntryIndex = 0;    // the entry the loop is at, for the bytes still needed
   int32_t m_PackagesKept = 0;  // by this session's stop
+  uint32_t m_DeltasUsed = 0;
+  std::FILE* m_NoticeStream = nullptr;
   // What CheckEntries read ahead for m_EntryIndex, for NeedsUpdate; null outside it.
   const pack::ChecksumResult* m_Checksum = nullptr;
 };

@@ -7,6 +7,8 @@
 
 #include "core/CCrc32.h"
 #include "pack/PackageReader.h"
+#include "pack/codec/StreamCodec.h"
+#include "patch/DeltaCodec.h"
 
 namespace patch {
 namespace {
@@ -66,7 +68,7 @@ void PackageDecodeAhead::Submit(PackageJob job) {
       slot->result.data = {};
     }
   }
-  slot->bytes = job.keptFile.empty() ? job.package.size() + job.length : 0;
+  slot->bytes = job.keptFile.empty() ? job.package.size() + job.length + job.deltaBase.size() : 0;
   m_queuedBytes += slot->bytes;
   slot->job = std::move(job);
   Slot* raw = slot.get();
@@ -136,6 +138,10 @@ void PackageDecodeAhead::Decode(Slot* slot) {
   // Stored from its file in pieces by the session, in its turn.
   result.keptFile = std::move(job.keptFile);
   if (!result.arrived || !result.keptFile.empty()) return;
+  if (job.delta) {
+    Rebuild(slot);
+    return;
+  }
   // Before the cipher runs in place: the record names the package as served.
   if (job.digests) result.packageDigest = Sha256Of(result.package);
   if (result.data.size() != size_t{job.length} + 1) return;  // no memory for it
@@ -169,6 +175,53 @@ void PackageDecodeAhead::Decode(Slot* slot) {
     // bytes, and its stream is not theirs.
     result.crc = core::CCrc32().Crc32cBuffer(result.data.data(), job.length);
   }
+}
+
+void PackageDecodeAhead::Rebuild(Slot* slot) {
+  PackageJob& job = slot->job;
+  DecodedPackage& result = slot->result;
+  result.fromDelta = true;
+  if (Sha256Of(result.package) != job.deltaDigest) {
+    result.deltaProblem = "differs from the delta index";
+    return;
+  }
+  if (result.data.size() != size_t{job.length} + 1) {
+    result.deltaProblem = std::string(DeltaStatusText(DeltaStatus::kNoMemory));
+    return;
+  }
+  const DeltaStatus status = ApplyDelta(job.deltaBase, result.package, job.length, result.data);
+  // The old bytes are no longer needed; the delta is not a package the pack could adopt.
+  job.deltaBase = {};
+  result.package.clear();
+  if (status != DeltaStatus::kOk) {
+    result.deltaProblem = std::string(DeltaStatusText(status));
+    return;
+  }
+  result.crc = core::CCrc32().Crc32cBuffer(result.data.data(), job.length);
+  if (result.crc != job.expectedCrc) {
+    result.deltaProblem = "rebuilds bytes whose CRC-32C is not the listed one";
+    return;
+  }
+  if (job.digests || job.rebuiltDigest)
+    result.dataDigest = Sha256Of(std::span<const uint8_t>(result.data.data(), job.length));
+  if (job.rebuiltDigest && result.dataDigest != *job.rebuiltDigest) {
+    result.deltaProblem = "rebuilds bytes that are not the signed release's";
+    return;
+  }
+  if (job.streamLevel >= 0 && job.length != 0) {
+    result.rebuiltStream.resize(pack::StreamCompressBound(job.length));
+    size_t streamLength = result.rebuiltStream.size();
+    if (pack::StreamCompress(result.rebuiltStream.data(), &streamLength, result.data.data(),
+                             job.length, job.streamLevel) == pack::kStreamOk &&
+        streamLength <= UINT32_MAX) {
+      result.rebuiltStream.resize(streamLength);
+      result.storedStreamLength = static_cast<uint32_t>(streamLength);
+    } else {
+      // The pack encodes them itself then.
+      result.rebuiltStream.clear();
+    }
+  }
+  result.decoded = true;
 }
 
 }  // namespace patch

@@ -15,6 +15,12 @@
 // (a large one, patch/PackageFileStore.h) passes through undecoded, naming the file, so it
 // takes its turn in order without its bytes in memory.
 //
+// A delta job (patch/DeltaCodec.h) carries the delta as its package and the installed bytes it
+// starts from: the worker proves the delta's SHA-256 against the delta index, rebuilds the file
+// into the same buffer of the listed size and proves its CRC-32C against the list; a failed
+// step is kept as the result's `deltaProblem` (not decoded), for the session to fetch the
+// package instead. For the pack it also encodes the rebuilt bytes as a split stores them.
+//
 // Memory: the caller bounds it; QueuedBytes() counts the packages and their decoded sizes from
 // submission until Take(). `finished` is called on a worker's thread when it finishes the
 // package an OldestReady() found not ready (the session uses it to wake its wait on the
@@ -32,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +57,15 @@ struct PackageJob {
   uint32_t length = 0;           // the list's size of the file
   bool digests = false;          // take the SHA-256 digests below
   std::string keptFile;          // not empty: the package is this file's (game path), not `package`
+  // A delta instead of a package: `package` holds the delta as received.
+  bool delta = false;
+  platform::ByteBuffer deltaBase;  // the installed bytes it starts from
+  Sha256Digest deltaDigest{};      // the delta index's SHA-256 of the delta
+  // A delta stored in the pack: the rebuilt bytes are encoded as a split stores them, at this
+  // level (pack::PackCtrl::StreamLevel), on the worker; -1: not.
+  int streamLevel = -1;
+  // Under a signed release: the SHA-256 the rebuilt bytes must have.
+  std::optional<Sha256Digest> rebuiltDigest;
 };
 
 struct DecodedPackage {
@@ -68,6 +84,11 @@ struct DecodedPackage {
   // With the job's digests: the package's as received (arrived), the decoded bytes' (decoded).
   Sha256Digest packageDigest{};
   Sha256Digest dataDigest{};
+  // A delta job's: why the file was not rebuilt (empty: it was, or it was no delta).
+  bool fromDelta = false;
+  std::string deltaProblem;
+  // With the job's streamLevel: the rebuilt bytes' stored stream (storedStreamLength bytes).
+  std::vector<uint8_t> rebuiltStream;
 };
 
 class PackageDecodeAhead {
@@ -101,6 +122,7 @@ class PackageDecodeAhead {
 
   void Run();
   static void Decode(Slot* slot);
+  static void Rebuild(Slot* slot);
 
   std::function<void()> m_finished;
   // In submission order; only the consumer's thread changes the deque. A slot stays where it

@@ -3,6 +3,7 @@
 // with the listed CRC-32C, then stored: into the pack, or as a loose file written under
 // "new_gamedata" and renamed over the installed copy. The installed copy is replaced only after
 // the check.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "pack/PackageCipherRule.h"
 #include "pack/PackageFormat.h"
 #include "patch/CPatchEngine.h"
+#include "patch/DeltaIndex.h"
 #include "patch/FileLists.h"
 #include "patch/InstalledFileMode.h"
 #include "patch/KeptPackages.h"
@@ -33,6 +35,9 @@ namespace {
 constexpr size_t kSystemErrorText = 2047;
 // Packages and their unpacked sizes held by the decoder beyond the oldest one.
 constexpr size_t kDecodeBudget = size_t{4} << 20;
+// The same in a round with deltas, which hold the installed bytes and the rebuilt ones and
+// encode these again for the pack: a few files at once keep the cores busy.
+constexpr size_t kDeltaDecodeBudget = size_t{64} << 20;
 // The least a package is (its header and record), and the least whose header the pack takes
 // over, as reading a package always did.
 constexpr size_t kPackageHead = pack::package_format::kStreamOffset;
@@ -67,6 +72,18 @@ int MoveReplacing(const std::u16string& from, const std::u16string& target) {
 
 void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches,
                                 const platform::StorageFaultWatch& faults) {
+  // A fresh install has no bytes a delta could start from: no index is fetched.
+  const DeltaIndex deltas = AnyInstalled(fetches) ? LoadDeltaIndex() : DeltaIndex();
+  if (StopCheck()) return;
+  // A file whose delta did not serve comes as its package in a second round.
+  std::vector<PendingFetch> fallbacks;
+  FetchRound(fetches, deltas, &fallbacks, faults);
+  if (!fallbacks.empty() && !StopCheck()) FetchRound(fallbacks, DeltaIndex(), nullptr, faults);
+}
+
+void CPatchEngine::FetchRound(const std::vector<PendingFetch>& fetches, const DeltaIndex& deltas,
+                              std::vector<PendingFetch>* fallbacks,
+                              const platform::StorageFaultWatch& faults) {
   TransferPoolLimits limits;
   limits.maxTransfers = m_Settings.maxTransfers;
   limits.maxRecvSpeed = m_Settings.maxRecvSpeed;
@@ -75,7 +92,10 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches,
   limits.spillFolder = PrepareKeptPackages(m_WorkPrefix, m_Client.VersionDir().View());
   const std::unordered_set<std::string> kept = KeptPackageNames(limits.spillFolder);
   TransferPool pool(m_Client, m_Host, m_Control.StopFlag(), limits);
-  for (const PendingFetch& fetch : fetches) {
+  // The delta each file comes as, or null: its package.
+  std::vector<const DeltaEntry*> chosen(fetches.size(), nullptr);
+  for (size_t i = 0; i < fetches.size(); ++i) {
+    const PendingFetch& fetch = fetches[i];
     const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
     // A negative size can be no file's: such an entry fails without a request.
     if (entry.size < 0) continue;
@@ -84,8 +104,15 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches,
     const std::u16string remote = core::FormatString(u"%s_%s", folder, file);
     const std::string name = KeptPackageName(remote);
     const std::string path = limits.spillFolder + "\\" + name;
+    // A package an earlier session kept whole needs nothing fetched, not even a delta.
     if (kept.count(name) != 0 && KeptPackageProves(entry, path + kKeptPackageSuffix)) {
       pool.AddKept(entry.name.View(), remote, static_cast<uint32_t>(entry.size), path);
+      continue;
+    }
+    if (fallbacks != nullptr) chosen[i] = ChooseDelta(deltas, entry, fetch.inPack);
+    if (chosen[i] != nullptr) {
+      pool.Add(entry.name.View(), DeltaRemotePath(core::ToWide(chosen[i]->baseVersion), remote),
+               static_cast<uint32_t>(chosen[i]->deltaSize), true);
     } else {
       pool.Add(entry.name.View(), remote, static_cast<uint32_t>(entry.size));
     }
@@ -94,18 +121,35 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches,
   PackageDecodeAhead decoder([&pool] { pool.Wake(); });
   std::vector<uint8_t> package;
   std::string keptFile;
+  std::vector<std::string> baseProblems(fetches.size());
+  const bool anyDelta = std::any_of(chosen.begin(), chosen.end(),
+                                    [](const DeltaEntry* delta) { return delta != nullptr; });
+  const size_t budget = anyDelta ? kDeltaDecodeBudget : kDecodeBudget;
   size_t submitted = 0;
   size_t taken = 0;
   for (; taken < fetches.size(); ++taken) {
+    const PendingFetch& fetch = fetches[taken];
     // Packages go to the decoder as they come, within its byte budget, until the oldest one
     // is decoded and ready to store; one at least, so a large file cannot stall the list.
     while (submitted < fetches.size() &&
-           (decoder.Queued() == 0 ||
-            (decoder.QueuedBytes() < kDecodeBudget && !decoder.OldestReady()))) {
+           (decoder.Queued() == 0 || (decoder.QueuedBytes() < budget && !decoder.OldestReady()))) {
       const FILELIST& next = *g_NewFileList.Entries()[fetches[submitted].index];
-      const bool arrived = next.size >= 0 && pool.Next(&package, &keptFile);
+      // A delta comes into memory; a large package may stay in its kept file.
+      const bool arrived =
+          next.size >= 0 && pool.Next(&package, chosen[submitted] == nullptr ? &keptFile : nullptr);
       PackageJob job = DecodeJob(next, arrived, &package);
       job.keptFile = std::move(keptFile);
+      if (const DeltaEntry* delta = chosen[submitted]; delta != nullptr && arrived) {
+        job.delta = true;
+        job.deltaDigest = delta->deltaDigest;
+        if (fetches[submitted].inPack) job.streamLevel = m_Pack.StreamLevel();
+        if (const std::optional<ReleaseEntry> signedFile = SignedEntry(next)) {
+          job.rebuiltDigest = signedFile->installed;
+        }
+        baseProblems[submitted] =
+            ReadDeltaBase(next, fetches[submitted].inPack, *delta, &job.deltaBase);
+        if (!baseProblems[submitted].empty()) job.arrived = false;
+      }
       decoder.Submit(std::move(job));
       ++submitted;
     }
@@ -113,25 +157,33 @@ void CPatchEngine::FetchPending(const std::vector<PendingFetch>& fetches,
     while (!decoder.OldestReady() && !m_Control.StopRequested()) pool.Service(kStopPollInterval);
     if (m_Control.StopRequested()) break;
     DecodedPackage decoded = decoder.Take();
-    m_EntryIndex = fetches[taken].index;
-    const FILELIST& entry = *g_NewFileList.Entries()[fetches[taken].index];
-    FetchAndApply(entry.name.View(), entry.size, entry.crc, entry.time, fetches[taken].inPack,
-                  decoded);
+    m_EntryIndex = fetch.index;
+    const FILELIST& entry = *g_NewFileList.Entries()[fetch.index];
+    if (chosen[taken] != nullptr && !decoded.decoded) {
+      NoteDeltaFallback(entry.name.View(), !baseProblems[taken].empty() ? baseProblems[taken]
+                                           : !decoded.arrived           ? "not fetched"
+                                                                        : decoded.deltaProblem);
+      fallbacks->push_back(fetch);
+      continue;
+    }
+    FetchAndApply(entry.name.View(), entry.size, entry.crc, entry.time, fetch.inPack, decoded);
   }
   if (!StopCheck()) return;
   // A stop keeps what arrived whole; a failing disk takes nothing more.
   if (faults.First().error != 0) return;
   pool.KeepArrived();
-  // What the decoder holds is next in list order: stored now, as the loop would have.
+  // What the decoder holds is next in list order: stored now, as the loop would have. A delta
+  // that did not rebuild its file is left for the next start's compare.
   for (; taken < submitted; ++taken) {
     DecodedPackage decoded = decoder.Take();
     if (!decoded.arrived || faults.First().error != 0) continue;
+    if (chosen[taken] != nullptr && !decoded.decoded) continue;
     m_EntryIndex = fetches[taken].index;
     const FILELIST& entry = *g_NewFileList.Entries()[fetches[taken].index];
     FetchAndApply(entry.name.View(), entry.size, entry.crc, entry.time, fetches[taken].inPack,
                   decoded);
   }
-  m_PackagesKept = pool.KeptCount();
+  m_PackagesKept += pool.KeptCount();
   if (m_PackagesKept > 0) {
     report::WriteSessionReportWhileStopping(u"Stopped: %d packages kept for the next start",
                                             m_PackagesKept);
@@ -193,6 +245,7 @@ bool CPatchEngine::FetchAndApply(std::u16string_view name, int32_t size, uint32_
                                  bool inPack, const DecodedPackage& decoded) {
   if (decoded.keptFile.empty() ? ApplyFile(name, crc, size, time, inPack, decoded)
                                : ApplyStreamed(name, crc, size, time, inPack, decoded)) {
+    if (decoded.fromDelta) ++m_DeltasUsed;
     FILELIST stored;
     stored.size = size;
     stored.time = time;
@@ -231,8 +284,10 @@ bool CPatchEngine::ProvePackage(std::u16string_view name, uint32_t crc, int32_t 
   // Before anything of the package is used, even its header: the record names every byte.
   if (m_Release.Record() != nullptr) {
     const std::string problem =
-        m_Release.CheckFile(name, static_cast<uint64_t>(size), decoded.packageDigest,
-                            decoded.decoded ? &decoded.dataDigest : nullptr);
+        decoded.fromDelta
+            ? m_Release.CheckRebuiltFile(name, static_cast<uint64_t>(size), decoded.dataDigest)
+            : m_Release.CheckFile(name, static_cast<uint64_t>(size), decoded.packageDigest,
+                                  decoded.decoded ? &decoded.dataDigest : nullptr);
     if (!problem.empty()) {
       const Cause refusal{CauseKind::kBadData, Narrow(name), problem};
       RefuseRelease(refusal);
@@ -273,8 +328,9 @@ bool CPatchEngine::StoreInPack(std::u16string_view name, const DecodedPackage& d
   m_Pack.FileRemove(key.c_str(), u".\\pkg");
   // The worker proved the bytes and their CRC, and whether the package's stream is their
   // stored form: nothing is computed again here.
-  const uint8_t* stream =
-      decoded.storedStreamLength != 0 ? decoded.package.data() + kPackageHead : nullptr;
+  const uint8_t* stream = !decoded.rebuiltStream.empty()    ? decoded.rebuiltStream.data()
+                          : decoded.storedStreamLength != 0 ? decoded.package.data() + kPackageHead
+                                                            : nullptr;
   if (!m_Pack.FileAddPackage(decoded.data.data(), size, decoded.crc, stream,
                              decoded.storedStreamLength, key.c_str(), time)) {
     StoreFailed(name, errno, true);

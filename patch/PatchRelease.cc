@@ -21,8 +21,8 @@ namespace {
 
 namespace fmt = release_record_format;
 
-// Single attempts, as for the launcher's signature: a record that is not there must not keep
-// the session waiting, and the cause is said at once.
+// A few attempts, counted as one download's retries, as for the launcher's signature: a record
+// that is not there must not keep the session waiting, and the cause is said at once.
 constexpr int kRecordAttempts = 3;
 constexpr char16_t kRecordName[] = u"release.rec";
 
@@ -47,12 +47,8 @@ bool CPatchEngine::ProveRelease(bool versionFetched) {
   const std::string localPath = platform::ResolveGamePath(core::ToNarrow(local));
   platform::RemoveFile(localPath);
   std::optional<std::string> bytes;
-  for (int attempt = 0; attempt < kRecordAttempts && !bytes; ++attempt) {
-    if (m_Control.StopRequested()) {
-      StopCheck();
-      return false;
-    }
-    if (m_Client.Transfer(kRecordName, kRecordName, local, 0) != TransferResult::kOk) continue;
+  if (m_Client.TransferWithin(kRecordName, kRecordName, local, kRecordAttempts) ==
+      TransferResult::kOk) {
     std::string read;
     if (platform::ReadWholeFile(localPath, fmt::kMaxRecordBytes, &read) == 0) {
       bytes = std::move(read);

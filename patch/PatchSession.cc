@@ -57,6 +57,9 @@ void CPatchEngine::RunSession() {
     fault = faults.First();
   }
   if (fault.error != 0) ReportStorageFailure(fault);
+  // A session that ended early (lists not loaded, server unreachable, a refused release, a
+  // failed write) leaves FILE CHECK on too: the player retries without restarting the launcher.
+  if (!m_Result.Completed()) m_Host.EnableButton(PatchButton::kFileCheck, true);
 }
 
 void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
@@ -160,8 +163,11 @@ void CPatchEngine::RunSessionSteps(const platform::StorageFaultWatch& faults) {
   const bool whole = !m_Result.Failed();
   if (whole) KeepInstalledRelease();
   PostOutcome();
-  // A refused launcher update is said again last, so that it stays on the status line.
-  if (!whole && !m_LauncherNotice.empty()) PostStatus(m_LauncherNotice, kStatusAlert);
+  // A refused launcher update that is not the run's cause is said again last, so that it stays
+  // on the status line.
+  if (!m_LauncherNotice.empty() && core::ToWide(CauseText(m_Result.Kept())) != m_LauncherNotice) {
+    PostStatus(m_LauncherNotice, kStatusAlert);
+  }
   // The buttons come on after a failed file too: the game may start, FILE CHECK may retry.
   CompleteSession();
   // The files the game could not load are fetched again until a session completes.
@@ -220,6 +226,15 @@ void CPatchEngine::RunSelfUpdate() {
   const SelfUpdate::Result result = update.Run();
   m_Result.SetState(result.state);
   m_LauncherNotice = core::ToWide(result.notice);
+  // A launcher left behind is the run's cause, said once: at the end as the run's cause, or now
+  // when the run already has another one.
+  if (result.cause.kind != CauseKind::kNone && !m_Control.StopRequested()) {
+    const bool otherCause = m_Result.Failed();
+    m_Result.Record(result.cause);
+    if (otherCause && !result.notice.empty() && m_Client.CauseStream() != nullptr) {
+      m_Host.PrintLine(m_Client.CauseStream(), "Launcher: " + result.notice);
+    }
+  }
   // Under a signed release a launcher that is not the signed one is the run's cause.
   if (m_Release.Record() != nullptr && result.state == SessionState::kChecksum) {
     RefuseRelease(

@@ -89,4 +89,17 @@ std::string ReleaseGuard::CheckFile(std::u16string_view name, uint64_t size,
   return {};
 }
 
+std::string ReleaseGuard::CheckRebuiltFile(std::u16string_view name, uint64_t size,
+                                           const Sha256Digest& installed) const {
+  if (!m_Accepted) return "no signed release";
+  const std::optional<ReleaseEntry> entry = m_Record.Find(name);
+  if (!entry) return "not in the signed release";
+  if (entry->size != size) {
+    return "size " + std::to_string(size) + " differs from the signed release's " +
+           std::to_string(entry->size);
+  }
+  if (installed != entry->installed) return "rebuilt bytes " + std::string(kDiffers);
+  return {};
+}
+
 }  // namespace patch

@@ -60,6 +60,9 @@ class ReleaseGuard {
   // rest is still compared).
   std::string CheckFile(std::u16string_view name, uint64_t size, const Sha256Digest& package,
                         const Sha256Digest* installed) const;
+  // One file rebuilt from a delta (no package was served): its size and bytes.
+  std::string CheckRebuiltFile(std::u16string_view name, uint64_t size,
+                               const Sha256Digest& installed) const;
 
  private:
   bool m_Configured = false;

@@ -1,5 +1,6 @@
 #include "patch/SelfUpdate.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -9,6 +10,7 @@
 #include "core/Deployment.h"
 #include "core/TextCodec.h"
 #include "patch/LauncherSignature.h"
+#include "patch/NotStoredCause.h"
 #include "patch/PackageUnpack.h"
 #include "patch/RefusedLauncherUpdate.h"
 #include "platform/AtomicFile.h"
@@ -93,10 +95,10 @@ SelfUpdate::Result SelfUpdate::Run() {
   if (listed == nullptr) {
     m_Host.ShowMessageBox({"Important file miss", "Upgrade Error", platform::MessageButtons::kOk,
                            platform::MessageIcon::kError, platform::MessageAnswer::kOk});
-    return {false, SessionState::kLauncherMissing, {}};
+    return {false, SessionState::kLauncherMissing, {}, {}};
   }
   const FILELIST entry = *listed;
-  if (!m_NeedsUpdate(entry)) return {false, SessionState::kOk, {}};
+  if (!m_NeedsUpdate(entry)) return {false, SessionState::kOk, {}, {}};
   const std::string& keyText = core::Deployment().updatePublicKey;
   const std::string refusedPath = platform::ResolveGamePath(Narrow(Path(kRefusedFile)));
   const std::u16string folder = Path(kWorkFolder);
@@ -110,19 +112,24 @@ SelfUpdate::Result SelfUpdate::Run() {
   const std::string keyFingerprint = KeyFingerprint(keyText, m_Release);
   if (const std::optional<RefusedLauncherUpdate> refused = RefusedLauncherUpdate::Load(refusedPath);
       refused && !keyText.empty() && SameUpdate(*refused, entry, keyFingerprint, signatureDigest)) {
-    return {false, SessionState::kChecksum,
-            Say(std::string(kLauncherText) + " update refused before (" + refused->reason +
-                "): not fetched again until the server publishes another")};
+    return Refused(std::string(kLauncherText) + " update refused before (" + refused->reason +
+                       "): not fetched again until the server publishes another",
+                   CauseKind::kBadData);
   }
 
   const std::u16string unpacked = UnpackedPath(m_WorkPrefix, kLauncherName);
   const std::u16string target = Path(kLauncherName);
   if (!m_Client.Download(kLauncherKey, u"_Launcher.exe", package,
                          static_cast<uint32_t>(entry.size))) {
-    return {false, SessionState::kOk, {}};
+    // A stop is no cause; otherwise the last attempt's, as for any file not fetched.
+    return {false, SessionState::kOk, {}, m_StopRequested.load() ? Cause{} : m_Client.LastCause()};
   }
-  if (const std::string problem = SignatureProblem(package, signature.bytes); !problem.empty()) {
+  if (std::string problem = SignatureProblem(package, signature.bytes); !problem.empty()) {
     platform::RemoveFile(Narrow(package));
+    // A signature the server could not deliver is the server's fault, not a verdict.
+    const bool undelivered =
+        problem == "signature missing" && signature.failure.kind == CauseKind::kServer;
+    if (undelivered) problem = "signature not fetched (" + CauseText(signature.failure) + ")";
     std::string notice =
         std::string(kLauncherText) + " update refused: " + problem + "; the running launcher stays";
     // Kept only for a verdict on what the server published: a signature that could not be
@@ -132,40 +139,43 @@ SelfUpdate::Result SelfUpdate::Run() {
                                      .Save(refusedPath) == 0) {
       notice += ", and this update is not fetched again";
     }
-    return {false, SessionState::kChecksum, Say(notice)};
+    return Refused(notice, undelivered ? CauseKind::kServer : CauseKind::kBadData);
   }
   uint32_t packageCrc = 0;
-  if (!UnpackToDisk(m_Pack, unpacked, 0, &packageCrc))
-    return {false, SessionState::kUnpackFailed, {}};
+  if (!UnpackToDisk(m_Pack, unpacked, 0, &packageCrc)) {
+    return {false,
+            SessionState::kUnpackFailed,
+            {},
+            {CauseKind::kBadData, "_Launcher.exe", "the package is damaged: it does not unpack"}};
+  }
 
   uint32_t crc = 0;
   core::CCrc32().Crc32cFile(Narrow(unpacked), &crc);
   if (crc != entry.crc) {
     report::WriteSessionReport(u"%u:%u", entry.crc, crc);
     platform::RemoveFile(Narrow(unpacked));
-    return {false, SessionState::kChecksum, {}};
+    return {false, SessionState::kChecksum, {}, CrcMismatchCause(kLauncherName, crc, entry.crc)};
   }
   if (!ZoneMatches(unpacked)) {
     m_Host.ShowMessageBox({"Wrong Zone Version", "--Upgrade--Self close",
                            platform::MessageButtons::kOk, platform::MessageIcon::kNone,
                            platform::MessageAnswer::kOk});
     m_EndProcess(0);
-    return {false, SessionState::kOk, {}};  // only when the process end was replaced (tests)
+    return {false, SessionState::kOk, {}, {}};  // only when the process end was replaced (tests)
   }
-  if (!Replace(unpacked, target)) {
+  if (const int error = Replace(unpacked, target); error != 0) {
     report::WriteSessionReport(u"%s -> %s copy fail.", unpacked, target);
-    return {false, SessionState::kOk, {}};
+    return {false, SessionState::kOk, {}, NotWrittenCause(kLauncherName, error)};
   }
   g_OldFileList.Insert(entry);
   platform::SetWriteTime(Narrow(target), entry.time);
   RefusedLauncherUpdate::Forget(refusedPath);
-  return {true, SessionState::kOk, {}};
+  return {true, SessionState::kOk, {}, {}};
 }
 
-std::string SelfUpdate::Say(const std::string& notice) {
+SelfUpdate::Result SelfUpdate::Refused(const std::string& notice, CauseKind kind) {
   report::WriteSessionReport(u"%s", notice);
-  if (std::FILE* out = m_Client.CauseStream()) std::fprintf(out, "Launcher: %s\n", notice.c_str());
-  return notice;
+  return {false, SessionState::kChecksum, notice, {kind, "", notice}};
 }
 
 std::string SelfUpdate::SignatureProblem(const std::u16string& package,
@@ -199,7 +209,8 @@ SelfUpdate::FetchedSignature SelfUpdate::FetchSignature(const std::u16string& lo
                               kSignatureAttempts) == TransferResult::kOk) {
     fetched.bytes = ReadSmall(local, kMaxSignatureFile);
   } else {
-    fetched.lasting = !m_StopRequested.load() && m_Client.LastCause().kind != CauseKind::kServer;
+    fetched.failure = m_StopRequested.load() ? Cause{} : m_Client.LastCause();
+    fetched.lasting = !m_StopRequested.load() && fetched.failure.kind != CauseKind::kServer;
   }
   platform::RemoveFile(Narrow(local));
   return fetched;
@@ -212,11 +223,11 @@ bool SelfUpdate::ZoneMatches(const std::u16string& unpacked) {
          label.internalName == core::Deployment().zoneLabel;
 }
 
-bool SelfUpdate::Replace(const std::u16string& unpacked, const std::u16string& target) {
+int SelfUpdate::Replace(const std::u16string& unpacked, const std::u16string& target) {
   const std::optional<std::string> bytes = ReadSmall(unpacked, kMaxLauncherBytes);
-  if (!bytes) return false;
+  if (!bytes) return EIO;
   const std::string resolved = platform::ResolveGamePath(Narrow(target));
-  return platform::WriteFileAtomically(resolved, *bytes, 0755) == 0;
+  return platform::WriteFileAtomically(resolved, *bytes, 0755);
 }
 
 int SelfUpdate::Restart(const std::vector<std::string>& arguments) {

@@ -31,9 +31,15 @@
 //      failure the report gets "%s -> %s copy fail." and the session goes on;
 //   9. g_OldFileList gets a copy of the entry, the target gets the listed time, a kept refusal is
 //      forgotten; restart.
-// "Debugger output" of the original goes to the session's error report. A refusal's notice
-// ("Launcher.exe update refused: signature bad; ...") is said once: in the error report, on the
-// client's cause stream (the console), and in Result::notice for the window's status line.
+// "Debugger output" of the original goes to the session's error report. Every step that leaves
+// the listed launcher not installed (3 to 6 and 8; not a stop) gives Result::cause, the run's
+// cause: the download's last attempt (server 3, bad data 4), a refusal (bad data; server when
+// the signature could not be fetched for a server fault, and the notice then says "signature
+// not fetched" with the transfer's words), a damaged package or another CRC-32C (bad data), a
+// launcher that cannot be written (not stored). A refusal's notice ("Launcher.exe update
+// refused: signature bad; ...") goes to the error report and is Result::notice and the cause's
+// text; the session says it once on the console (as the run's cause, or at once when the run
+// has another) and on the window's status line.
 //
 // Restart() is the session's restart after Run() asked for one: delete
 // "<prefix>GameDataFileList_old.txt" (the next session compares every file), then replace the
@@ -74,6 +80,9 @@ class SelfUpdate {
     bool restart = false;                    // "Launcher.exe" was replaced; call Restart()
     SessionState state = SessionState::kOk;  // the session's state after the update
     std::string notice;                      // a refusal said to the player; empty: none
+    // Why the launcher was not brought up to date (the run's cause); kNone when it is current,
+    // was replaced, or a stop ended the update.
+    Cause cause;
   };
 
   // True when the installed launcher differs from `entry` (the engine's NeedsUpdate with
@@ -103,6 +112,7 @@ class SelfUpdate {
   struct FetchedSignature {
     std::optional<std::string> bytes;  // none when it could not be fetched
     bool lasting = true;  // false: not fetched for a server fault or a stop, which says nothing
+    Cause failure;        // why it was not fetched; kNone for a stop
   };
   // Fetches the signature file to `local` and reads it; the file is removed either way.
   FetchedSignature FetchSignature(const std::u16string& local);
@@ -110,10 +120,11 @@ class SelfUpdate {
   // or no key is configured.
   std::string SignatureProblem(const std::u16string& package,
                                const std::optional<std::string>& signature);
-  // Writes the notice to the report and the cause stream; returns it.
-  std::string Say(const std::string& notice);
+  // A refused update: the notice in the report, the result with it as a cause of `kind`.
+  static Result Refused(const std::string& notice, CauseKind kind);
   bool ZoneMatches(const std::u16string& unpacked);
-  bool Replace(const std::u16string& unpacked, const std::u16string& target);
+  // Writes the unpacked launcher over `target`; 0 or an errno value.
+  int Replace(const std::u16string& unpacked, const std::u16string& target);
   std::u16string Path(std::u16string_view name) const;
 
   CDownloadClient& m_Client;

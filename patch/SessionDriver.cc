@@ -34,6 +34,7 @@ SessionDriver::StartResult SessionDriver::Begin(SessionChecks checks, bool repai
   if (m_Settings.restartArguments) engine.SetRestartArguments(*m_Settings.restartArguments);
   engine.DownloadClient().SetRetryLimit(m_Settings.retryLimit);
   engine.DownloadClient().SetCauseStream(m_Settings.causeStream);
+  engine.SetNoticeStream(m_Settings.noticeStream);
   engine.SetTransferOptions(m_Settings.maxTransfers, m_Settings.maxRecvSpeed);
   // Only under the folder's lock: another launcher's install is not this one's to repair.
   if (repair && engine.FolderLock().Held()) {
@@ -73,7 +74,11 @@ SessionOutcome SessionDriver::Outcome() const {
 }
 
 uint32_t SessionDriver::FilesFetched() const {
-  return m_Engine ? m_Engine->DownloadClient().FilesFetched() : 0;
+  return m_Engine ? m_Engine->DownloadClient().FilesFetched() + m_Engine->DeltasUsed() : 0;
+}
+
+uint32_t SessionDriver::DeltasUsed() const {
+  return m_Engine ? m_Engine->DeltasUsed() : 0;
 }
 
 uint64_t SessionDriver::PackageBytes() const {

@@ -43,6 +43,8 @@ struct SessionSettings {
   std::optional<std::chrono::milliseconds> retryPause;
   // Where each transfer's failure cause is printed; null: nowhere.
   std::FILE* causeStream = nullptr;
+  // Where the session's choices are said (a delta not used); null: in the error report only.
+  std::FILE* noticeStream = nullptr;
   // Override "OPT_MAX_TRANSFERS" and "OPT_MAX_RECV_SPEED"; negative keeps "LauncherMod.ini"'s.
   int maxTransfers = -1;
   int64_t maxRecvSpeed = -1;
@@ -85,8 +87,10 @@ class SessionDriver {
   // What the last session came to (patch/SessionResult.h); before any session: not
   // completed, no cause.
   SessionOutcome Outcome() const;
-  // Game files the last session fetched, and the bytes of their packages.
+  // Game files the last session fetched (as packages or as deltas), of them those that came as
+  // deltas, and the bytes of their packages and deltas.
   uint32_t FilesFetched() const;
+  uint32_t DeltasUsed() const;
   uint64_t PackageBytes() const;
   // Packages the last session's stop kept for the next start.
   int32_t PackagesKept() const;

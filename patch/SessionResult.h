@@ -20,8 +20,9 @@
 //   4    bad data from the server (HTTP 4xx, an HTML page for a file, text that is no version
 //        line or list, a list or package that does not parse, a size or CRC that does not
 //        match, an unsafe name or a size beyond 32 bits in a list, a list entry or delete list
-//        line naming the launcher's own files: the run goes on without it; with an update key,
-//        a release record, list, delete list or file that is not the signed release's)
+//        line naming the launcher's own files: the run goes on without it; a launcher update
+//        damaged or refused; with an update key, a release record, list, delete list or file
+//        that is not the signed release's)
 //   5    local disk: full, not writable, or a file that cannot be created, written or moved
 //   6    another launcher runs in this folder (the copy lock or the folder lock is held)
 //   7    needs a display (the window was asked for and no display can be opened)

@@ -50,6 +50,7 @@ struct TransferPool::Job {
   std::u16string name;
   std::u16string remote;
   uint32_t size = 0;
+  bool optional = false;
   State state = State::kQueued;
   std::vector<uint8_t> bytes;
   // Where the bytes go instead when the memory budget was spent at the start (see StartMore),
@@ -166,8 +167,10 @@ TransferPool::~TransferPool() {
   AbortAll();
 }
 
-void TransferPool::Add(std::u16string_view name, std::u16string_view remote, uint32_t size) {
+void TransferPool::Add(std::u16string_view name, std::u16string_view remote, uint32_t size,
+                       bool optional) {
   auto job = std::make_unique<Job>();
+  job->optional = optional;
   job->pool = this;
   job->index = m_Jobs.size();
   job->name = name;
@@ -386,7 +389,8 @@ int TransferPool::KeepArrived() {
   int kept = 0;
   for (size_t i = m_Next; i < m_NextStart; ++i) {
     Job& job = *m_Jobs[i];
-    if (job.state != Job::State::kArrived || job.onDisk) continue;
+    // A delta is of no use to a later session, which fetches what its own compare chooses.
+    if (job.state != Job::State::kArrived || job.onDisk || job.optional) continue;
     job.keptPath = KeptPath(job);
     const std::string part = job.keptPath + kKeptPartSuffix;
     platform::File out = platform::File::Open(part, platform::File::Mode::kWrite);
@@ -408,7 +412,8 @@ int TransferPool::KeepArrived() {
 int TransferPool::KeptCount() const {
   int kept = 0;
   for (size_t i = m_Next; i < m_Jobs.size(); ++i) {
-    if (m_Jobs[i]->state == Job::State::kArrived && m_Jobs[i]->onDisk) ++kept;
+    const Job& job = *m_Jobs[i];
+    if (job.state == Job::State::kArrived && job.onDisk && !job.optional) ++kept;
   }
   return kept;
 }
@@ -431,7 +436,7 @@ void TransferPool::Start(Job& job) {
     // No retry can make the address shorter.
     job.state = Job::State::kFailed;
     job.DiscardSpill();
-    if (m_Client.Schedule().LimitReached(0)) m_Client.GiveUp();
+    if (!job.optional && m_Client.Schedule().LimitReached(0)) m_Client.GiveUp();
     return;
   }
   // A retry gets a fresh handle, as a single download does.
@@ -563,12 +568,16 @@ void TransferPool::Finish(Job& job, CURLcode code) {
   outcome.local = job.name;
   outcome.errorText = job.errorText.get();
   const int32_t retries = job.attempt.Retries();
-  const AttemptVerdict verdict = job.attempt.Judge(outcome, m_Client.Schedule());
+  static constexpr RetrySchedule kOptional{std::chrono::milliseconds(0), 0};
+  const AttemptVerdict verdict =
+      job.attempt.Judge(outcome, job.optional ? kOptional : m_Client.Schedule());
   // The server asks for fewer requests at once, or takes no more connections.
   if (httpStatus == 429 || httpStatus == 503 || code == CURLE_COULDNT_CONNECT) {
     m_Concurrency.PushedBack(Clock::now());
   }
-  m_Client.LogOutcome(job.name, job.address, job.usedFtp, verdict, retries);
+  if (!job.optional || verdict.step == AttemptVerdict::Step::kDone) {
+    m_Client.LogOutcome(job.name, job.address, job.usedFtp, verdict, retries);
+  }
   if (verdict.step == AttemptVerdict::Step::kDone) {
     m_Idle.push_back(std::move(job.curl));
     // A package that cannot be kept whole is not there (the file layer names the cause).
@@ -583,7 +592,7 @@ void TransferPool::Finish(Job& job, CURLcode code) {
       m_Held -= job.held - job.bytes.size();
       job.held = job.bytes.size();
     }
-    m_Client.NoteFetched(job.size, job.Received());
+    m_Client.NoteFetched(job.size, job.Received(), job.optional);
     m_Update.Arrived(job.index, job.Received());
     m_Concurrency.Delivered(job.Received());
     return;
@@ -601,7 +610,7 @@ void TransferPool::Finish(Job& job, CURLcode code) {
   if (verdict.step == AttemptVerdict::Step::kGiveUp) {
     job.state = Job::State::kFailed;
     job.DiscardSpill();
-    m_Client.GiveUp();
+    if (!job.optional) m_Client.GiveUp();
     return;
   }
   m_Client.AnnounceRetryWait(job.name, job.usedFtp, job.attempt.Retries(), verdict.wait);

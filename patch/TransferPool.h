@@ -94,8 +94,11 @@ class TransferPool {
   TransferPool& operator=(const TransferPool&) = delete;
 
   // Queues the package `remote` (relative to the server's data folder) of the list entry
-  // `name` whose file has `size` bytes.
-  void Add(std::u16string_view name, std::u16string_view remote, uint32_t size);
+  // `name` whose file has `size` bytes. An `optional` transfer (a delta the session can do
+  // without) has one attempt: its failure is Next()'s false, never the session's end, and is
+  // neither logged nor printed as a cause; it is never kept for the next start.
+  void Add(std::u16string_view name, std::u16string_view remote, uint32_t size,
+           bool optional = false);
   // Queues a package that is whole in the file `keptPath` + ".pkg" (proved by the caller).
   void AddKept(std::u16string_view name, std::u16string_view remote, uint32_t size,
                const std::string& keptPath);

@@ -12,6 +12,7 @@ packages=(
   gsettings-desktop-schemas              # the desktop's pointer speed (settings tests)
   librsvg2-dev fonts-adf-tribun          # the window art, rendered from SVG at build time
   libcurl4-openssl-dev rapidjson-dev libssl-dev libsodium-dev
+  libzstd-dev zstd                       # file deltas; the zstd tool is the delta benchmark's peer
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxres-dev
   libxrandr-dev xdotool python3-pyatspi  # display modes; the settings dialog tests
   zlib1g-dev libdeflate-dev              # peers for codec tests and benchmarks only

@@ -44,7 +44,7 @@ int WaitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline, bool* e
 
 }  // namespace
 
-void FaultLoopFixture::SetUpVersions(bool largeUpdate) {
+void FaultLoopFixture::SetUpVersions(bool largeUpdate, bool deltaUpdate) {
   AddExtraFiles(20, 4000);
   WriteFile(game() / kOldNames[0], std::string(5000, 'o'));
   WriteFile(game() / kOldNames[1], "old readme\r\n");
@@ -64,6 +64,11 @@ void FaultLoopFixture::SetUpVersions(bool largeUpdate) {
     std::string bytes = ReadFile(game() / "Game.bin");
     for (char& c : bytes) c = static_cast<char>(c ^ 0x5a);
     WriteFile(game() / "Game.bin", bytes + "changed");
+  }
+  if (deltaUpdate) {
+    std::string bytes = ReadFile(game() / "Game.bin");
+    for (size_t at : {10u, 75000u, 149000u}) bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
+    WriteFile(game() / "Game.bin", bytes);
   }
   WriteFile(deleteList(), kNewDeleteList);
   ASSERT_NO_FATAL_FAILURE(Publish());

@@ -21,21 +21,13 @@
 #include <vector>
 
 #include "tests/patch_session/SessionFixture.h"
+#include "tests/support/SanitizedBuild.h"
 
 namespace fault_loops {
 
 // A sanitizer build's launcher cannot run under the injection library (its runtime must come
 // first in the library list): the tests that need the library are skipped there.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FAULT_LOOPS_SANITIZED
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(FAULT_LOOPS_SANITIZED)
-inline constexpr bool kInjectionUsable = false;
-#else
-inline constexpr bool kInjectionUsable = true;
-#endif
+inline constexpr bool kInjectionUsable = !testing_support::kAddressSanitized;
 
 enum class Start { kFresh, kUpdate };
 
@@ -50,8 +42,9 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 class FaultLoopFixture : public patch_session::SessionFixture {
  protected:
   // With `largeUpdate` the current version also changes "Game.bin" (150 KB, not compressible),
-  // so that the update lasts a while on a rate-limited server.
-  void SetUpVersions(bool largeUpdate = false);
+  // so that the update lasts a while on a rate-limited server. With `deltaUpdate` it changes a
+  // few of Game.bin's bytes in place instead, so that the update fetches it as a delta.
+  void SetUpVersions(bool largeUpdate = false, bool deltaUpdate = false);
   void Restore(Start start);
   LauncherRun RunLauncher(const Environment& environment,
                           std::chrono::seconds limit = std::chrono::seconds(60));

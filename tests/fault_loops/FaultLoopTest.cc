@@ -28,14 +28,19 @@ constexpr long kQuickPoints = 5;
 struct LoopCase {
   const char* name;
   Start start;
-  const char* fault;  // "ENOSPC", "EIO" or "kill"
-  long offset;        // the quick run's first N, so that the cases probe different calls
+  const char* fault;    // "ENOSPC", "EIO" or "kill"
+  long offset;          // the quick run's first N, so that the cases probe different calls
+  bool deltas = false;  // the update fetches Game.bin as a delta
 };
 
 const LoopCase kLoopCases[] = {
-    {"FreshENOSPC", Start::kFresh, "ENOSPC", 0}, {"FreshEIO", Start::kFresh, "EIO", 1},
-    {"FreshKill", Start::kFresh, "kill", 2},     {"UpdateENOSPC", Start::kUpdate, "ENOSPC", 0},
-    {"UpdateEIO", Start::kUpdate, "EIO", 1},     {"UpdateKill", Start::kUpdate, "kill", 2},
+    {"FreshENOSPC", Start::kFresh, "ENOSPC", 0},
+    {"FreshEIO", Start::kFresh, "EIO", 1},
+    {"FreshKill", Start::kFresh, "kill", 2},
+    {"UpdateENOSPC", Start::kUpdate, "ENOSPC", 0},
+    {"UpdateEIO", Start::kUpdate, "EIO", 1},
+    {"UpdateKill", Start::kUpdate, "kill", 2},
+    {"DeltaUpdateKill", Start::kUpdate, "kill", 1, true},
 };
 
 void PrintTo(const LoopCase& c, std::ostream* out) {
@@ -52,10 +57,21 @@ class FaultLoopTest : public FaultLoopFixture, public ::testing::WithParamInterf
 TEST_P(FaultLoopTest, EveryFailingCallEndsNamedAndTheNextStartConverges) {
   if (!kInjectionUsable) GTEST_SKIP() << "needs the injection library: plain build only";
   const LoopCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(SetUpVersions());
+  ASSERT_NO_FATAL_FAILURE(SetUpVersions(false, c.deltas));
   const bool kill = std::strcmp(c.fault, "kill") == 0;
+  const size_t requestsBefore = http_.Requests().size();
   const long calls = CountCalls(c.start);
   ASSERT_GT(calls, 0);
+  if (c.deltas) {
+    const std::vector<std::string> requests = http_.Requests();
+    EXPECT_TRUE(std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(requestsBefore),
+                            requests.end(),
+                            [](const std::string& line) {
+                              return line.find("/deltas/") != std::string::npos &&
+                                     line.find("_Game.bin") != std::string::npos;
+                            }))
+        << "the clean update fetches Game.bin as a delta";
+  }
   const long step = FullLoops() ? 1 : std::max(1L, calls / kQuickPoints);
   std::vector<long> points;
   for (long n = 1 + c.offset * step / 3; n <= calls; n += step) points.push_back(n);

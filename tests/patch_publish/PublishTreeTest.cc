@@ -67,12 +67,13 @@ TEST_F(PublishTreeTest, TreeIsWhatTheLauncherReads) {
   EXPECT_TRUE(std::regex_match(version, std::regex(R"(/CompressionGameData/\d{14}\r\n)")))
       << version;
   const fs::path data = DataDir();
-  EXPECT_EQ(
-      FilesBelow(data),
-      (std::set<std::string>{"_GameDataFileList.txt", "_GameDataTranslateFileList.txt",
-                             "delfilelist.txt", "_Launcher.exe", "Data/DB/_y.bin", "_Game.bin",
-                             "data/db/_items.bin", "data/ui/_strings.txt", "data/ui/_x_y_1.tga",
-                             "_empty.dat", "map/_map.nif", "_readme.txt", "ui/_new.txt"}));
+  EXPECT_EQ(FilesBelow(data),
+            // The delta index of a first publish names no delta.
+            (std::set<std::string>{"_GameDataFileList.txt", "_GameDataTranslateFileList.txt",
+                                   "deltaindex.txt", "delfilelist.txt", "_Launcher.exe",
+                                   "Data/DB/_y.bin", "_Game.bin", "data/db/_items.bin",
+                                   "data/ui/_strings.txt", "data/ui/_x_y_1.tga", "_empty.dat",
+                                   "map/_map.nif", "_readme.txt", "ui/_new.txt"}));
   EXPECT_EQ(ReadFile(data / "delfilelist.txt"), kDeleteList);
 
   // The lists: packages that unpack with the pack's own reader to CR LF text that the

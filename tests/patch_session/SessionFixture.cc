@@ -142,6 +142,7 @@ EngineRun SessionFixture::RunEngine(testing_support::RecordingPatchHost& host,
   {
     patch::SessionSettings settings;
     settings.retryPause = std::chrono::milliseconds(0);
+    settings.retryLimit = options.retryLimit;
     settings.restartArguments = std::vector<std::string>{};
     patch::SessionDriver session(host, pack, std::move(settings));
     if (stopWhen) {

@@ -34,6 +34,7 @@ struct EngineOptions {
   bool fullCheck = false;
   bool quickCheck = false;
   bool packCheck = false;
+  int retryLimit = -1;  // as the window: without end
 };
 
 // Asked on the worker's thread for each notification posted: true asks the session to stop, as

@@ -1,17 +1,21 @@
 // The course of a session: the overall bar's positions, a stop before the session starts its
-// work, and the built Launcher.exe: its exit codes, and a run killed mid-way that the next run
-// completes to a correct install with a loadable pack.
+// work, FILE CHECK after a session that ended early, and the built Launcher.exe: its exit codes,
+// and a run killed mid-way that the next run completes to a correct install with a loadable pack.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/ServerRecord.h"
+#include "core/Deployment.h"
 #include "platform/FolderLock.h"
 #include "tests/patch_session/SessionFixture.h"
+#include "tests/support/LocalHttpServer.h"
 
 namespace patch_session {
 namespace {
@@ -89,6 +93,56 @@ TEST_F(SessionFlowTest, FileCheckInAFolderAnotherLauncherHoldsChangesNothing) {
   EXPECT_TRUE(fs::exists(install() / "shaders"));
   ASSERT_EQ(host.MessageBoxes().size(), 1u);
   EXPECT_NE(host.MessageBoxes()[0].text.find("Another launcher"), std::string::npos);
+}
+
+// A session that ends before its check (lists not loaded, server unreachable) leaves FILE CHECK
+// on, so the player can run another without restarting; PLAY stays off.
+TEST_F(SessionFlowTest, ASessionThatEndsEarlyLeavesFileCheckOn) {
+  ASSERT_NO_FATAL_FAILURE(SetUpSession(true));
+  const testing_support::RefusingPort refusing;
+  ASSERT_GT(refusing.port(), 0);
+  struct Row {
+    const char* what;
+    std::function<void()> damage;  // to the served tree or the server record
+    std::function<void()> undo;    // puts it back for the next row
+    patch::CauseKind cause;
+  };
+  const fs::path version = root() / "release" / "CompressionGameData" / "version.txt";
+  const fs::path list = DataDir() / "_GameDataFileList.txt";
+  const std::string record = patch_publish::ReadFile(install() / "UpgradeClient.bin");
+  const Row rows[] = {
+      {"version.txt answered with 404", [&] { fs::rename(version, temp_.path() / "v"); },
+       [&] { fs::rename(temp_.path() / "v", version); }, patch::CauseKind::kBadData},
+      {"the main list answered with 404", [&] { fs::rename(list, temp_.path() / "l"); },
+       [&] { fs::rename(temp_.path() / "l", list); }, patch::CauseKind::kBadData},
+      {"the server refuses connections",
+       [&] {
+         const app::ServerRecordBytes bytes =
+             app::EncodeServerRecord({"127.0.0.1:" + std::to_string(refusing.port()), "release",
+                                      core::Deployment().zoneLabel, true},
+                                     core::Deployment().recordPassword);
+         patch_publish::WriteFile(install() / "UpgradeClient.bin",
+                                  std::string(bytes.begin(), bytes.end()));
+       },
+       [&] { patch_publish::WriteFile(install() / "UpgradeClient.bin", record); },
+       patch::CauseKind::kServer},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.damage();
+    testing_support::RecordingPatchHost host;
+    const EngineRun run = RunEngine(host, {.retryLimit = 0});
+    row.undo();
+    EXPECT_FALSE(run.completed);
+    EXPECT_EQ(run.cause.kind, row.cause) << patch::CauseText(run.cause);
+    EXPECT_TRUE(host.ButtonEnabled(patch::PatchButton::kFileCheck));
+    EXPECT_FALSE(host.ButtonEnabled(patch::PatchButton::kStart));
+  }
+  // The retry the button gives: the next session against the whole tree completes.
+  testing_support::RecordingPatchHost host;
+  EXPECT_TRUE(RunEngine(host, {.fullCheck = true, .packCheck = true}).completed) << Report();
+  EXPECT_TRUE(host.ButtonEnabled(patch::PatchButton::kFileCheck));
+  EXPECT_TRUE(Installed(kPackedNames));
 }
 
 TEST_F(SessionFlowTest, LauncherExitCodes) {

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "tests/patch_session/SessionFixture.h"
+#include "tests/support/Incompressible.h"
 
 namespace patch_session {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Incompressible;
 
 // The first file in list order ('0' sorts before every other name), large and incompressible:
 // at kServerRate it arrives seconds after every package behind it.
@@ -59,18 +61,6 @@ class SessionKeepTest : public SessionFixture {
     }
   }
 };
-
-// `size` bytes no codec can shorten (xorshift32 from `seed`).
-std::string Incompressible(size_t size, uint32_t seed) {
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    seed ^= seed << 13;
-    seed ^= seed >> 17;
-    seed ^= seed << 5;
-    c = static_cast<char>(seed >> 24);
-  }
-  return bytes;
-}
 
 std::set<std::string> Without(std::vector<std::string> names, const std::string& name) {
   std::set<std::string> set(names.begin(), names.end());

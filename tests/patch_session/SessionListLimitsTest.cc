@@ -14,6 +14,7 @@
 #include "pack/PackageBuild.h"
 #include "patch/ListLimits.h"
 #include "tests/patch_session/SessionFixture.h"
+#include "tests/support/SanitizedBuild.h"
 
 namespace patch_session {
 namespace {
@@ -68,7 +69,10 @@ TEST_F(SessionListLimitsTest, AListBeyondTheCapsIsRefusedBeforeItIsParsed) {
     EXPECT_NE(out.find("GameDataFileList.txt"), std::string::npos) << out;
     EXPECT_NE(out.find(c.cause), std::string::npos) << out;
     EXPECT_EQ(FetchedSinceLast(), std::vector<std::string>{});
-    EXPECT_LT(usage.ru_maxrss, kMostKiB);
+    // A sanitizer's shadow and quarantine are not the launcher's memory.
+    if (!testing_support::kAddressSanitized) {
+      EXPECT_LT(usage.ru_maxrss, kMostKiB);
+    }
   }
 }
 

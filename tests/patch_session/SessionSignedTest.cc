@@ -469,13 +469,16 @@ TEST_F(SessionSignedTest, ARefusedLauncherUpdateIsSaidAndFetchedOnce) {
     EXPECT_EQ(packageRequests() - before, start.fetched);
     EXPECT_EQ(ReadFile(install() / "Launcher.exe"), installed);
   }
-  // The window's status line ends with it.
+  // The window's status line ends with it, as the run's cause.
   TrustKey("k1");
   testing_support::RecordingPatchHost host;
   const EngineRun run = RunEngine(host);
   EXPECT_FALSE(run.completed);
+  EXPECT_EQ(run.cause.kind, patch::CauseKind::kBadData);
+  EXPECT_EQ(patch::CauseText(run.cause), kStarts[1].notice);
   ASSERT_FALSE(host.StatusTexts().empty());
-  EXPECT_EQ(core::ToNarrow(host.StatusTexts().back()), kStarts[1].notice);
+  EXPECT_EQ(core::ToNarrow(host.StatusTexts().back()),
+            std::string("Not up to date: ") + kStarts[1].notice);
 }
 
 // Rollback: once release 2 is installed, release 1's tree (valid, signed, not expired) is

@@ -216,7 +216,7 @@ TEST_F(SelfUpdateTest, WrongZoneEndsTheProcessBeforeReplacingAnything) {
 }
 
 // Each failure leaves the installed launcher as it was, asks for no restart and lets the
-// session go on, with the engine's state and report line.
+// session go on, with the engine's state, report line and the run's cause.
 TEST_F(SelfUpdateTest, FailuresLeaveTheLauncherAndTheSessionGoesOn) {
   PublishLauncher(RIGHT_ZONE_LAUNCHER);
   const std::string package = ReadFile(Package());
@@ -225,6 +225,7 @@ TEST_F(SelfUpdateTest, FailuresLeaveTheLauncherAndTheSessionGoesOn) {
     std::function<void()> damage;  // run in the install folder, lists loaded
     patch::SessionState state;
     const char* reportLine;  // nullptr: none expected
+    patch::CauseKind cause;  // the run's cause the update gives
     bool targetIsFolder = false;
   };
   const Case kCases[] = {
@@ -233,16 +234,16 @@ TEST_F(SelfUpdateTest, FailuresLeaveTheLauncherAndTheSessionGoesOn) {
          fs::remove("Launcher.exe");
          Put("Launcher.exe/inside", "x");
        },
-       patch::SessionState::kOk, "Launcher.exe copy fail.", true},
+       patch::SessionState::kOk, "Launcher.exe copy fail.", patch::CauseKind::kFailed, true},
       {"damaged package", [&] { Put(Package(), "not a package"); },
-       patch::SessionState::kUnpackFailed, nullptr},
+       patch::SessionState::kUnpackFailed, nullptr, patch::CauseKind::kBadData},
       {"another file's package",
        [&] {
          fs::copy_file(DataDir() / "_Game.bin", Package(), fs::copy_options::overwrite_existing);
        },
-       patch::SessionState::kChecksum, nullptr},
+       patch::SessionState::kChecksum, nullptr, patch::CauseKind::kBadData},
       {"no launcher in the list", [] { patch::g_NewFileList.Clear(); },
-       patch::SessionState::kLauncherMissing, nullptr},
+       patch::SessionState::kLauncherMissing, nullptr, patch::CauseKind::kNone},
   };
   int n = 0;
   for (const Case& c : kCases) {
@@ -252,6 +253,7 @@ TEST_F(SelfUpdateTest, FailuresLeaveTheLauncherAndTheSessionGoesOn) {
     const patch::SelfUpdate::Result result = session->update.Run();
     EXPECT_FALSE(result.restart);
     EXPECT_EQ(result.state, c.state);
+    EXPECT_EQ(result.cause.kind, c.cause) << patch::CauseText(result.cause);
     EXPECT_TRUE(session->endCodes.empty());
     if (c.targetIsFolder) {
       EXPECT_TRUE(fs::is_directory("Launcher.exe"));
@@ -296,13 +298,8 @@ std::string Base64(const std::string& hex) {
 
 // With a public key configured the published launcher needs its signature.
 TEST_F(SelfUpdateTest, SignatureDecidesWhenAKeyIsConfigured) {
-  const fs::path keys = temp_.path() / "keys";
-  fs::create_directories(keys);
-  for (const char* name : {"mine", "other"}) {
-    const patch_publish::ToolRun run =
-        RunPublisher("keygen --out '" + (keys / name).string() + "'");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-  }
+  MakeKeys({"mine", "other"});
+  const fs::path keys = Key("mine").parent_path();
   EXPECT_EQ(fs::status(keys / "mine.key").permissions() & fs::perms::others_read, fs::perms::none);
   // A publish that cannot sign fails before version.txt names it.
   patch_publish::WriteFile(in() / "bare" / "ok.txt", "x");
@@ -384,17 +381,13 @@ size_t PackageRequests(const testing_support::HttpServer& http) {
   return count;
 }
 
-// A refused update is said once per start, on the console and as the session's notice, and the
-// same published launcher is not fetched again until the server publishes another or the
-// operator configures another key; the signature's attempts count as retries.
+// A refused update is the session's notice and cause (said by the session, once: the update
+// itself prints none of it), and the same published launcher is not fetched again until the
+// server publishes another or the operator configures another key; the signature's attempts
+// count as retries.
 TEST_F(SelfUpdateTest, ARefusedUpdateIsSaidOnceAndNotFetchedAgain) {
-  const fs::path keys = temp_.path() / "keys";
-  fs::create_directories(keys);
-  for (const char* name : {"mine", "other"}) {
-    const patch_publish::ToolRun run =
-        RunPublisher("keygen --out '" + (keys / name).string() + "'");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-  }
+  MakeKeys({"mine", "other"});
+  const fs::path keys = Key("mine").parent_path();
   const std::string signKey = "--sign-key '" + (keys / "mine.key").string() + "'";
   PublishLauncher(RIGHT_ZONE_LAUNCHER, signKey);
   const fs::path console = temp_.path() / "console.txt";
@@ -405,7 +398,7 @@ TEST_F(SelfUpdateTest, ARefusedUpdateIsSaidOnceAndNotFetchedAgain) {
     const char* key;               // the configured key's file
     std::function<void()> before;  // on the server, before the start
     bool fetched;                  // the package is downloaded in this start
-    const char* notice;            // the one console line's start, or "" when applied
+    const char* notice;            // the start of its console line, or "" when applied
   };
   const Step kSteps[] = {
       {"another key refuses", "other.pub", [] {}, true,
@@ -458,10 +451,10 @@ TEST_F(SelfUpdateTest, ARefusedUpdateIsSaidOnceAndNotFetchedAgain) {
     }
     EXPECT_FALSE(result.restart);
     EXPECT_EQ(result.state, patch::SessionState::kChecksum);
-    EXPECT_EQ(said.rfind(step.notice), said.find("Launcher: Launcher.exe update")) << said;
-    EXPECT_EQ(testing_support::Count(said, "Launcher: Launcher.exe update"), 1u) << said;
-    EXPECT_EQ("Launcher: " + result.notice + "\n", said.substr(said.find("Launcher: Launcher.exe")))
-        << said;
+    EXPECT_EQ(("Launcher: " + result.notice + "\n").rfind(step.notice, 0), 0u) << result.notice;
+    EXPECT_EQ(result.cause.kind, patch::CauseKind::kBadData);
+    EXPECT_EQ(patch::CauseText(result.cause), result.notice);
+    EXPECT_EQ(said.find("Launcher.exe update"), std::string::npos) << said;
     EXPECT_TRUE(fs::exists(refusedFile));
     if (std::string(step.what).rfind("unsigned", 0) == 0) {
       // Three attempts: two retries, counted.

@@ -8,6 +8,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/BigAllocation.h"
+#include "tests/support/SanitizedBuild.h"
 
 namespace platform {
 namespace {
@@ -29,20 +30,10 @@ std::string FlagsOfMappingAt(uintptr_t address) {
   return "";
 }
 
-// A sanitizer's allocator serves malloc from its own mappings, not from the process heap.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HEAP_IS_THE_SANITIZERS
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define HEAP_IS_THE_SANITIZERS
-#endif
-
 TEST(HugePageHeap, TheHeapAfterSetUpIsMarked) {
-#if defined(HEAP_IS_THE_SANITIZERS)
-  GTEST_SKIP() << "the sanitizer's allocator does not grow the process heap";
-#endif
+  if (testing_support::kAddressSanitized) {
+    GTEST_SKIP() << "the sanitizer's allocator does not grow the process heap";
+  }
   SetUpHeap();
   // Carved from the marked range: its middle lies past the range's first 2 MiB boundary.
   void* table = std::malloc(kHugeHeapBytes / 2);

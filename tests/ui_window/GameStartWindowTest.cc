@@ -1,9 +1,10 @@
 // What the window adds to the game start and the page addresses: "-g" and a "sociallogin"
 // address start the recording game once with the exact words, with and without the window; a
-// missing "Banner.ini" shows its box before the window comes up; Escape ends the window; PLAY
-// opens the login page, whose code starts the game.
+// missing "Banner.ini" shows its box before the window comes up; Escape ends the window; the game
+// a fresh install stored starts from PLAY (through the login page's code) and from "-g".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -121,7 +122,11 @@ TEST_F(GameStartWindowTest, MissingBannerShowsItsBoxThenTheWindowAndEscapeEndsIt
   EXPECT_EQ(WaitExit(std::chrono::seconds(20)), std::optional<int>(0));
 }
 
-TEST_F(GameStartWindowTest, PlayOpensTheLoginPageAndItsCodeStartsTheGame) {
+// The published game is a program (the recorder): what a fresh install stored is what starts.
+// In the window PLAY, clicked as a person would, opens the login page, whose code starts it; on
+// the console "-g" starts it after a console install.
+TEST_F(GameStartWindowTest, AFreshInstallsGameStartsFromPlayAndFromDashG) {
+  patch_publish::WriteFile(game() / "Game.bin", patch_publish::ReadFile(GAME_RECORDER));
   PrepareGame();
   // The login page sends the player on by script, as a login server does once signed in.
   const std::string code(64, 'c');
@@ -131,21 +136,59 @@ TEST_F(GameStartWindowTest, PlayOpensTheLoginPageAndItsCodeStartsTheGame) {
   patch_publish::WriteFile(install() / "LauncherMod.ini",
                            "Connect_Mode=1\r\nOPT_CONNECTTIMEOUT=2\r\nOPT_WEB_LOGIN=http://" +
                                http_.Address() + "/login.html\r\n");
-  const fs::path record = install() / "started.txt";
-  StartLauncher({}, {"GAME_RECORD_FILE=" + record.string()});
-  const AccessibleSnapshot done = WaitAccessible(
-      [](const AccessibleSnapshot& snapshot) { return snapshot.Find("button", "Play").enabled; });
-  const AccessibleItem play = done.Find("button", "Play");
-  ASSERT_TRUE(play.enabled) << done.Describe();
-  // The session installed the published "Game.bin"; the recorder takes its place now.
-  fs::copy_file(GAME_RECORDER, install() / "Game.bin", fs::copy_options::overwrite_existing);
-  desktop_->ParkPointer();
-  EXPECT_TRUE(desktop_->Xdotool("mousemove " + std::to_string(play.x + play.width / 2) + " " +
-                                std::to_string(play.y + play.height / 2) + " click 1"));
-
-  EXPECT_EQ(RecordedArguments(record), "Game.bin Zephyra -a " + code + " -p Oauth2") << Report();
-  EXPECT_EQ(WaitExit(std::chrono::seconds(30)), std::optional<int>(0));
-  EXPECT_NE(Report().find("Create Web Success!"), std::string::npos) << Report();
+  const std::vector<std::string> inputs = {"Banner.ini", "Launcher.exe", "LauncherMod.ini",
+                                           "UpgradeClient.bin"};
+  struct Row {
+    const char* how;
+    bool window;
+    std::string words;  // the game's command line
+  };
+  const Row rows[] = {
+      {"PLAY in the window", true, "Game.bin Zephyra -a " + code + " -p Oauth2"},
+      {"-g on the console", false, "Game.bin Zephyra -a acct -p pw"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.how);
+    // A fresh install: the folder holds only what the player was given.
+    for (const fs::directory_entry& entry : fs::directory_iterator(install())) {
+      if (std::find(inputs.begin(), inputs.end(), entry.path().filename()) == inputs.end()) {
+        fs::remove_all(entry.path());
+      }
+    }
+    const fs::path record =
+        temp_.path() / (std::string(row.window ? "window" : "console") + ".txt");
+    const std::vector<std::string> environment = {"GAME_RECORD_FILE=" + record.string()};
+    if (row.window) {
+      StartLauncher({}, environment);
+      const AccessibleSnapshot done = WaitAccessible([](const AccessibleSnapshot& snapshot) {
+        return snapshot.Find("button", "Play").enabled;
+      });
+      const AccessibleItem play = done.Find("button", "Play");
+      ASSERT_TRUE(play.enabled) << done.Describe() << Report();
+      EXPECT_FALSE(fs::exists(record)) << "the game ran before PLAY";
+      desktop_->ParkPointer();
+      EXPECT_TRUE(Click(play));
+    } else {
+      StartLauncher({"--headless"}, environment);
+      ASSERT_EQ(WaitExit(std::chrono::seconds(60)), std::optional<int>(0))
+          << patch_publish::ReadFile(install() / "launcher.out");
+      EXPECT_FALSE(fs::exists(record)) << "the game ran after the session";
+      StartLauncher({"-g", "-a", "acct", "-p", "pw", "--headless"}, environment);
+    }
+    EXPECT_EQ(RecordedArguments(record), row.words) << Report();
+    EXPECT_EQ(WaitExit(std::chrono::seconds(30)), std::optional<int>(0));
+    // The session's bytes, installed as a program, started in the game folder.
+    EXPECT_EQ(patch_publish::ReadFile(install() / "Game.bin"),
+              patch_publish::ReadFile(GAME_RECORDER));
+    EXPECT_EQ(fs::status(install() / "Game.bin").permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_NE(
+        patch_publish::ReadFile(record).find("cwd=" + fs::canonical(install()).string() + "\n"),
+        std::string::npos)
+        << patch_publish::ReadFile(record);
+    if (row.window) {
+      EXPECT_NE(Report().find("Create Web Success!"), std::string::npos) << Report();
+    }
+  }
 }
 
 }  // namespace

@@ -108,6 +108,11 @@ bool WindowFixture::WindowUp(const AccessibleSnapshot& snapshot) {
   return true;
 }
 
+bool WindowFixture::Click(const AccessibleItem& item) const {
+  return desktop_->Xdotool("mousemove --sync " + std::to_string(item.x + item.width / 2) + " " +
+                           std::to_string(item.y + item.height / 2) + " click 1");
+}
+
 Picture WindowFixture::Screenshot(const std::string& name) const {
   return Picture::Screenshot(ScreenshotPath(name));
 }

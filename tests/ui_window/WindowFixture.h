@@ -49,6 +49,9 @@ class WindowFixture : public patch_session::SessionFixture {
                                     std::chrono::milliseconds wait = kWindowWait);
   // The window is up: all five buttons are there.
   static bool WindowUp(const AccessibleSnapshot& snapshot);
+  // Clicks `item` as a person would: the pointer moves over its middle, then button 1 goes
+  // down and up there (XTEST); true when xdotool did both.
+  bool Click(const AccessibleItem& item) const;
   // A screenshot saved as `name`.png in the fixture's folder.
   Picture Screenshot(const std::string& name) const;
   // The path of screenshot `name`, which goes with the fixture's folder at the end.

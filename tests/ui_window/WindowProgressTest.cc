@@ -3,10 +3,12 @@
 // and in all, its speed and time left; the figures agree with what nginx's log says it sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <regex>
 #include <string>
 
+#include "app/LauncherMod.h"
 #include "tests/ui_window/WindowFixture.h"
 
 namespace ui_window_test {
@@ -78,9 +80,11 @@ TEST_F(WindowProgressTest, StatusLineShowsTheUpdatesFiguresAfterTheFileName) {
   EXPECT_LE(figures->planned, 1.1 * static_cast<double>(sentInAll)) << kept;
   // So far: at least what nginx had logged as sent whole before the line was read, less the
   // lists, and at most what it had sent by then with the responses still in flight (their
-  // bytes are logged when they end).
+  // bytes are logged when they end; the pool may have as many in flight as it has connections,
+  // which it grows while the link is slow).
+  const double inFlight = static_cast<double>(std::min(kExtraFiles, app::kMaxConnections));
   EXPECT_GE(figures->received, 0.9 * static_cast<double>(sentBefore) - 64 * 1024) << kept;
-  EXPECT_LE(figures->received, static_cast<double>(sentAfter) + 8 * kExtraFileSize) << kept;
+  EXPECT_LE(figures->received, static_cast<double>(sentAfter) + inFlight * kExtraFileSize) << kept;
   EXPECT_LE(figures->received, figures->planned) << kept;
   // The status after the session is the completion's, without figures.
   for (const AccessibleItem& item : done.items()) {

@@ -47,17 +47,24 @@ bool IsDataDirName(const std::string& name) {
          AllDigits(std::string_view(name).substr(kStampDigits + 1));
 }
 
-std::string KeepNewestDataDirs(const fs::path& versionFolder, size_t keep, bool dryRun,
-                               std::vector<std::string>* removed) {
-  std::vector<std::string> names;
+std::string DataDirsOldestFirst(const fs::path& versionFolder, std::vector<std::string>* names) {
+  names->clear();
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(versionFolder, ec)) {
     const std::string name = entry.path().filename().string();
-    if (entry.is_directory(ec) && IsDataDirName(name)) names.push_back(name);
+    if (entry.is_directory(ec) && IsDataDirName(name)) names->push_back(name);
   }
   if (ec) return versionFolder.string() + ": " + ec.message();
-  std::sort(names.begin(), names.end(),
+  std::sort(names->begin(), names->end(),
             [](const std::string& a, const std::string& b) { return Age(a) < Age(b); });
+  return "";
+}
+
+std::string KeepNewestDataDirs(const fs::path& versionFolder, size_t keep, bool dryRun,
+                               std::vector<std::string>* removed) {
+  std::vector<std::string> names;
+  if (std::string error = DataDirsOldestFirst(versionFolder, &names); !error.empty()) return error;
+  std::error_code ec;
   const std::string named = NamedDataDir(versionFolder);
   const size_t older = names.size() > keep ? names.size() - keep : 0;
   for (size_t i = 0; i < older; ++i) {

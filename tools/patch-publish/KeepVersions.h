@@ -19,6 +19,10 @@ namespace publish {
 // True when `name` has the form of a data directory's name.
 bool IsDataDirName(const std::string& name);
 
+// The data directories of `versionFolder`, oldest first; empty or what failed.
+std::string DataDirsOldestFirst(const std::filesystem::path& versionFolder,
+                                std::vector<std::string>* names);
+
 // Empty or what failed; `removed` gets the names removed (or to be removed), oldest first.
 std::string KeepNewestDataDirs(const std::filesystem::path& versionFolder, size_t keep, bool dryRun,
                                std::vector<std::string>* removed);

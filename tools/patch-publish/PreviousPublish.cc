@@ -66,7 +66,12 @@ bool PreviousPublish::Load(const fs::path& root, std::string_view remoteFolder, 
     *note = "the previous version line \"" + line + "\" names no data directory here";
     return false;
   }
-  m_dataDir = root / remoteFolder / relative;
+  return LoadDataDir(root / remoteFolder / relative, note);
+}
+
+bool PreviousPublish::LoadDataDir(const fs::path& dataDir, std::string* note) {
+  m_dataDir = dataDir;
+  m_entries.clear();
   patch::FileListMap lists;
   for (const char* list : {kMainListName, kTranslateListName}) {
     std::string text;

@@ -32,6 +32,8 @@ struct PreviousEntry {
 class PreviousPublish {
  public:
   bool Load(const std::filesystem::path& root, std::string_view remoteFolder, std::string* note);
+  // The same for the data directory `dataDir` itself, whatever version.txt names.
+  bool LoadDataDir(const std::filesystem::path& dataDir, std::string* note);
 
   // The previous entry of exactly this list name whose package still exists.
   std::optional<PreviousEntry> Find(std::string_view name) const;

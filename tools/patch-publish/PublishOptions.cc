@@ -76,6 +76,7 @@ std::string ParsePublishArgs(Args args, PublishOptions* o) {
   std::string jobs;
   std::optional<std::string> keep;
   std::optional<std::string> validFor;
+  std::optional<std::string> deltaVersions;
   OptionTable table;
   table.values = {
       {"--game", [&](std::string_view v) { o->game = v; }},
@@ -90,8 +91,11 @@ std::string ParsePublishArgs(Args args, PublishOptions* o) {
       {"--next-key", [&](std::string_view v) { o->nextKey = std::string(v); }},
       {"--jobs", [&](std::string_view v) { jobs = v; }},
       {"--keep", [&](std::string_view v) { keep = v; }},
+      {"--delta-versions", [&](std::string_view v) { deltaVersions = std::string(v); }},
   };
-  table.flags = {{"--no-reuse", [&] { o->reuse = false; }},
+  bool noDeltas = false;
+  table.flags = {{"--no-deltas", [&] { noDeltas = true; }},
+                 {"--no-reuse", [&] { o->reuse = false; }},
                  {"--force", [&] { o->force = true; }},
                  {"--dry-run", [&] { o->dryRun = true; }}};
   if (std::string error = Walk(args, table); !error.empty()) return error;
@@ -110,6 +114,16 @@ std::string ParsePublishArgs(Args args, PublishOptions* o) {
     }
     o->keep = count;
   }
+  if (noDeltas && deltaVersions) return "--no-deltas and --delta-versions exclude each other";
+  if (deltaVersions) {
+    const auto [end, ec] = std::from_chars(
+        deltaVersions->data(), deltaVersions->data() + deltaVersions->size(), o->deltaVersions);
+    if (ec != std::errc() || end != deltaVersions->data() + deltaVersions->size() ||
+        o->deltaVersions > 64) {
+      return "--delta-versions takes a number from 0 to 64";
+    }
+  }
+  if (noDeltas) o->deltaVersions = 0;
   return CheckRemoteFolder(o->remoteFolder);
 }
 

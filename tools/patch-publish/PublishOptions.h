@@ -3,7 +3,7 @@
 //   patch-publish --game DIR --out ROOT [--remote-folder NAME] [--translate DIR]
 //                 [--delete-list FILE] [--launcher FILE] [--deployment FILE] [--jobs N]
 //                 [--no-reuse] [--sign-key FILE [--valid-for DAYS] [--next-key PUB]] [--force]
-//                 [--dry-run] [--keep N]
+//                 [--dry-run] [--keep N] [--delta-versions N | --no-deltas]
 //   patch-publish resign --out ROOT --sign-key FILE [--valid-for DAYS] [--next-key PUB]
 //                 [--remote-folder NAME] [--jobs N]
 //   patch-publish verify --out ROOT --key PUB [--remote-folder NAME] [--jobs N]
@@ -16,6 +16,8 @@
 // names --next-key PUB (a public key file) as the key of the records after it.
 // --force publishes even when nothing changed; --dry-run only says what would be published
 // (and removed); --keep N then removes all but the N newest data directories (KeepVersions.h).
+// --delta-versions N (0 to 64, default 3) makes deltas against the N newest older data
+// directories (DeltaPublish.h); --no-deltas makes none and writes no delta index.
 //
 // Parsing checks the form only (required options present, numbers are numbers, the remote
 // folder is a plain relative path); the folders and files are checked when they are used.
@@ -47,6 +49,7 @@ struct PublishOptions {
   bool force = false;
   bool dryRun = false;
   std::optional<size_t> keep;  // at least 1
+  size_t deltaVersions = 3;    // 0 with --no-deltas
 };
 
 struct ResignOptions {

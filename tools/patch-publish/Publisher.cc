@@ -15,6 +15,8 @@
 #include "patch/TextLineReader.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "tools/patch-publish/DeltaIndexSigning.h"
+#include "tools/patch-publish/DeltaPublish.h"
 #include "tools/patch-publish/GameScan.h"
 #include "tools/patch-publish/KeepVersions.h"
 #include "tools/patch-publish/LauncherSigning.h"
@@ -261,6 +263,16 @@ std::string Publish(const PublishOptions& o, std::FILE* messages, PublishResult*
   patch::ReleaseContents release;
   if (error.empty())
     error = Run(o, messages, dataDir, previous, plan, deleteList, &release.digests);
+  if (error.empty() && o.deltaVersions > 0) {
+    DeltaSettings deltas;
+    deltas.versions = o.deltaVersions;
+    deltas.workers = signing.workers;
+    error = PublishDeltas(versionFolder, dataDir, plan.jobs, deltas, &result->deltas);
+    for (const std::string& line : result->deltas.notes) {
+      std::fprintf(messages, "patch-publish: %s\n", line.c_str());
+    }
+    if (error.empty() && o.signKey) error = SignServedDeltaIndex(dataDir, signing.key);
+  }
   if (error.empty() && o.signKey) error = SignLauncher(dataDir, signing.key);
   if (error.empty() && o.signKey) {
     release.digests.deleteList = patch::Sha256Of(newDeleteList);

@@ -18,6 +18,10 @@
 // comparison. --keep N then removes the older data directories (KeepVersions.h), after the new
 // version.txt is in place.
 //
+// Unless --no-deltas, the new data directory also gets deltas of its changed files against
+// the older versions still kept and their index (DeltaPublish.h), before it is signed; with
+// --sign-key the index gets its signature (patch/DeltaIndexSignature.h).
+//
 // With --sign-key the publish also signs the launcher's package (LauncherSigning.h) and writes
 // the release record of the new data directory (ReleaseSigning.h): every package's digests are
 // taken as it is written, the served files are read back against them, and the record is
@@ -31,6 +35,7 @@
 #include <functional>
 #include <string>
 
+#include "tools/patch-publish/DeltaPublish.h"
 #include "tools/patch-publish/PublishChanges.h"
 #include "tools/patch-publish/PublishOptions.h"
 #include "tools/patch-publish/ReleaseSigning.h"
@@ -48,6 +53,7 @@ struct PublishResult {
   bool published = false;            // a new version.txt was written
   std::vector<std::string> removed;  // data directories removed (with --dry-run: to remove)
   SignedRelease release;             // number 0: no record written
+  DeltaSummary deltas;               // with deltas: what was made and what players fetch
 };
 
 // Applies the "Key=Value" deployment settings of the file at `path` (core/Deployment.h) before

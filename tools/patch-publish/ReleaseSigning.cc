@@ -10,6 +10,7 @@
 #include "patch/TextLineReader.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystem.h"
+#include "tools/patch-publish/DeltaIndexSigning.h"
 #include "tools/patch-publish/LauncherSigning.h"
 #include "tools/patch-publish/PackageJobs.h"
 #include "tools/patch-publish/ReleaseCheck.h"
@@ -188,6 +189,11 @@ std::string Resign(const fs::path& versionFolder, const ReleaseSigning& signing,
   std::string text;
   if (std::string error =
           Prepare(versionFolder, dataDir, dataDir, versionLine, contents, signing, &text, result);
+      !error.empty()) {
+    return error;
+  }
+  // Before the record: a renewed record under a new key finds its deltas signed by that key.
+  if (std::string error = RenewDeltaIndexSignature(dataDir, record.Key(), signing.key);
       !error.empty()) {
     return error;
   }

@@ -5,6 +5,7 @@
 #include "patch/ReleaseRecord.h"
 #include "patch/ReleaseRecordFormat.h"
 #include "platform/AtomicFile.h"
+#include "tools/patch-publish/DeltaIndexSigning.h"
 #include "tools/patch-publish/ReleaseCheck.h"
 
 namespace publish {
@@ -36,7 +37,12 @@ std::vector<std::string> VerifyRelease(const fs::path& versionFolder, const patc
   release->number = record.Number();
   release->expires = record.Expires();
   release->nextKey = record.NextKey().has_value();
-  return CheckServedRelease(dataDir, versionLine, record.Contents(), workers);
+  std::vector<std::string> mismatches =
+      CheckServedRelease(dataDir, versionLine, record.Contents(), workers);
+  for (std::string& line : CheckServedDeltas(dataDir, record.Key())) {
+    mismatches.push_back(std::move(line));
+  }
+  return mismatches;
 }
 
 }  // namespace publish

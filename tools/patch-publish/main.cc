@@ -24,7 +24,8 @@ constexpr const char* kPublishUsage =
     "  patch-publish --game DIR --out ROOT [--remote-folder NAME] [--translate DIR]\n"
     "                [--delete-list FILE] [--launcher FILE] [--deployment FILE]\n"
     "                [--jobs N] [--no-reuse] [--sign-key FILE [--valid-for DAYS]\n"
-    "                [--next-key PUB]] [--force] [--dry-run] [--keep N]\n";
+    "                [--next-key PUB]] [--force] [--dry-run] [--keep N]\n"
+    "                [--delta-versions N | --no-deltas]\n";
 constexpr const char* kResignUsage =
     "  patch-publish resign --out ROOT --sign-key FILE [--valid-for DAYS] [--next-key PUB]\n"
     "                [--remote-folder NAME] [--jobs N]\n";
@@ -58,7 +59,11 @@ constexpr const char* kPublishHelp =
     "  --force               publish even when nothing changed\n"
     "  --dry-run             only print what would be published and removed\n"
     "  --keep N              then remove all but the N newest data directories (never the\n"
-    "                        one version.txt names)\n";
+    "                        one version.txt names)\n"
+    "  --delta-versions N    make a delta of each changed file against its bytes in each of\n"
+    "                        the N newest older data directories (default 3), kept when\n"
+    "                        smaller than 3/4 of its package, listed in deltaindex.txt\n"
+    "  --no-deltas           make no deltas and no delta index\n";
 constexpr const char* kServerRecordHelp =
     "Writes the server record (UpgradeClient.bin) that points launchers at ADDRESS and the\n"
     "remote folder NAME, for pack mode 1 (files in the pack) or 0 (loose files).\n";
@@ -241,6 +246,10 @@ int RunPublish(publish::Args args) {
         "reused\ndata directory: %s\n",
         result.versionLine.c_str(), result.mainEntries, result.translateEntries,
         result.packagesMade, result.packagesReused, result.dataDir.c_str());
+    if (options.deltaVersions > 0) {
+      std::printf("%zu deltas, %s\n", result.deltas.made,
+                  publish::DeltaSummaryLine(result.deltas).c_str());
+    }
     if (result.release.number != 0) PrintRelease("signed:", result.release);
   } else if (options.dryRun) {
     publish::PrintChanges(stdout, result.changes);
