@@ -56,6 +56,17 @@ void PkStreamCipher::Decipher(const char* password, uint8_t* data, int32_t lengt
   }
 }
 
+void PkStreamCipher::DecipherStart(const char* password) {
+  m_pieceKeys = StartKeys(password);
+}
+
+void PkStreamCipher::DecipherPiece(uint8_t* data, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    data[i] ^= KeystreamByte(m_pieceKeys.k2);
+    Update(m_pieceKeys, data[i]);
+  }
+}
+
 uint8_t* PkStreamCipher::Process(const char* password, uint8_t* data, int32_t length, int mode) {
   switch (mode) {
     case kEncipherInPlace:

@@ -36,6 +36,12 @@ class PkStreamCipher {
   // one NUL byte.
   uint8_t* Process(const char* password, uint8_t* data, int32_t length, int mode);
 
+  // Deciphering in pieces: DecipherStart once with the password, then DecipherPiece over the
+  // stream's bytes in order, in place; the pieces come out as one kDecipherInPlace call over
+  // all of them would give them. Process() does not disturb it.
+  void DecipherStart(const char* password);
+  void DecipherPiece(uint8_t* data, size_t length);
+
   const uint8_t* Buffer() const { return m_buffer.get(); }
   int32_t Length() const { return m_length; }
 
@@ -51,6 +57,7 @@ class PkStreamCipher {
   void Encipher(const char* password, uint8_t* data, int32_t length) const;
   void Decipher(const char* password, uint8_t* data, int32_t length) const;
 
+  Keys m_pieceKeys{};  // where DecipherPiece goes on
   std::unique_ptr<uint8_t[]> m_buffer;
   int32_t m_length = 0;
   // The reflected CRC-32 table of zlib and ZIP (polynomial 0xEDB88320) the key update uses.

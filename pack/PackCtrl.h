@@ -131,6 +131,20 @@ class PackCtrl : public core::NedAllocatedObject {
                       const uint8_t* storedStream, uint32_t storedStreamLength,
                       const char16_t* path, int64_t time);
 
+  // Adding a file whose stored stream arrives in pieces (a large package's, while its decode
+  // proves it), with FileAdd's rules. EntryStreamBegin picks the split and the position (its
+  // end); EntryStreamWrite appends the next bytes of the stream there; EntryStreamFinish checks
+  // the key as FileAdd does and records the entry: the first `streamLength` bytes written are
+  // the stream of `length` bytes with CRC-32C `crc`, bytes written past them are cut.
+  // EntryStreamAbandon cuts the split back to where the stream began. Until the finish nothing
+  // refers to those bytes, and a kill leaves them a tail the next open cuts (DataTails). One
+  // stream at a time; a failure abandons it, posts a message and keeps errno for the caller's.
+  bool EntryStreamBegin();
+  bool EntryStreamWrite(const uint8_t* bytes, size_t length);
+  bool EntryStreamFinish(uint32_t length, uint32_t crc, uint32_t streamLength, const char16_t* path,
+                         int64_t time);
+  void EntryStreamAbandon();
+
   // Maintenance. FileRemove sets the extraction folder and removes the entry under `path`.
   bool FileRemove(const char16_t* path, const char16_t* extractDir);
   bool EntryRemove(const char16_t* key, PkgFileInfo* entry);
@@ -243,6 +257,15 @@ class PackCtrl : public core::NedAllocatedObject {
   // are `data`'s stored form. `crc` is the CRC-32C of `data`.
   bool EntryAdd(const uint8_t* data, uint32_t length, uint32_t crc, const uint8_t* stream,
                 uint32_t streamLength, const char16_t* path, int64_t time);
+  // EntryAdd's steps, for the streamed adds too: the key and size checks (false, with the
+  // message posted, for a live key, a name too long, a size past the cap or missing data), and
+  // the record of a stream of `streamLength` bytes at m_writePos of split `splitNo`.
+  bool EntryAdmit(const char16_t* path, uint32_t length, bool dataMissing);
+  bool EntryRecord(int32_t splitNo, uint32_t length, uint32_t crc, uint32_t streamLength,
+                   const char16_t* path, int64_t time);
+  // Opens split `splitNo` as m_appendFile (unless it is open already, after a data sync of the
+  // one open) and sets m_writePos to its end.
+  bool AppendFileOpen(int32_t splitNo);
   // Encodes `length` bytes into m_outBuf (m_outSize becomes the stream's length).
   bool StreamEncode(const uint8_t* data, uint32_t length, const char16_t* path);
   // Appends `length` stream bytes to split `splitNo` at its end (m_writePos); on failure
@@ -288,6 +311,9 @@ class PackCtrl : public core::NedAllocatedObject {
   platform::File m_appendFile;  // split m_appendSplitNo, kept open from one add to the next
   int32_t m_appendSplitNo = 0;
   bool m_appendUnsynced = false;    // m_appendFile got bytes since its last data sync
+  int32_t m_streamSplitNo = 0;      // the split of the stream begun, 0: none
+  uint32_t m_streamStart = 0;       // where in it the stream begins
+  uint64_t m_streamWritten = 0;     // bytes of it written
   bool m_appendSyncFailed = false;  // a data sync failed since the index was last read
   platform::File m_indexFile;       // the index, kept open from one flush to the next
   int32_t m_recordsWritten = 0;     // entries [0, m_recordsWritten) had their record written

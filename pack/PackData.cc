@@ -91,25 +91,7 @@ bool PackCtrl::FileAddPackage(const uint8_t* data, uint32_t length, uint32_t crc
 
 bool PackCtrl::EntryAdd(const uint8_t* data, uint32_t length, uint32_t crc, const uint8_t* stream,
                         uint32_t streamLength, const char16_t* path, int64_t time) {
-  core::Tinystr key(path ? path : u"");
-  key.PathNormalize();
-  core::Tinystr folder, drive, name;
-  core::FileMgr::PathSplit(key.Text(), &folder, &drive, &name);
-  if (FileExistCheck(key.Text())) {
-    core::Tinystr where(drive);
-    where.Append(folder.Text());
-    MessageFormat(u"%s is exist", where);
-    BuffersRelease();
-    return false;
-  }
-  const std::string narrowName = core::ToNarrow(name.View());
-  const std::string narrowDir = core::ToNarrow(folder.View());
-  if (length > sff::kMaxEntrySize || narrowName.size() >= index_format::kTextFieldSize ||
-      narrowDir.size() >= index_format::kTextFieldSize || (length != 0 && data == nullptr)) {
-    MessageFormat(u"%s can't be stored", key);
-    BuffersRelease();
-    return false;
-  }
+  if (!EntryAdmit(path, length, length != 0 && data == nullptr)) return false;
   if (stream == nullptr) {
     if (!StreamEncode(data, length, path)) {
       BuffersRelease();
@@ -125,12 +107,43 @@ bool PackCtrl::EntryAdd(const uint8_t* data, uint32_t length, uint32_t crc, cons
     errno = error;
     return false;
   }
+  const bool recorded = EntryRecord(splitNo, length, crc, streamLength, path, time);
+  BuffersRelease();
+  return recorded;
+}
 
+bool PackCtrl::EntryAdmit(const char16_t* path, uint32_t length, bool dataMissing) {
+  core::Tinystr key(path ? path : u"");
+  key.PathNormalize();
+  core::Tinystr folder, drive, name;
+  core::FileMgr::PathSplit(key.Text(), &folder, &drive, &name);
+  if (FileExistCheck(key.Text())) {
+    core::Tinystr where(drive);
+    where.Append(folder.Text());
+    MessageFormat(u"%s is exist", where);
+    BuffersRelease();
+    return false;
+  }
+  if (length > sff::kMaxEntrySize ||
+      core::ToNarrow(name.View()).size() >= index_format::kTextFieldSize ||
+      core::ToNarrow(folder.View()).size() >= index_format::kTextFieldSize || dataMissing) {
+    MessageFormat(u"%s can't be stored", key);
+    BuffersRelease();
+    return false;
+  }
+  return true;
+}
+
+bool PackCtrl::EntryRecord(int32_t splitNo, uint32_t length, uint32_t crc, uint32_t streamLength,
+                           const char16_t* path, int64_t time) {
+  core::Tinystr key(path ? path : u"");
+  key.PathNormalize();
+  core::Tinystr folder, drive, name;
+  core::FileMgr::PathSplit(key.Text(), &folder, &drive, &name);
   PkgFileInfo* entry = new PkgFileInfo;
   if (entry == nullptr || !m_entries.Append(entry)) {
     delete entry;
     m_appendFile.Truncate(m_writePos);
-    BuffersRelease();
     return false;
   }
   const int32_t count = m_entries.Count();
@@ -143,8 +156,8 @@ bool PackCtrl::EntryAdd(const uint8_t* data, uint32_t length, uint32_t crc, cons
   entry->size = length;
   entry->timeCreate = entry->timeAccess = entry->timeWrite = time;
   entry->attrib = index_format::kArchiveAttrib;
-  entry->name = narrowName;
-  entry->dir = narrowDir;
+  entry->name = core::ToNarrow(name.View());
+  entry->dir = core::ToNarrow(folder.View());
   entry->reserved = 0;
   entry->splitNo = splitNo;
   m_writePos += streamLength;
@@ -153,7 +166,6 @@ bool PackCtrl::EntryAdd(const uint8_t* data, uint32_t length, uint32_t crc, cons
   core::Tinystr entryKey(folder);
   entryKey.Append(name.Text());
   if (auto* node = m_keyMap.FindOrInsert(entryKey.Text())) node->value = entry;
-  BuffersRelease();
   RecordPending(entry, streamLength);
   return true;
 }
@@ -174,7 +186,7 @@ bool PackCtrl::StreamEncode(const uint8_t* data, uint32_t length, const char16_t
   return true;
 }
 
-bool PackCtrl::StreamAppend(int32_t splitNo, const uint8_t* stream, uint32_t length) {
+bool PackCtrl::AppendFileOpen(int32_t splitNo) {
   if (!m_appendFile.IsOpen() || m_appendSplitNo != splitNo) {
     // A split is let go once it is full: its bytes go to the disk now, not with the batch.
     if (!AppendedDataSync()) return false;
@@ -186,6 +198,11 @@ bool PackCtrl::StreamAppend(int32_t splitNo, const uint8_t* stream, uint32_t len
   const int64_t splitSize = m_appendFile.IsOpen() ? m_appendFile.Size() : -1;
   if (splitSize < 0 || splitSize > std::numeric_limits<uint32_t>::max()) return false;
   m_writePos = static_cast<uint32_t>(splitSize);
+  return true;
+}
+
+bool PackCtrl::StreamAppend(int32_t splitNo, const uint8_t* stream, uint32_t length) {
+  if (!AppendFileOpen(splitNo)) return false;
   // The stream must also fit the 32-bit offsets of the records.
   if (length > std::numeric_limits<uint32_t>::max() - m_writePos) {
     MessageFormat(u"%s can't write", SplitPath(splitNo));

@@ -184,7 +184,7 @@ class CPatchEngine {
   void FetchRound(const std::vector<PendingFetch>& fetches, const DeltaIndex& deltas,
                   std::vector<PendingFetch>* fallbacks, const platform::StorageFaultWatch& faults);
   // True when the kept package at `path` proves against `entry`; deletes it when not.
-  bool KeptPackageProves(const FILELIST& entry, const std::string& path) const;
+  bool KeptPackageProves(const FILELIST& entry, const std::string& path);
   // Delta choices (PatchDelta.cc). The server's delta index, proved against the new list (and
   // under a release record against its signature); empty when there is none or it is refused
   // (said in the report).
@@ -211,6 +211,15 @@ class CPatchEngine {
                      bool inPack, const DecodedPackage& decoded);
   bool ApplyFile(std::u16string_view name, uint32_t crc, int32_t size, int64_t time, bool inPack,
                  const DecodedPackage& decoded);
+  // The same for a package left in its file (`handed.keptFile`, deleted here): decoded in
+  // pieces into the split or the loose file's temporary, claimed once proved
+  // (patch/PackageFileStore.h; PatchStreamApply.cc).
+  bool ApplyStreamed(std::u16string_view name, uint32_t crc, int32_t size, int64_t time,
+                     bool inPack, const DecodedPackage& handed);
+  // The checks every decoded package passes before its file is stored (release record, decode,
+  // listed CRC-32C); false, shown and reported, when one fails.
+  bool ProvePackage(std::u16string_view name, uint32_t crc, int32_t size, bool inPack,
+                    const DecodedPackage& decoded);
 
   void PostStatus(std::u16string_view text, uint32_t colour);
   // The string table's text for `key`, beginning a phase of the session.
@@ -228,6 +237,11 @@ class CPatchEngine {
                    uint32_t crc, int64_t time);
   bool StoreOnDisk(std::u16string_view name, const std::u16string& unpacked, const uint8_t* data,
                    uint32_t size, uint32_t crc, int64_t time);
+  // Renames the written file `unpacked` over the installed copy of `name`.
+  bool PlaceUnpacked(std::u16string_view name, const std::u16string& unpacked, uint32_t crc,
+                     int64_t time);
+  // A file not written (`error` an errno value): reported, shown and noted.
+  void StoreFailed(std::u16string_view name, int error, bool inPack);
 
   // First member: held before the constructor writes anything, released after the rest.
   platform::FolderLock m_FolderLock;

@@ -58,7 +58,7 @@ PackageDecodeAhead::~PackageDecodeAhead() {
 
 void PackageDecodeAhead::Submit(PackageJob job) {
   auto slot = std::make_unique<Slot>();
-  if (job.arrived) {
+  if (job.arrived && job.keptFile.empty()) {
     // Made here, not on a worker: memory freed on this thread then goes back to the heap it
     // came from instead of piling up in each worker's own. Not cleared: the decoder writes
     // every byte that counts; large ones come on huge pages.
@@ -68,7 +68,7 @@ void PackageDecodeAhead::Submit(PackageJob job) {
       slot->result.data = {};
     }
   }
-  slot->bytes = job.package.size() + job.length + job.deltaBase.size();
+  slot->bytes = job.keptFile.empty() ? job.package.size() + job.length + job.deltaBase.size() : 0;
   m_queuedBytes += slot->bytes;
   slot->job = std::move(job);
   Slot* raw = slot.get();
@@ -135,7 +135,9 @@ void PackageDecodeAhead::Decode(Slot* slot) {
   DecodedPackage& result = slot->result;
   result.arrived = job.arrived;
   result.package = std::move(job.package);
-  if (!result.arrived) return;
+  // Stored from its file in pieces by the session, in its turn.
+  result.keptFile = std::move(job.keptFile);
+  if (!result.arrived || !result.keptFile.empty()) return;
   if (job.delta) {
     Rebuild(slot);
     return;

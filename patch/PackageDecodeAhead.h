@@ -11,7 +11,9 @@
 // package that did not arrive passes through as such, so every list entry has a result in its
 // place. A job that asks for digests (a session held to a signed release record) also gets
 // the SHA-256 of its package as received, before it is deciphered, and of the listed length
-// of decoded bytes, beside the CRC; other jobs hash nothing.
+// of decoded bytes, beside the CRC; other jobs hash nothing. A job whose package is in a file
+// (a large one, patch/PackageFileStore.h) passes through undecoded, naming the file, so it
+// takes its turn in order without its bytes in memory.
 //
 // A delta job (patch/DeltaCodec.h) carries the delta as its package and the installed bytes it
 // starts from: the worker proves the delta's SHA-256 against the delta index, rebuilds the file
@@ -56,6 +58,7 @@ struct PackageJob {
   bool digests = false;          // take the SHA-256 digests below
   // The package's SHA-256, taken as it arrived (TransferPool): not taken again.
   std::optional<Sha256Digest> packageDigest;
+  std::string keptFile;  // not empty: the package is this file's (game path), not `package`
   // A delta instead of a package: `package` holds the delta as received.
   bool delta = false;
   platform::ByteBuffer deltaBase;  // the installed bytes it starts from
@@ -69,6 +72,7 @@ struct PackageJob {
 
 struct DecodedPackage {
   bool arrived = false;
+  std::string keptFile;  // the job's: the package is still in this file, nothing decoded
   bool decoded = false;  // checked and decoded: PackageReader's kOk
   // What the reader found; kOk without `decoded`: no memory for the listed size.
   pack::PackageReader::Status status = pack::PackageReader::Status::kOk;

@@ -22,6 +22,7 @@
 #include "patch/InstalledFileMode.h"
 #include "patch/KeptPackages.h"
 #include "patch/NotStoredCause.h"
+#include "patch/PackageFileStore.h"
 #include "patch/PackageUnpack.h"
 #include "patch/TransferPool.h"
 #include "platform/File.h"
@@ -121,6 +122,7 @@ void CPatchEngine::FetchRound(const std::vector<PendingFetch>& fetches, const De
   // Declared after the pool: its workers wake the pool's wait until they have ended.
   PackageDecodeAhead decoder([&pool] { pool.Wake(); });
   std::vector<uint8_t> package;
+  std::string keptFile;
   std::vector<std::string> baseProblems(fetches.size());
   const bool anyDelta = std::any_of(chosen.begin(), chosen.end(),
                                     [](const DeltaEntry* delta) { return delta != nullptr; });
@@ -134,10 +136,14 @@ void CPatchEngine::FetchRound(const std::vector<PendingFetch>& fetches, const De
     while (submitted < fetches.size() &&
            (decoder.Queued() == 0 || (decoder.QueuedBytes() < budget && !decoder.OldestReady()))) {
       const FILELIST& next = *g_NewFileList.Entries()[fetches[submitted].index];
+      // A delta comes into memory; a large package may stay in its kept file.
       std::optional<Sha256Digest> digest;
-      const bool arrived = next.size >= 0 && pool.Next(&package, &digest);
+      const bool arrived =
+          next.size >= 0 &&
+          pool.Next(&package, &digest, chosen[submitted] == nullptr ? &keptFile : nullptr);
       PackageJob job = DecodeJob(next, arrived, &package);
       job.packageDigest = digest;
+      job.keptFile = std::move(keptFile);
       if (const DeltaEntry* delta = chosen[submitted]; delta != nullptr && arrived) {
         job.delta = true;
         job.deltaDigest = delta->deltaDigest;
@@ -191,10 +197,22 @@ void CPatchEngine::FetchRound(const std::vector<PendingFetch>& fetches, const De
 
 // A kept package is used only when it decodes to the listed size and CRC-32C and, under a
 // release record, its package and bytes are the signed ones; one that does not is deleted.
-bool CPatchEngine::KeptPackageProves(const FILELIST& entry, const std::string& path) const {
+bool CPatchEngine::KeptPackageProves(const FILELIST& entry, const std::string& path) {
   std::string bytes;
   bool proved = false;
-  if (platform::ReadFileBytes(path, &bytes, PackageCap(entry.size))) {
+  if (entry.size > static_cast<int64_t>(PackageFileStore::kStreamedAbove)) {
+    std::vector<uint8_t> none;
+    PackageFileStore store(m_Pack, nullptr);
+    const DecodedPackage decoded =
+        store.Decode(path, DecodeJob(entry, true, &none), PackageFileStore::Target::kProof);
+    proved = decoded.decoded && decoded.crc == entry.crc;
+    if (proved && m_Release.Record() != nullptr) {
+      proved = m_Release
+                   .CheckFile(entry.name.View(), static_cast<uint64_t>(entry.size),
+                              decoded.packageDigest, &decoded.dataDigest)
+                   .empty();
+    }
+  } else if (platform::ReadFileBytes(path, &bytes, PackageCap(entry.size))) {
     std::vector<uint8_t> package(bytes.begin(), bytes.end());
     std::string().swap(bytes);
     PackageDecodeAhead prover({}, 0);
@@ -230,7 +248,8 @@ PackageJob CPatchEngine::DecodeJob(const FILELIST& entry, bool arrived,
 
 bool CPatchEngine::FetchAndApply(std::u16string_view name, int32_t size, uint32_t crc, int64_t time,
                                  bool inPack, const DecodedPackage& decoded) {
-  if (ApplyFile(name, crc, size, time, inPack, decoded)) {
+  if (decoded.keptFile.empty() ? ApplyFile(name, crc, size, time, inPack, decoded)
+                               : ApplyStreamed(name, crc, size, time, inPack, decoded)) {
     if (decoded.fromDelta) ++m_DeltasUsed;
     FILELIST stored;
     stored.size = size;
@@ -251,6 +270,18 @@ bool CPatchEngine::FetchAndApply(std::u16string_view name, int32_t size, uint32_
 
 bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t size, int64_t time,
                              bool inPack, const DecodedPackage& decoded) {
+  if (!ProvePackage(name, crc, size, inPack, decoded)) return false;
+  const uint32_t length = static_cast<uint32_t>(size);
+  const bool stored = inPack ? StoreInPack(name, decoded, length, crc, time)
+                             : StoreOnDisk(name, UnpackedPath(m_WorkPrefix, name),
+                                           decoded.data.data(), length, crc, time);
+  if (!stored) return false;
+  m_Result.SetState(SessionState::kOk);
+  return true;
+}
+
+bool CPatchEngine::ProvePackage(std::u16string_view name, uint32_t crc, int32_t size, bool inPack,
+                                const DecodedPackage& decoded) {
   if (size < 0 || !decoded.arrived) {
     NoteNotStored(NotFetchedCause(name));
     return false;
@@ -281,7 +312,6 @@ bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t siz
     return false;
   }
 
-  const uint32_t length = static_cast<uint32_t>(size);
   if (decoded.crc != crc) {
     m_Result.SetState(SessionState::kChecksum);
     NoteNotStored(CrcMismatchCause(name, decoded.crc, crc));
@@ -293,12 +323,6 @@ bool CPatchEngine::ApplyFile(std::u16string_view name, uint32_t crc, int32_t siz
     report::WriteSessionReport(u"%s", text);
     return false;
   }
-
-  const bool stored = inPack ? StoreInPack(name, decoded, length, crc, time)
-                             : StoreOnDisk(name, UnpackedPath(m_WorkPrefix, name),
-                                           decoded.data.data(), length, crc, time);
-  if (!stored) return false;
-  m_Result.SetState(SessionState::kOk);
   return true;
 }
 
@@ -314,10 +338,7 @@ bool CPatchEngine::StoreInPack(std::u16string_view name, const DecodedPackage& d
                                                             : nullptr;
   if (!m_Pack.FileAddPackage(decoded.data.data(), size, decoded.crc, stream,
                              decoded.storedStreamLength, key.c_str(), time)) {
-    const int error = errno;
-    report::WriteSessionReport(u"%sAdd File to GamePack fail", name);
-    ShowSystemError(error, name);
-    NoteNotStored(NotWrittenCause(name, error));
+    StoreFailed(name, errno, true);
     return false;
   }
   if (!Contains(key, u"map.nif")) {
@@ -350,11 +371,14 @@ bool CPatchEngine::StoreOnDisk(std::u16string_view name, const std::u16string& u
   if (!written || (repair && !out.DataSync()) || !out.Close()) {
     const int error = out.Error() != 0 ? out.Error() : EIO;
     ClearAndRemove(unpacked);
-    report::WriteSessionReport(u"%s%s", name, m_Strings.GetText(u"IDS_FILEMOVE_FAILED"));
-    ShowSystemError(error, name);
-    NoteNotStored(NotWrittenCause(name, error));
+    StoreFailed(name, error, false);
     return false;
   }
+  return PlaceUnpacked(name, unpacked, crc, time);
+}
+
+bool CPatchEngine::PlaceUnpacked(std::u16string_view name, const std::u16string& unpacked,
+                                 uint32_t crc, int64_t time) {
   std::u16string target = m_WorkPrefix + std::u16string(name);
   for (char16_t& c : target) c = c == u'/' ? u'\\' : c;
   core::Tinystr folder, drive, file;
@@ -363,9 +387,7 @@ bool CPatchEngine::StoreOnDisk(std::u16string_view name, const std::u16string& u
   const int error = MoveReplacing(unpacked, target);
   if (error != 0) {
     ClearAndRemove(unpacked);
-    report::WriteSessionReport(u"%s%s", name, m_Strings.GetText(u"IDS_FILEMOVE_FAILED"));
-    ShowSystemError(error, name);
-    NoteNotStored(NotWrittenCause(name, error));
+    StoreFailed(name, error, false);
     return false;
   }
   m_LooseFilesRenamed = true;
@@ -374,6 +396,16 @@ bool CPatchEngine::StoreOnDisk(std::u16string_view name, const std::u16string& u
     report::WriteSessionReport(u"Add File To Disk %s \tcrc:0x%08x,%lu", target, crc, crc);
   }
   return true;
+}
+
+void CPatchEngine::StoreFailed(std::u16string_view name, int error, bool inPack) {
+  if (inPack) {
+    report::WriteSessionReport(u"%sAdd File to GamePack fail", name);
+  } else {
+    report::WriteSessionReport(u"%s%s", name, m_Strings.GetText(u"IDS_FILEMOVE_FAILED"));
+  }
+  ShowSystemError(error, name);
+  NoteNotStored(NotWrittenCause(name, error));
 }
 
 void CPatchEngine::ShowSystemError(int error, std::u16string_view name) {

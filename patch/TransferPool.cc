@@ -7,6 +7,7 @@
 #include "core/WideFormat.h"
 #include "pack/PackageFormat.h"
 #include "patch/KeptPackages.h"
+#include "patch/PackageFileStore.h"
 #include "patch/ResponseValidator.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
@@ -126,6 +127,13 @@ struct TransferPool::Job {
     if (!whole) out->clear();
     return whole;
   }
+  // Leaves a package that is whole in its file there and names the file, now the caller's.
+  bool LeaveInFile(std::string* path) {
+    *path = keptPath + kKeptPackageSuffix;
+    onDisk = false;
+    spilled = 0;
+    return true;
+  }
   // Ends a file still receiving and deletes it, unless it is kept for the next start to resume
   // (a resumable package with a validator).
   void DiscardSpill() {
@@ -190,8 +198,10 @@ void TransferPool::AddKept(std::u16string_view name, std::u16string_view remote,
   m_Update.Skip(job.index);
 }
 
-bool TransferPool::Next(std::vector<uint8_t>* package, std::optional<Sha256Digest>* digest) {
+bool TransferPool::Next(std::vector<uint8_t>* package, std::optional<Sha256Digest>* digest,
+                        std::string* keptFile) {
   package->clear();
+  if (keptFile != nullptr) keptFile->clear();
   std::optional<Sha256Digest> taken;
   if (digest == nullptr) digest = &taken;
   digest->reset();
@@ -222,7 +232,9 @@ bool TransferPool::Next(std::vector<uint8_t>* package, std::optional<Sha256Diges
   if (arrived) {
     const auto length = static_cast<int64_t>(head.Received());
     TransferAttempt::ShowFileBar(m_Host, length, length);
-    arrived = head.HandOver(package, digest);
+    arrived = keptFile != nullptr && head.onDisk && head.size > PackageFileStore::kStreamedAbove
+                  ? head.LeaveInFile(keptFile)
+                  : head.HandOver(package, digest);
   }
   head.DiscardSpill();
   m_Held -= head.held;

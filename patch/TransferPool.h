@@ -110,8 +110,11 @@ class TransferPool {
   // See above; false when there is no further package. With packageDigests, `digest` (may be
   // null) gets the SHA-256 of exactly the bytes handed out when they were taken as they
   // arrived; it stays empty for a package that went through a file or was kept before (the
-  // caller hashes those).
-  bool Next(std::vector<uint8_t>* package, std::optional<Sha256Digest>* digest = nullptr);
+  // caller hashes those). With `keptFile`, a package of a file larger than
+  // PackageFileStore::kStreamedAbove that is whole in its file stays there: `*keptFile` names it
+  // (game path), `*package` stays empty, and the file is the caller's to delete once used.
+  bool Next(std::vector<uint8_t>* package, std::optional<Sha256Digest>* digest = nullptr,
+            std::string* keptFile = nullptr);
   // Drives the transfers for up to `wait` (less when a transfer needs attention or Wake() is
   // called): for a caller waiting on other work while the packages keep arriving.
   void Service(std::chrono::milliseconds wait);

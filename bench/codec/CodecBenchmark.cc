@@ -159,6 +159,11 @@ void PrintTable() {
     PrintRow(l.label, speed(names[0], l.what), speed(names[1], l.what), speed(names[2], l.what),
              "MB/s");
   }
+  for (const Line& l : {lines[2], lines[3]}) {
+    const double pieces = speed("ours-pieces", l.what);
+    std::printf("%-22s %10.0f MB/s in pieces: %.2f of whole, %.2f of zlib\n", l.label, pieces,
+                pieces / speed(names[0], l.what), pieces / speed(names[1], l.what));
+  }
   for (int level : kLevels) {
     double pct[3];
     for (int i = 0; i < 3; ++i) {
@@ -200,6 +205,8 @@ int main(int argc, char** argv) {
   g_subjects.push_back({bench::MakeOurCodec(), {}, {}});
   g_subjects.push_back({bench::MakeZlibCodec(), {}, {}});
   g_subjects.push_back({bench::MakeLibdeflateCodec(), {}, {}});
+  // Decoding only: its streams are ours.
+  g_subjects.push_back({bench::MakeOurPieceCodec(), {}, {}});
   for (Subject& s : g_subjects) {
     if (!Prepare(s)) {
       std::fprintf(stderr, "codec_benchmark: %s failed to round-trip the corpus\n",
@@ -211,10 +218,12 @@ int main(int argc, char** argv) {
     const std::string name = s.codec->Name();
     for (int level : kLevels) {
       const std::string n = std::to_string(level);
-      benchmark::RegisterBenchmark(Key(name, "compress" + n).c_str(), Compress, &s, level)
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(1)
-          ->Repetitions(3);
+      if (name != "ours-pieces") {
+        benchmark::RegisterBenchmark(Key(name, "compress" + n).c_str(), Compress, &s, level)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(3);
+      }
       benchmark::RegisterBenchmark(Key(name, "decompress" + n).c_str(), Decompress, &s, level)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(3)

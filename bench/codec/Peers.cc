@@ -3,6 +3,10 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
+
+#include "pack/codec/PieceInflater.h"
 #include "pack/codec/StreamCodec.h"
 
 namespace bench {
@@ -19,6 +23,39 @@ class OurCodec : public Codec {
     return pack::StreamDecompress(dest, destLen, src, srcLen) == pack::kStreamOk;
   }
   size_t Bound(size_t srcLen) const override { return pack::StreamCompressBound(srcLen); }
+};
+
+// Our codec decoding through its bounded buffers, the input read and the output written in
+// pieces as a package file's are; compression is the whole-buffer one.
+class OurPieceCodec : public OurCodec {
+ public:
+  std::string Name() const override { return "ours-pieces"; }
+  bool Decompress(const uint8_t* src, size_t srcLen, uint8_t* dest, size_t* destLen) override {
+    struct In final : pack::StreamInput {
+      const uint8_t* at;
+      const uint8_t* end;
+      long Read(uint8_t* to, size_t capacity) override {
+        const size_t n = std::min(capacity, static_cast<size_t>(end - at));
+        std::memcpy(to, at, n);
+        at += n;
+        return static_cast<long>(n);
+      }
+    } in;
+    in.at = src;
+    in.end = src + srcLen;
+    struct Out final : pack::StreamOutput {
+      uint8_t* at;
+      bool Write(const uint8_t* bytes, size_t length) override {
+        std::memcpy(at, bytes, length);
+        at += length;
+        return true;
+      }
+    } out;
+    out.at = dest;
+    const pack::PieceInflateResult r = pack::StreamDecompressPieces(in, out, *destLen);
+    *destLen = r.produced;
+    return r.code == pack::kStreamOk;
+  }
 };
 
 class ZlibCodec : public Codec {
@@ -81,6 +118,9 @@ class LibdeflateCodec : public Codec {
 
 std::unique_ptr<Codec> MakeOurCodec() {
   return std::make_unique<OurCodec>();
+}
+std::unique_ptr<Codec> MakeOurPieceCodec() {
+  return std::make_unique<OurPieceCodec>();
 }
 std::unique_ptr<Codec> MakeZlibCodec() {
   return std::make_unique<ZlibCodec>();

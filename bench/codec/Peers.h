@@ -1,5 +1,6 @@
-// The three codecs the benchmark compares, behind one whole-buffer interface: our stored stream
-// codec and the zlib-format streams of zlib and libdeflate (each at its usual window). Every
+// The codecs the benchmark compares, behind one whole-buffer interface: our stored stream codec
+// (whole, and decoding in pieces through its bounded buffers) and the zlib-format streams of
+// zlib and libdeflate (each at its usual window). Every
 // call returns false on failure; sizes are in and out as in the codecs' own interfaces.
 #pragma once
 
@@ -22,6 +23,7 @@ class Codec {
 };
 
 std::unique_ptr<Codec> MakeOurCodec();
+std::unique_ptr<Codec> MakeOurPieceCodec();
 std::unique_ptr<Codec> MakeZlibCodec();
 std::unique_ptr<Codec> MakeLibdeflateCodec();
 

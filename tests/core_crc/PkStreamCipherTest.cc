@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -44,6 +45,17 @@ TEST(PkStreamCipherTest, KnownAnswers) {
     cipher.Process(c.password, data.data(), static_cast<int32_t>(data.size()),
                    PkStreamCipher::kDecipherInPlace);
     EXPECT_EQ(data, c.plain) << "password '" << c.password << "'";
+    // In pieces, with a whole call between them that must not disturb the pieces' keys.
+    for (const size_t piece : {size_t{1}, size_t{3}, size_t{7}}) {
+      Bytes pieces = c.cipher;
+      cipher.DecipherStart(c.password);
+      for (size_t at = 0; at < pieces.size(); at += piece) {
+        cipher.DecipherPiece(pieces.data() + at, std::min(piece, pieces.size() - at));
+        Bytes other = Text("xyz");
+        cipher.Process("other", other.data(), 3, PkStreamCipher::kDecipherInPlace);
+      }
+      EXPECT_EQ(pieces, c.plain) << "password '" << c.password << "' piece " << piece;
+    }
   }
 }
 

@@ -44,6 +44,9 @@ constexpr int kPackedExtras = 100;
 constexpr size_t kPackedExtraBytes = 30000;
 constexpr int kLooseExtras = 40;
 constexpr size_t kLooseExtraBytes = 20000;
+// One packed and one loose file above the size stored from its package in pieces; their bytes
+// repeat, so their packages are small and a cut can find them mid-store.
+constexpr size_t kStreamedBytes = size_t{20} << 20;
 constexpr auto kRunLimit = std::chrono::seconds(60);
 
 enum class When { kAfterDownloadLines, kSecondsAfterTheEnd };
@@ -86,6 +89,12 @@ class PowerCutTest : public FaultLoopFixture {
   // Packed files in "data\cut" and loose ones in "sound" (a folder kept on the disk), beside
   // the fault loops' session.
   void AddCutFiles() {
+    std::string repeating(kStreamedBytes, '\0');
+    for (size_t j = 0; j < kStreamedBytes; ++j) repeating[j] = static_cast<char>(j % 251);
+    patch_publish::WriteFile(game() / "data" / "cut" / "large.bin", repeating);
+    extraNames_.push_back("data\\cut\\large.bin");
+    patch_publish::WriteFile(game() / "sound" / "large.wav", repeating);
+    looseNames_.push_back("large.wav");
     for (int i = 0; i < kPackedExtras; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "p%03d.bin", i);
