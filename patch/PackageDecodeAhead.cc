@@ -9,23 +9,12 @@
 #include "pack/PackageReader.h"
 #include "pack/codec/StreamCodec.h"
 #include "patch/DeltaCodec.h"
+#include "patch/DigestObserver.h"
 
 namespace patch {
 namespace {
 
 constexpr int kMaxThreads = 16;
-
-// The decoded bytes' SHA-256, taken piece by piece beside their CRC-32C.
-class DigestObserver final : public pack::DecodedBytesObserver {
- public:
-  void Piece(const uint8_t* bytes, size_t length) override {
-    m_sha.Update(std::span<const uint8_t>(bytes, length));
-  }
-  Sha256Digest Finish() { return m_sha.Finish(); }
-
- private:
-  Sha256 m_sha;
-};
 
 }  // namespace
 

@@ -5,22 +5,12 @@
 #include <span>
 
 #include "pack/PackageFileDecoder.h"
+#include "patch/DigestObserver.h"
 #include "patch/Sha256.h"
 #include "platform/FileSystem.h"
 
 namespace patch {
 namespace {
-
-class DigestObserver final : public pack::DecodedBytesObserver {
- public:
-  void Piece(const uint8_t* bytes, size_t length) override {
-    m_sha.Update(std::span<const uint8_t>(bytes, length));
-  }
-  Sha256Digest Finish() { return m_sha.Finish(); }
-
- private:
-  Sha256 m_sha;
-};
 
 // Ends the decode at the next piece once the session's stop flag is set.
 class StopCheck final : public pack::DecodedBytesObserver {

@@ -198,34 +198,24 @@ void CPatchEngine::FetchRound(const std::vector<PendingFetch>& fetches, const De
 // A kept package is used only when it decodes to the listed size and CRC-32C and, under a
 // release record, its package and bytes are the signed ones; one that does not is deleted.
 bool CPatchEngine::KeptPackageProves(const FILELIST& entry, const std::string& path) {
-  std::string bytes;
-  bool proved = false;
+  DecodedPackage decoded;
   if (entry.size > static_cast<int64_t>(PackageFileStore::kStreamedAbove)) {
     std::vector<uint8_t> none;
     PackageFileStore store(m_Pack, nullptr);
-    const DecodedPackage decoded =
-        store.Decode(path, DecodeJob(entry, true, &none), PackageFileStore::Target::kProof);
-    proved = decoded.decoded && decoded.crc == entry.crc;
-    if (proved && m_Release.Record() != nullptr) {
-      proved = m_Release
-                   .CheckFile(entry.name.View(), static_cast<uint64_t>(entry.size),
-                              decoded.packageDigest, &decoded.dataDigest)
-                   .empty();
-    }
-  } else if (platform::ReadFileBytes(path, &bytes, PackageCap(entry.size))) {
+    decoded = store.Decode(path, DecodeJob(entry, true, &none), PackageFileStore::Target::kProof);
+  } else if (std::string bytes; platform::ReadFileBytes(path, &bytes, PackageCap(entry.size))) {
     std::vector<uint8_t> package(bytes.begin(), bytes.end());
     std::string().swap(bytes);
     PackageDecodeAhead prover({}, 0);
     prover.Submit(DecodeJob(entry, true, &package));
-    const DecodedPackage decoded = prover.Take();
-    proved = decoded.decoded && decoded.crc == entry.crc;
-    if (proved && m_Release.Record() != nullptr) {
-      proved = m_Release
-                   .CheckFile(entry.name.View(), static_cast<uint64_t>(entry.size),
-                              decoded.packageDigest, &decoded.dataDigest)
-                   .empty();
-    }
+    decoded = prover.Take();
   }
+  const bool proved = decoded.decoded && decoded.crc == entry.crc &&
+                      (m_Release.Record() == nullptr ||
+                       m_Release
+                           .CheckFile(entry.name.View(), static_cast<uint64_t>(entry.size),
+                                      decoded.packageDigest, &decoded.dataDigest)
+                           .empty());
   if (!proved) platform::RemoveFile(path);
   return proved;
 }
