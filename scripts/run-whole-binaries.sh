@@ -32,6 +32,11 @@ gtest_options=(--gtest_shuffle --gtest_random_seed="$seed" --gtest_also_run_disa
 # Suites that only start a private Xvfb for a plain X window or a display query
 # (startup_platform_test, startup_app_test, ui_window_unit_test, ui_settings_modes_test) run.
 excluded=" ui_window_test ui_login_window_test ui_settings_dialog_test "
+# Split into shards (GoogleTest's GTEST_TOTAL_SHARDS), each one process of its share of the
+# cases, shuffled: the session suite's cases install whole games (a 1 GiB file, a 64 MiB resume)
+# and take minutes one after another, several times that under the sanitizers.
+#   patch_session_test       4 shards
+sharded=" patch_session_test:4 "
 
 logs="$build/whole-binaries"
 rm -rf "$logs"
@@ -59,6 +64,10 @@ run_one() {
   shift 2
   local name log start status
   name=$(basename "$executable")
+  # A shard's settings come first in the environment: "GTEST_SHARD_INDEX=i", then the total.
+  if [[ "${1:-}" == GTEST_SHARD_INDEX=* ]]; then
+    name="$name.shard${1#GTEST_SHARD_INDEX=}of${2#GTEST_TOTAL_SHARDS=}"
+  fi
   log="$logs/$name.log"
   start=$(date +%s.%N)
   status=0
@@ -89,14 +98,24 @@ started=0
 failed=0
 running=0
 while IFS=$'\t' read -r -a fields; do
-  [[ "$excluded" == *" $(basename "${fields[0]}") "* ]] && continue
-  if ((running >= jobs)); then
-    wait -n || failed=$((failed + 1))
-    running=$((running - 1))
-  fi
-  run_one "${fields[@]}" &
-  started=$((started + 1))
-  running=$((running + 1))
+  base=$(basename "${fields[0]}")
+  [[ "$excluded" == *" $base "* ]] && continue
+  shards=1
+  [[ "$sharded" =~ \ $base:([0-9]+)\  ]] && shards=${BASH_REMATCH[1]}
+  for ((shard = 0; shard < shards; shard++)); do
+    if ((running >= jobs)); then
+      wait -n || failed=$((failed + 1))
+      running=$((running - 1))
+    fi
+    if ((shards > 1)); then
+      run_one "${fields[0]}" "${fields[1]}" "GTEST_SHARD_INDEX=$shard" \
+        "GTEST_TOTAL_SHARDS=$shards" "${fields[@]:2}" &
+    else
+      run_one "${fields[@]}" &
+    fi
+    started=$((started + 1))
+    running=$((running + 1))
+  done
 done <<<"$listing"
 while ((running > 0)); do
   wait -n || failed=$((failed + 1))
