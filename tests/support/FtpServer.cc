@@ -40,7 +40,9 @@ int FtpServer::SessionsOpened() const {
   int sessions = 0;
   std::string line;
   while (std::getline(log, line)) {
-    if (line.find("FTP session opened") != std::string::npos) ++sessions;
+    // A logged-in session: the readiness probe of Start() connects and logs nothing more, and
+    // its line can reach the log after a caller's first count.
+    if (line.find("] USER '") != std::string::npos && line.ends_with("' logged in.")) ++sessions;
   }
   return sessions;
 }

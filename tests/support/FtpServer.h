@@ -5,7 +5,8 @@
 // and read-only, with passive data connections on ports the kernel chooses. As the FTP servers
 // the launcher meets do, it resolves "//" in a path as one separator, answers REST with a
 // resumed RETR and a missing file with 550. SessionsOpened() counts the control connections
-// accepted so far (the server's log names each as it is accepted). Start() fails with a reason in
+// that logged in so far (the server's log names each as it logs in; Start()'s readiness probe
+// connects without logging in). Start() fails with a reason in
 // Error() when the server cannot be started. Destruction stops it and deletes its private work
 // folder (its log). Not thread-safe; one owner.
 #pragma once
