@@ -143,6 +143,15 @@ TEST_F(SessionKeepTest, ALargePackageCutOffHalfwayIsContinuedFromWhereItStopped)
                        Case{SIGKILL, 128 + SIGKILL, true}}) {
     SCOPED_TRACE(testing::Message() << c.signal << (c.servedCopyChanged ? " changed" : ""));
     ForgetInstall();
+    // nginx logs a response when it ends, an aborted one once it notices the closed connection.
+    const auto largeResponses = [this] {
+      size_t count = 0;
+      for (const std::string& line : http_.Requests()) {
+        count += line.find("_0large.bin") != std::string::npos;
+      }
+      return count;
+    };
+    const size_t responsesBefore = largeResponses();
     const pid_t pid = SpawnLauncher();
     uint64_t kept = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -156,6 +165,13 @@ TEST_F(SessionKeepTest, ALargePackageCutOffHalfwayIsContinuedFromWhereItStopped)
     if (c.servedCopyChanged) {
       fs::last_write_time(served, fs::last_write_time(served) + std::chrono::hours(1));
     }
+    // The cut response's bytes are logged a moment after the launcher ended (later still on a
+    // loaded machine): counted before the next start, not as its.
+    const auto logged = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (largeResponses() == responsesBefore && std::chrono::steady_clock::now() < logged) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(largeResponses(), responsesBefore) << "nginx never logged the cut response";
     const uint64_t before = http_.BytesSent("_0large.bin");
 
     EXPECT_EQ(WaitLauncher(SpawnLauncher()), 0) << Report();
@@ -163,7 +179,7 @@ TEST_F(SessionKeepTest, ALargePackageCutOffHalfwayIsContinuedFromWhereItStopped)
     if (c.servedCopyChanged) {
       EXPECT_GE(sent, kLargeSize);
     } else {
-      EXPECT_LE(sent, kLargeSize - kept + kPiece + kHeaders);
+      EXPECT_LE(sent, kLargeSize - kept + kPiece + kHeaders) << Report();
     }
     EXPECT_TRUE(Installed(kPackedNames));
     EXPECT_FALSE(fs::exists(install() / "new_gamedata"));
