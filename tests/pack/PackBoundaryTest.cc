@@ -96,14 +96,15 @@ TEST_F(PackBoundaryTest, RecordEndingPastItsSplitIsRefusedWithoutALargeAllocatio
     // The record next to it is untouched by the refusal.
     EXPECT_EQ(Read(ctrl.FileFind(u"data\\real.txt")), plain) << c.name;
   }
-  // Last, as it raises the peak: the measure sees a mapping of the size claimed, never touched.
+  // Last, as it raises the peak: the measure sees a mapping of the size claimed, never touched
+  // (counted from the size now: an earlier case in the same process may have left a peak a
+  // little above it).
   const size_t claim = 512 * kMiB;
-  const uint64_t growth = PeakGrowth([&] {
-    void* memory = platform::AllocateBig(claim);
-    ASSERT_NE(memory, nullptr);
-    platform::FreeBig(memory, claim);
-  });
-  EXPECT_GE(growth, claim);
+  const VirtualSize before = ReadVirtualSize();
+  void* memory = platform::AllocateBig(claim);
+  ASSERT_NE(memory, nullptr);
+  platform::FreeBig(memory, claim);
+  EXPECT_GE(ReadVirtualSize().peak, before.now + claim);
 }
 
 // Stream bytes past the last record, down to one, are a tail: found, cut back to the recorded
