@@ -80,16 +80,31 @@ std::string ReleaseGuard::CheckDeleteList(std::string_view bytes) const {
   return Sha256Of(bytes) == m_Record.Digests().deleteList ? std::string() : kDiffers;
 }
 
+// The signed entry of `name` when the release is accepted and names it at `size`; else none,
+// with `*problem` saying why.
+std::optional<ReleaseEntry> ReleaseGuard::SignedAtSize(std::u16string_view name, uint64_t size,
+                                                       std::string* problem) const {
+  if (!m_Accepted) {
+    *problem = "no signed release";
+    return std::nullopt;
+  }
+  std::optional<ReleaseEntry> entry = m_Record.Find(name);
+  if (!entry) {
+    *problem = "not in the signed release";
+  } else if (entry->size != size) {
+    *problem = "size " + std::to_string(size) + " differs from the signed release's " +
+               std::to_string(entry->size);
+    entry.reset();
+  }
+  return entry;
+}
+
 std::string ReleaseGuard::CheckFile(std::u16string_view name, uint64_t size,
                                     const Sha256Digest& package,
                                     const Sha256Digest* installed) const {
-  if (!m_Accepted) return "no signed release";
-  const std::optional<ReleaseEntry> entry = m_Record.Find(name);
-  if (!entry) return "not in the signed release";
-  if (entry->size != size) {
-    return "size " + std::to_string(size) + " differs from the signed release's " +
-           std::to_string(entry->size);
-  }
+  std::string problem;
+  const std::optional<ReleaseEntry> entry = SignedAtSize(name, size, &problem);
+  if (!entry) return problem;
   if (package != entry->package) return "package " + std::string(kDiffers);
   if (installed != nullptr && *installed != entry->installed)
     return "unpacked bytes " + std::string(kDiffers);
@@ -98,13 +113,9 @@ std::string ReleaseGuard::CheckFile(std::u16string_view name, uint64_t size,
 
 std::string ReleaseGuard::CheckRebuiltFile(std::u16string_view name, uint64_t size,
                                            const Sha256Digest& installed) const {
-  if (!m_Accepted) return "no signed release";
-  const std::optional<ReleaseEntry> entry = m_Record.Find(name);
-  if (!entry) return "not in the signed release";
-  if (entry->size != size) {
-    return "size " + std::to_string(size) + " differs from the signed release's " +
-           std::to_string(entry->size);
-  }
+  std::string problem;
+  const std::optional<ReleaseEntry> entry = SignedAtSize(name, size, &problem);
+  if (!entry) return problem;
   if (installed != entry->installed) return "rebuilt bytes " + std::string(kDiffers);
   return {};
 }

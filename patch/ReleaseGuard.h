@@ -72,6 +72,9 @@ class ReleaseGuard {
                                const Sha256Digest& installed) const;
 
  private:
+  std::optional<ReleaseEntry> SignedAtSize(std::u16string_view name, uint64_t size,
+                                           std::string* problem) const;
+
   bool m_Configured = false;
   std::optional<PublicKey> m_Key;  // null when the configured text is no key
   bool m_Accepted = false;
